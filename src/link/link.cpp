@@ -1,0 +1,192 @@
+#include "link/link.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "link/log.h"
+#include "link/socket.h"
+#include "protocol/codec.h"
+
+namespace lumetra {
+namespace {
+
+// Receive buffer of the UDP reply socket: large enough for the burst of answers that a
+// scan of a few thousand devices brings at once.
+constexpr int kUdpReceiveBuffer = 8 * 1024 * 1024;
+
+struct LinkState {
+  std::atomic<uint32_t> localIp{0};
+  std::atomic<uint32_t> broadcastIp{0};
+  std::atomic<uint32_t> subnetMask{0};
+  Socket tcp;
+  Socket udp;
+  std::atomic<int> tcpFd{-1};
+  std::atomic<int> udpFd{-1};
+  bool lockAnnounced = false;
+};
+
+LinkState& State() {
+  static LinkState state;
+  return state;
+}
+
+Socket OpenReplySocket(bool tcp) {
+  Socket s(::socket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0));
+  if (!s.valid()) {
+    LogLine("Could not create socket : %d", errno);
+    return s;
+  }
+  const int one = 1;
+  ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (!tcp) {
+    // Raise the limit as far as the process may (root may exceed rmem_max).
+    if (::setsockopt(s.fd(), SOL_SOCKET, SO_RCVBUFFORCE, &kUdpReceiveBuffer,
+                     sizeof kUdpReceiveBuffer) != 0) {
+      ::setsockopt(s.fd(), SOL_SOCKET, SO_RCVBUF, &kUdpReceiveBuffer, sizeof kUdpReceiveBuffer);
+    }
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  addr.sin_port = htons(tcp ? kConsoleTcpPort : kConsoleUdpPort);
+  if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    LogLine(tcp ? "TCP Socket Bind failed with error code : %d"
+                : "UDP Socket Bind failed with error code : %d",
+            errno);
+  } else {
+    LogLine(tcp ? "TCP Socket Bind done\n" : "UDP Socket Bind done\n");
+  }
+  if (tcp) {
+    ::listen(s.fd(), kTcpListenBacklog);
+    LogLine("Waiting for TCP incoming connections...\n");
+  } else {
+    LogLine("Waiting for UDP incoming connections...\n");
+  }
+  return s;
+}
+
+void OpenSocketsAndLock() {
+  LinkState& st = State();
+  st.tcp = OpenReplySocket(true);
+  st.tcpFd = st.tcp.fd();
+  st.udp = OpenReplySocket(false);
+  st.udpFd = st.udp.fd();
+  (void)DataIo();  // the lock exists from process start; kept across restarts
+  LogLine("DataIoMutex Init is Done\n");
+}
+
+void BeginStartup() {
+  LogLine("\nInitialising Winsock...");
+  LogLine("Initialised.\n");
+}
+
+}  // namespace
+
+std::mutex& DataIo() {
+  static std::mutex dataIo;
+  return dataIo;
+}
+void DataIoLock() { DataIo().lock(); }
+void DataIoUnlock() { DataIo().unlock(); }
+
+void IptvLinkStartup(const Ipv4& localAddress) {
+  BeginStartup();
+  State().localIp = ToHostOrder(localAddress);
+  LogLine("pTargetIp IP:%d.%d.%d.%d \n", localAddress[0], localAddress[1], localAddress[2],
+          localAddress[3]);
+  OpenSocketsAndLock();
+}
+
+void IptvLinkStartupByHostName() {
+  BeginStartup();
+  char host[255] = {};
+  ::gethostname(host, sizeof host - 1);
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_flags = AI_CANONNAME;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) {
+    // No address for our own name: requests then carry 0.0.0.0 as the console address.
+    State().localIp = 0;
+    LogLine("host name \"%s\" could not be resolved; local IP stays 0.0.0.0\n", host);
+  } else {
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
+    auto first = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const Ipv4 ip = FromHostOrder(ntohl(first->sin_addr.s_addr));
+    State().localIp = ToHostOrder(ip);
+    LogLine("IP:%d.%d.%d.%d \n", ip[0], ip[1], ip[2], ip[3]);
+    const char* canon = found->ai_canonname ? found->ai_canonname : host;
+    int index = 0;
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next, ++index) {
+      char text[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr, text,
+                  sizeof text);
+      LogLine("name:%s, type:%d, Address %d : %s\n", canon, a->ai_family, index, text);
+    }
+  }
+  OpenSocketsAndLock();
+}
+
+void IptvLinkShutdown() {
+  std::lock_guard lock(DataIo());
+  LinkState& st = State();
+  st.tcpFd = -1;
+  st.udpFd = -1;
+  if (st.tcp.valid()) st.tcp.Reset();
+  if (st.udp.valid()) st.udp.Reset();
+}
+
+void IptvSetBroadcastIp(const Ipv4& address) {
+  State().broadcastIp = ToHostOrder(address);
+  LogLine("Broadcast IP:%d.%d.%d.%d \n", address[0], address[1], address[2], address[3]);
+}
+
+void IptvSetSubnetMask(const Ipv4& mask) { State().subnetMask = ToHostOrder(mask); }
+
+void IptvGetLocalIp(Ipv4& out) {
+  std::lock_guard lock(DataIo());
+  out = FromHostOrder(State().localIp);
+}
+
+void IptvGetSubnetMask(Ipv4& out) {
+  std::lock_guard lock(DataIo());
+  out = FromHostOrder(State().subnetMask);
+}
+
+Ipv4 LinkLocalIp() { return FromHostOrder(State().localIp); }
+Ipv4 LinkBroadcastIp() { return FromHostOrder(State().broadcastIp); }
+Ipv4 LinkSubnetMask() { return FromHostOrder(State().subnetMask); }
+int LinkTcpReplySocket() { return State().tcpFd; }
+int LinkUdpReplySocket() { return State().udpFd; }
+bool LinkIsOpen() { return State().tcpFd >= 0 || State().udpFd >= 0; }
+
+void StartLinkWithAddress(const Ipv4& localAddress, const Ipv4& mask) {
+  IptvLinkStartup(localAddress);
+  IptvSetSubnetMask(mask);
+  IptvSetBroadcastIp(DirectedBroadcast(localAddress, mask));
+  IptvResetReceiveState(2000);
+}
+
+void ResetLinkStateForTests() {
+  IptvLinkShutdown();
+  LinkState& st = State();
+  st.localIp = 0;
+  st.broadcastIp = 0;
+  st.subnetMask = 0;
+}
+
+void PauseMs(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace lumetra

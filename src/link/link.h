@@ -1,0 +1,54 @@
+// The device link: the console's own address, its reply sockets and the link lock.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "link/ipv4.h"
+
+namespace lumetra {
+
+inline constexpr uint16_t kDeviceTcpPort = 9001;
+inline constexpr uint16_t kDeviceUdpPort = 9002;
+inline constexpr uint16_t kConsoleTcpPort = 9011;
+inline constexpr uint16_t kConsoleUdpPort = 9012;
+inline constexpr int kTcpListenBacklog = 1;
+
+// Starts the link on the given local address: both reply sockets and the link lock.
+void IptvLinkStartup(const Ipv4& localAddress);
+// As IptvLinkStartup, with the first IPv4 address that the host's own name resolves to.
+void IptvLinkStartupByHostName();
+// Closes both reply sockets under the link lock.
+void IptvLinkShutdown();
+
+void IptvSetBroadcastIp(const Ipv4& address);
+void IptvSetSubnetMask(const Ipv4& mask);
+void IptvGetLocalIp(Ipv4& out);
+void IptvGetSubnetMask(Ipv4& out);
+
+// The link lock `DataIo`: exists from process start, waited on without time-out.
+std::mutex& DataIo();
+void DataIoLock();
+void DataIoUnlock();
+
+// Reads without the link lock (for the send path, which runs under it or during a scan).
+Ipv4 LinkLocalIp();
+Ipv4 LinkBroadcastIp();
+Ipv4 LinkSubnetMask();
+
+// Descriptors of the reply sockets, -1 when closed.
+int LinkTcpReplySocket();
+int LinkUdpReplySocket();
+bool LinkIsOpen();
+
+// Starts the link on a given address and mask instead of the interface search:
+// startup, mask, directed broadcast address, reply reset.
+void StartLinkWithAddress(const Ipv4& localAddress, const Ipv4& mask);
+
+// Closes the sockets and clears every address (tests only).
+void ResetLinkStateForTests();
+
+// Pause of the given number of milliseconds.
+void PauseMs(int milliseconds);
+
+}  // namespace lumetra

@@ -1,0 +1,30 @@
+// Diagnostic log of the console: printf-style lines on standard output.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace lumetra {
+
+// Receives every piece of log text. The default sink writes to standard output.
+using LogSink = std::function<void(std::string_view)>;
+
+// Installs a sink (tests capture lines this way); an empty function restores standard output.
+void SetLogSink(LogSink sink);
+
+// Formats into a 384-byte line buffer and writes the line; returns the formatted length.
+int LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes text of any length as it stands.
+void LogText(std::string_view text);
+
+// Per-byte dump: the prefix, every byte as "0x%02X,", then "\n".
+// Left out when LUMETRA_QUIET_DUMPS=1 (or SetQuietDumps(true)).
+void LogByteDump(std::string_view prefix, std::span<const uint8_t> bytes);
+
+bool QuietDumps();
+void SetQuietDumps(bool quiet);
+
+}  // namespace lumetra

@@ -1,0 +1,192 @@
+#include "link/packet_io.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "link/cipher.h"
+#include "link/link.h"
+#include "link/log.h"
+#include "link/socket.h"
+
+namespace lumetra {
+namespace {
+
+constexpr int kReplyWaitMs = 1000;
+constexpr int kWritableWaitMs = 1000;
+// Bound on establishing a TCP connection, so that an absent device cannot hold the link
+// for the operating system's full connect time-out.
+constexpr int kConnectTimeoutMs = 5000;
+
+sockaddr_in SockAddr(const Ipv4& ip, uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(ToHostOrder(ip));
+  return a;
+}
+
+// Connects with a bounded wait; true when the connection is established.
+bool ConnectTcp(int fd, const sockaddr_in& dest) {
+  const int flags = ::fcntl(fd, F_GETFL, 0);
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&dest), sizeof dest);
+  if (rc != 0 && errno == EINPROGRESS) {
+    pollfd p{fd, POLLOUT, 0};
+    rc = ::poll(&p, 1, kConnectTimeoutMs);
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (rc == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {
+      rc = 0;
+    } else {
+      rc = -1;
+    }
+  }
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);  // blocking again for the send
+  return rc == 0;
+}
+
+// Waits for `fd` to become readable; returns poll's result.
+int WaitReadable(int fd, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  int rc;
+  do {
+    rc = ::poll(&p, 1, timeoutMs);
+  } while (rc < 0 && errno == EINTR);
+  if (rc > 0 && (p.revents & (POLLIN | POLLERR | POLLHUP)) == 0) return 0;
+  return rc;
+}
+
+}  // namespace
+
+Ipv4 DataWriteDestination(const Ipv4& target, bool tcp) {
+  const Ipv4 broadcast = LinkBroadcastIp();
+  if (!tcp && target[0] == 255 && broadcast[0] != 0) return broadcast;
+  return target;
+}
+
+void DataWrite(const Ipv4& target, bool tcp, const uint8_t* payload, int length) {
+  Socket s(::socket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0));
+  if (!s.valid()) {
+    LogLine(tcp ? "Could not create TCP socket : %d" : "Could not create UDP socket : %d", errno);
+    return;
+  }
+  if (length < 0 || length > kMaxPayloadLength) {
+    LogLine("payload of %d bytes does not fit the packet buffer\n", length);
+    return;
+  }
+  const sockaddr_in dest =
+      SockAddr(DataWriteDestination(target, tcp), tcp ? kDeviceTcpPort : kDeviceUdpPort);
+  if (tcp) {
+    if (!ConnectTcp(s.fd(), dest)) {
+      LogLine("connect error\n");
+      return;
+    }
+    pollfd p{s.fd(), POLLOUT, 0};
+    const int ready = ::poll(&p, 1, kWritableWaitMs);
+    if (ready == 0) {
+      LogLine("connect error\n");
+      return;
+    }
+    LogLine("result = %d\n", ready);
+  } else {
+    const int one = 1;
+    ::setsockopt(s.fd(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&dest), sizeof dest) != 0) {
+      LogLine("connect error\n");
+      return;
+    }
+  }
+
+  // Request envelope: magic, console address, reply port, payload.
+  std::vector<uint8_t> plain(static_cast<size_t>(length) + kEnvelopeHeaderLength, 0);
+  std::memcpy(plain.data(), kEnvelopeMagic, kEnvelopeMagicLength);
+  const Ipv4 local = LinkLocalIp();
+  std::copy(local.begin(), local.end(), plain.begin() + 8);
+  const uint16_t replyPort = tcp ? kConsoleTcpPort : kConsoleUdpPort;
+  plain[12] = static_cast<uint8_t>(replyPort >> 8);
+  plain[13] = static_cast<uint8_t>(replyPort & 0xFF);
+  if (length > 0) std::memcpy(plain.data() + kEnvelopeHeaderLength, payload, static_cast<size_t>(length));
+  LogByteDump("gpIpOutPacketBuffer[i]):,", plain);
+
+  std::vector<uint8_t> cipher;
+  if (!AesEncrypt(plain, cipher)) {
+    LogLine("aes_encrypt_string failed\n");
+    return;
+  }
+  if (::send(s.fd(), cipher.data(), cipher.size(), MSG_NOSIGNAL) < 0) {
+    LogLine("Send failed\n");
+  }
+}
+
+int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer) {
+  const int listenFd = tcp ? LinkTcpReplySocket() : LinkUdpReplySocket();
+  if (listenFd < 0) {
+    LogLine("ERROR at %s[%d]\n", "DataRead", 527);
+    return 0;
+  }
+  const int ready = WaitReadable(listenFd, kReplyWaitMs);
+  if (ready < 0) {
+    LogLine("ERROR at %s[%d]\n", "DataRead", 527);
+    return 0;
+  }
+  if (ready == 0) {
+    LogLine("Select timeout\n");
+    return 0;
+  }
+
+  int count = 0;
+  if (tcp) {
+    sockaddr_in peer{};
+    socklen_t peerLen = sizeof peer;
+    Socket conn(::accept(listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLen));
+    if (!conn.valid()) {
+      count = -1;
+    } else {
+      const Ipv4 from = FromHostOrder(ntohl(peer.sin_addr.s_addr));
+      if (expectedTcpPeer != nullptr && from != *expectedTcpPeer) {
+        const Ipv4& want = *expectedTcpPeer;
+        LogLine("reply connection from %d.%d.%d.%d refused (request went to %d.%d.%d.%d)\n",
+                from[0], from[1], from[2], from[3], want[0], want[1], want[2], want[3]);
+        return 0;
+      }
+      // A peer that connects and stays silent must not hold the console.
+      timeval tv{1, 0};
+      ::setsockopt(conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      count = static_cast<int>(::recv(conn.fd(), buffer, static_cast<size_t>(size), 0));
+    }
+  } else {
+    count = static_cast<int>(::recvfrom(listenFd, buffer, static_cast<size_t>(size), 0, nullptr, nullptr));
+    if (count < 0) {
+      LogLine("recvfrom() failed with error code : %d", errno);
+    } else {
+      LogLine("recv data size:%d \n", count);
+    }
+  }
+  LogLine("\n");
+  if (count < 0) return count;
+
+  // Devices send whole cipher blocks; a trailing partial block cannot be deciphered.
+  const int whole = count - count % 16;
+  if (whole != count) {
+    LogLine("dropped %d trailing bytes of a partial cipher block\n", count - whole);
+  }
+  std::vector<uint8_t> plain(static_cast<size_t>(whole));
+  if (!AesDecryptBlocks({buffer, static_cast<size_t>(whole)}, plain.data())) {
+    LogLine("packet of %d bytes could not be deciphered\n", count);
+    return 0;
+  }
+  std::memset(buffer, 0, static_cast<size_t>(count));
+  if (whole > 0) std::memcpy(buffer, plain.data(), static_cast<size_t>(whole));
+  return whole;
+}
+
+}  // namespace lumetra

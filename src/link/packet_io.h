@@ -1,0 +1,30 @@
+// One enciphered packet out (DataWrite) and one in (DataRead).
+#pragma once
+
+#include <cstdint>
+
+#include "link/ipv4.h"
+
+namespace lumetra {
+
+inline constexpr char kEnvelopeMagic[] = "IPTV_CMD";
+inline constexpr int kEnvelopeMagicLength = 8;
+inline constexpr int kEnvelopeHeaderLength = 14;
+inline constexpr int kMaxPayloadLength = 9000 - kEnvelopeHeaderLength;
+inline constexpr int kReceiveBufferSize = 1500;
+
+// Wraps the payload into the request envelope, enciphers it and sends it in one packet
+// to port 9001 (TCP) or 9002 (UDP) of the target. A UDP target whose first octet is 255
+// goes to the directed broadcast address when one is known.
+void DataWrite(const Ipv4& target, bool tcp, const uint8_t* payload, int length);
+
+// Waits up to one second for one packet on the reply socket of the transport and
+// deciphers it into `buffer`. Returns the deciphered byte count, 0 when nothing arrived,
+// a negative count when the receive failed. With `expectedTcpPeer`, a TCP reply connection
+// from any other address is closed unread and counts as nothing received.
+int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer = nullptr);
+
+// The destination DataWrite uses for a target (the broadcast rule is for UDP only).
+Ipv4 DataWriteDestination(const Ipv4& target, bool tcp);
+
+}  // namespace lumetra

@@ -1,0 +1,87 @@
+#include "protocol/engine.h"
+
+#include <mutex>
+
+#include "link/link.h"
+#include "link/log.h"
+#include "link/packet_io.h"
+
+namespace lumetra {
+namespace {
+
+constexpr int kReceiveAttempts = 2;
+constexpr int kAttemptPauseMs = 100;
+
+void ClearReply(CommandSet& reply) { reply = CommandSet{}; }
+
+int Exchange(const Ipv4& target, const CommandSet& request, CommandSet& reply,
+             int32_t expectedId, bool tcp) {
+  int result = -1;
+  std::lock_guard lock(DataIo());
+  CommandStream stream;
+  if (EncodeCommandSet(request, stream) != 0) return result;
+  DataWrite(target, tcp, stream.data.data(), stream.length);
+  FreeCommandStream(stream);
+
+  // A TCP reply is accepted only from the device the request went to.
+  const Ipv4 peer = DataWriteDestination(target, tcp);
+  int check;
+  for (;;) {
+    ReceiveReply(reply, tcp, tcp ? &peer : nullptr);
+    check = CheckReply(reply, expectedId);
+    if (check != kResultOtherItem) break;
+    ClearReply(reply);
+  }
+  if (check != kResultOk) {
+    LogLine("command result: %d\n", check);
+    reply.value.clear();
+    reply.hasValue = false;
+  } else {
+    result = 0;
+  }
+  return result;
+}
+
+}  // namespace
+
+int CheckReply(const CommandSet& reply, int32_t expectedId) {
+  switch (reply.commandId) {
+    case kNoReply: return kResultNoReply;
+    case kDeviceError: return kResultDeviceError;
+    case kHeaderError: return kResultHeaderError;
+    default: return reply.commandId == expectedId ? kResultOk : kResultOtherItem;
+  }
+}
+
+void ReceiveReply(CommandSet& reply, bool tcp, const Ipv4* expectedTcpPeer) {
+  uint8_t buffer[kReceiveBufferSize];
+  int counter = kReceiveAttempts + 1;
+  int emptyAttempts = 0;
+  for (;;) {
+    if (--counter == 0) break;
+    const int n = DataRead(tcp, buffer, sizeof buffer, expectedTcpPeer);
+    if (n != 0) {
+      if (AssembleReply(tcp, buffer, n, emptyAttempts * kAttemptPauseMs, reply, nullptr) == 1) {
+        break;
+      }
+      emptyAttempts = 0;
+    } else {
+      ++emptyAttempts;
+    }
+    PauseMs(kAttemptPauseMs);
+  }
+  if (counter == 0) reply.commandId = kNoReply;
+  ResetReplyAssembly(tcp);
+}
+
+int SendCommand(const Ipv4& device, const CommandSet& request, CommandSet& reply,
+                int32_t expectedId) {
+  return Exchange(device, request, reply, expectedId, true);
+}
+
+int SendBroadcastCommand(const Ipv4& target, const CommandSet& request, CommandSet& reply,
+                         int32_t expectedId, bool tcp) {
+  return Exchange(target, request, reply, expectedId, tcp);
+}
+
+}  // namespace lumetra

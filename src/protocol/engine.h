@@ -1,0 +1,33 @@
+// The request engine: one request item out, one reply item back, under the link lock.
+#pragma once
+
+#include <cstdint>
+
+#include "link/ipv4.h"
+#include "protocol/codec.h"
+
+namespace lumetra {
+
+// Result codes of a filled reply record.
+inline constexpr int kResultOk = 0;
+inline constexpr int kResultNoReply = -1;
+inline constexpr int kResultDeviceError = -2;
+inline constexpr int kResultHeaderError = -3;
+inline constexpr int kResultOtherItem = -4;
+
+int CheckReply(const CommandSet& reply, int32_t expectedId);
+
+// At most two receive attempts on the transport's reply socket; fills `reply` (commandId
+// 0xFFFD when no item ended). `expectedTcpPeer` restricts TCP reply connections.
+void ReceiveReply(CommandSet& reply, bool tcp, const Ipv4* expectedTcpPeer = nullptr);
+
+// Unicast request over TCP. 0 on success (reply holds the value), -1 on any failure.
+int SendCommand(const Ipv4& device, const CommandSet& request, CommandSet& reply,
+                int32_t expectedId);
+
+// Request over the chosen transport; a UDP target 255.255.255.255 goes to the directed
+// broadcast address.
+int SendBroadcastCommand(const Ipv4& target, const CommandSet& request, CommandSet& reply,
+                         int32_t expectedId, bool tcp);
+
+}  // namespace lumetra

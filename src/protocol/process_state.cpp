@@ -1,0 +1,13 @@
+#include "protocol/process_state.h"
+
+#include "link/link.h"
+#include "protocol/codec.h"
+
+namespace lumetra {
+
+void ResetProcessStateForTests() {
+  ResetLinkStateForTests();
+  IptvResetReceiveState(2000);
+}
+
+}  // namespace lumetra

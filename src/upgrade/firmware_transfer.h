@@ -1,0 +1,39 @@
+// Firmware upload in chunks (command 37) and the following of the device's upgrade
+// (command 39), with progress in a record that another thread watches.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "link/ipv4.h"
+
+namespace lumetra {
+
+inline constexpr int32_t kCmdFirmwareChunk = 37;
+inline constexpr int32_t kCmdUpgradeStatus = 39;
+inline constexpr size_t kFirmwareChunkSize = 8192;
+inline constexpr size_t kFirmwareChunkHeader = 13;
+inline constexpr size_t kFirmwareBufferSize = 9000;
+
+// Written by the transfer, read lock-free by a progress monitor (whole 32-bit words).
+struct UpgradeProgress {
+  std::atomic<int32_t> uploadPosition{0};  // offset of the chunk being sent
+  std::atomic<int32_t> upgradeStatus{0};   // a code of upgrade_status.h
+};
+
+// Sends the image and follows the upgrade until a final status code. Returns the result of
+// the last chunk request: 0, or -1 when a chunk went unanswered (also -1 for an empty image,
+// as no chunk request was made). The outcome is in progress.upgradeStatus.
+// firmwareType: 1 = Tx firmware, 2 = encoder firmware.
+int IptvTxUpgradeFirmware(const Ipv4& device, int firmwareType, std::span<const uint8_t> image,
+                          UpgradeProgress& progress);
+int IptvRxUpgradeFirmware(const Ipv4& device, std::span<const uint8_t> image,
+                          UpgradeProgress& progress);
+
+// One status query: 0 when reply 40 arrived (state = its first byte, untouched when the reply
+// has no value), -1 otherwise.
+int IptvTxGetUpgradeStatus(const Ipv4& device, int& state);
+int IptvRxGetUpgradeStatus(const Ipv4& device, int& state);
+
+}  // namespace lumetra

@@ -1,0 +1,137 @@
+#include "devsim/send_queue.h"
+
+#include <poll.h>
+
+#include <algorithm>
+
+#include "devsim/net.h"
+
+namespace lumetra::devsim {
+namespace {
+
+constexpr auto kConnectTimeout = std::chrono::seconds(2);
+
+int MillisecondsUntil(Clock::time_point t, Clock::time_point now) {
+  if (t <= now) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - now).count();
+  return static_cast<int>(std::min<int64_t>(ms, 60000));
+}
+
+}  // namespace
+
+SendQueue::SendQueue(int udpFd, AnsweredFn answered, LogFn log)
+    : udpFd_(udpFd),
+      answered_(std::move(answered)),
+      log_(std::move(log)),
+      wake_(MakeWakeFd()),
+      thread_([this] { Run(); }) {}
+
+SendQueue::~SendQueue() {
+  stop_ = true;
+  Wake(wake_.fd());
+  thread_.join();
+}
+
+void SendQueue::Push(OutgoingAnswer answer) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto key = std::make_pair(answer.due, arrival_++);
+    pending_.emplace(key, std::move(answer));
+  }
+  Wake(wake_.fd());
+}
+
+void SendQueue::Run() {
+  std::vector<pollfd> fds;
+  while (!stop_) {
+    auto now = Clock::now();
+    std::vector<OutgoingAnswer> due;
+    int timeout = -1;
+    {
+      std::lock_guard lock(mutex_);
+      while (!pending_.empty() && pending_.begin()->first.first <= now) {
+        due.push_back(std::move(pending_.begin()->second));
+        pending_.erase(pending_.begin());
+      }
+      if (!pending_.empty()) timeout = MillisecondsUntil(pending_.begin()->first.first, now);
+    }
+    for (auto& answer : due) Deliver(std::move(answer));
+
+    now = Clock::now();
+    for (const Connection& c : connections_) {
+      const int ms = MillisecondsUntil(c.deadline, now);
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    }
+    fds.assign(1, pollfd{wake_.fd(), POLLIN, 0});
+    for (const Connection& c : connections_) fds.push_back(pollfd{c.socket.fd(), POLLOUT, 0});
+    if (!due.empty()) timeout = 0;  // answers just queued may already be due
+    if (::poll(fds.data(), fds.size(), timeout) < 0) continue;
+    if (fds[0].revents != 0) DrainWake(wake_.fd());
+
+    // Connections that became writable (or failed), and those that took too long. New
+    // connections begun on the way are appended and looked at in the next round.
+    const size_t count = connections_.size();
+    std::vector<Connection> finished;
+    now = Clock::now();
+    for (size_t i = count; i-- > 0;) {
+      Connection& c = connections_[i];
+      if (fds[i + 1].revents != 0 || c.deadline <= now) {
+        finished.push_back(std::move(c));
+        connections_.erase(connections_.begin() + static_cast<ptrdiff_t>(i));
+      }
+    }
+    std::reverse(finished.begin(), finished.end());
+    for (Connection& c : finished) FinishConnection(c);
+  }
+}
+
+void SendQueue::Deliver(OutgoingAnswer answer) {
+  if (answer.packets.empty()) return;
+  if (answer.tcp) {
+    BeginConnection(std::move(answer), 0);
+    return;
+  }
+  for (size_t i = 0; i < answer.packets.size(); ++i) {
+    if (i + 1 == answer.packets.size()) answered_(answer.requestSequence, Clock::now());
+    if (!SendDatagramFrom(udpFd_, answer.source, answer.destination, answer.port,
+                          answer.packets[i])) {
+      log_("UDP answer from " + FormatIpv4(answer.source) + " to " +
+           FormatIpv4(answer.destination) + ":" + std::to_string(answer.port) + " failed");
+      return;
+    }
+  }
+}
+
+void SendQueue::BeginConnection(OutgoingAnswer answer, size_t packet) {
+  std::string error;
+  Socket s = StartConnect(answer.source, answer.destination, answer.port, &error);
+  if (!s.valid()) {
+    log_("TCP answer from " + FormatIpv4(answer.source) + " failed: " + error);
+    return;
+  }
+  connections_.push_back(
+      Connection{std::move(s), std::move(answer), packet, Clock::now() + kConnectTimeout});
+}
+
+void SendQueue::FinishConnection(Connection& c) {
+  OutgoingAnswer& a = c.answer;
+  pollfd p{c.socket.fd(), POLLOUT, 0};
+  const bool writable =
+      ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0 && (p.revents & (POLLERR | POLLHUP)) == 0;
+  if (!writable || !ConnectionEstablished(c.socket.fd())) {
+    log_("TCP answer to " + FormatIpv4(a.destination) + ":" + std::to_string(a.port) +
+         " could not connect");
+    return;
+  }
+  const bool last = c.packet + 1 == a.packets.size();
+  if (last) answered_(a.requestSequence, Clock::now());
+  if (!SendAll(c.socket.fd(), a.packets[c.packet])) {
+    log_("TCP answer to " + FormatIpv4(a.destination) + ":" + std::to_string(a.port) +
+         " could not be sent");
+    return;
+  }
+  c.socket.Reset();
+  if (!last) BeginConnection(std::move(a), c.packet + 1);
+}
+
+}  // namespace lumetra::devsim

@@ -1,0 +1,75 @@
+// Sends the devices' answers when they are due, in order, on one thread: a delayed answer
+// of one device never holds up another device's answer.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "link/ipv4.h"
+#include "link/socket.h"
+
+namespace lumetra::devsim {
+
+using Clock = std::chrono::steady_clock;
+
+struct OutgoingAnswer {
+  Clock::time_point due{};
+  bool tcp = false;
+  Ipv4 source{};  // the address the packets leave from
+  Ipv4 destination{};
+  uint16_t port = 0;
+  std::vector<std::vector<uint8_t>> packets;  // enciphered, in sending order
+  uint64_t requestSequence = 0;
+};
+
+class SendQueue {
+ public:
+  // Called on the queue's thread when the last packet of an answer is about to be sent
+  // (with the time taken just before the send).
+  using AnsweredFn = std::function<void(uint64_t sequence, Clock::time_point sentAt)>;
+  using LogFn = std::function<void(const std::string&)>;
+
+  // `udpFd` is the shared UDP socket; it must outlive the queue.
+  SendQueue(int udpFd, AnsweredFn answered, LogFn log);
+  ~SendQueue();  // stops the thread; answers not yet sent are dropped
+  SendQueue(const SendQueue&) = delete;
+  SendQueue& operator=(const SendQueue&) = delete;
+
+  void Push(OutgoingAnswer answer);
+
+ private:
+  // A TCP packet on its way: each packet of an answer goes over its own connection, the
+  // next one begun only when the previous one was sent and closed.
+  struct Connection {
+    Socket socket;
+    OutgoingAnswer answer;
+    size_t packet = 0;
+    Clock::time_point deadline{};
+  };
+
+  void Run();
+  void Deliver(OutgoingAnswer answer);
+  void BeginConnection(OutgoingAnswer answer, size_t packet);
+  void FinishConnection(Connection& c);
+
+  const int udpFd_;
+  const AnsweredFn answered_;
+  const LogFn log_;
+  Socket wake_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::map<std::pair<Clock::time_point, uint64_t>, OutgoingAnswer> pending_;
+  uint64_t arrival_ = 0;
+  std::vector<Connection> connections_;  // touched by the queue's thread only
+  std::thread thread_;                   // last: starts after everything it uses
+};
+
+}  // namespace lumetra::devsim

@@ -1,0 +1,29 @@
+#include "ui/invoke.h"
+
+#include <QThread>
+
+#include "ui/hand_off.h"
+
+namespace lumetra::ui::detail {
+
+bool OnThreadOf(const QObject* context) {
+  return QThread::currentThread() == context->thread();
+}
+
+bool InvokeQueued(QObject* context, std::function<void()> operation) {
+  std::shared_ptr<HandOff> handOff = OpenHandOff(context);
+  if (!handOff) return false;
+  QMetaObject::invokeMethod(
+      context,
+      [handOff, operation = std::move(operation), guard = DropGuard(handOff)] {
+        if (!handOff->Begin()) return;
+        operation();
+        handOff->Finish();
+      },
+      Qt::QueuedConnection);
+  const bool ran = handOff->Wait();
+  CloseHandOff(context, handOff);
+  return ran;
+}
+
+}  // namespace lumetra::ui::detail

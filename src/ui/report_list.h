@@ -1,0 +1,50 @@
+// Report-style list view: rows of per-cell texts under fixed columns, with click notifications
+// that name the row and column (-1 outside any row).
+#pragma once
+
+#include <QString>
+#include <QTableWidget>
+
+namespace lumetra::ui {
+
+class ReportList : public QTableWidget {
+  Q_OBJECT
+
+ public:
+  explicit ReportList(QWidget* parent = nullptr);
+
+  // Columns. A width of 0 makes a column that is present but not visible.
+  int InsertColumn(int column, const QString& title, Qt::Alignment alignment, int width);
+  void DeleteColumn(int column);
+  int ColumnCount() const { return columnCount(); }
+
+  // Rows. InsertItem puts a new row at `row` (clamped to the row count) with `text` in column 0
+  // and returns its index.
+  int InsertItem(int row, const QString& text);
+  void SetItemText(int row, int column, const QString& text);
+  QString GetItemText(int row, int column) const;
+  int GetItemCount() const { return rowCount(); }
+  void DeleteItem(int row);
+  void DeleteAllItems();
+
+  // Height of every row in pixels.
+  void SetRowHeight(int pixels);
+  // Width of the area that shows the cells, in pixels.
+  int ClientWidth() const;
+  // Rectangle of one cell in the coordinates of the list widget itself (for controls made
+  // children of the list and placed over a cell).
+  QRect CellRect(int row, int column) const;
+  // The row and column at a point of the list widget; -1, -1 outside any row.
+  std::pair<int, int> HitTest(const QPoint& listPoint) const;
+
+ signals:
+  // A click or double-click of the left button; row -1 (and column -1) outside any row.
+  void itemClicked(int row, int column);
+  void itemDoubleClicked(int row, int column);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+}  // namespace lumetra::ui

@@ -51,8 +51,7 @@ bool AesEncrypt(std::span<const uint8_t> plaintext, std::vector<uint8_t>& cipher
   return true;
 }
 
-bool AesDecryptBlocks(std::span<const uint8_t> data, uint8_t* out,
-                      const CipherSettings& settings) {
+bool AesDecryptBlocks(std::span<const uint8_t> data, uint8_t* out, const CipherSettings& settings) {
   if (data.size() % 16 != 0) return false;
   if (data.empty()) return true;
   CtxPtr ctx(EVP_CIPHER_CTX_new());

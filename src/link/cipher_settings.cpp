@@ -13,8 +13,7 @@ constexpr char kDefaultKeyText[] = "d0b6e1f9c27a5b3e08d4f6a1c9e3b72f";
 constexpr char kDefaultIvText[] = "b19e04fd2a6c83d7";
 
 template <size_t N>
-bool CopyText(const char* name, const char* text, std::array<uint8_t, N>& out,
-              std::string* error) {
+bool CopyText(const char* name, const char* text, std::array<uint8_t, N>& out, std::string* error) {
   const size_t len = std::strlen(text);
   if (len != N) {
     if (error) {
@@ -29,7 +28,8 @@ bool CopyText(const char* name, const char* text, std::array<uint8_t, N>& out,
 
 CipherSettings LoadOrExit() {
   std::string error;
-  auto settings = CipherSettingsFromEnvironment([](const char* n) { return std::getenv(n); }, &error);
+  auto settings =
+      CipherSettingsFromEnvironment([](const char* n) { return std::getenv(n); }, &error);
   if (!settings) {
     std::fprintf(stderr, "lumetra: bad cipher setting: %s\n", error.c_str());
     std::exit(2);
@@ -63,6 +63,8 @@ const CipherSettings& ActiveCipherSettings() {
   return settings;
 }
 
-void RequireCipherSettings() { (void)ActiveCipherSettings(); }
+void RequireCipherSettings() {
+  (void)ActiveCipherSettings();
+}
 
 }  // namespace lumetra

@@ -19,18 +19,33 @@ constexpr size_t kFirstRequestAdapters = 1;
 
 void LogType(int type) {
   switch (type) {
-    case 1: LogLine("netstyle:OTHER \n"); break;
-    case 6: LogLine("netstyle:ETHERNET \n"); break;
-    case 9: LogLine("netstyle:TOKENRING \n"); break;
-    case 15: LogLine("netstyle:FDDI \n"); break;
+    case 1:
+      LogLine("netstyle:OTHER \n");
+      break;
+    case 6:
+      LogLine("netstyle:ETHERNET \n");
+      break;
+    case 9:
+      LogLine("netstyle:TOKENRING \n");
+      break;
+    case 15:
+      LogLine("netstyle:FDDI \n");
+      break;
     case 23:
       LogLine("PP\n");
       LogLine("netstyle:PPP \n");
       break;
-    case 24: LogLine("netstyle:LOOPBACK \n"); break;
-    case 28: LogLine("netstyle:SLIP \n"); break;
-    case 71: LogLine("IF_TYPE_IEEE80211 \n"); break;
-    default: break;
+    case 24:
+      LogLine("netstyle:LOOPBACK \n");
+      break;
+    case 28:
+      LogLine("netstyle:SLIP \n");
+      break;
+    case 71:
+      LogLine("IF_TYPE_IEEE80211 \n");
+      break;
+    default:
+      break;
   }
 }
 
@@ -110,6 +125,8 @@ void StartLinkFromChoice(const InterfaceChoice& choice) {
   IptvResetReceiveState(2000);
 }
 
-void StartLinkOnLocalInterface() { StartLinkFromChoice(ChooseLocalInterface(ReadLinuxAdapters())); }
+void StartLinkOnLocalInterface() {
+  StartLinkFromChoice(ChooseLocalInterface(ReadLinuxAdapters()));
+}
 
 }  // namespace lumetra

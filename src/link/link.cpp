@@ -95,8 +95,12 @@ std::mutex& DataIo() {
   static std::mutex dataIo;
   return dataIo;
 }
-void DataIoLock() { DataIo().lock(); }
-void DataIoUnlock() { DataIo().unlock(); }
+void DataIoLock() {
+  DataIo().lock();
+}
+void DataIoUnlock() {
+  DataIo().unlock();
+}
 
 void IptvLinkStartup(const Ipv4& localAddress) {
   BeginStartup();
@@ -151,7 +155,9 @@ void IptvSetBroadcastIp(const Ipv4& address) {
   LogLine("Broadcast IP:%d.%d.%d.%d \n", address[0], address[1], address[2], address[3]);
 }
 
-void IptvSetSubnetMask(const Ipv4& mask) { State().subnetMask = ToHostOrder(mask); }
+void IptvSetSubnetMask(const Ipv4& mask) {
+  State().subnetMask = ToHostOrder(mask);
+}
 
 void IptvGetLocalIp(Ipv4& out) {
   std::lock_guard lock(DataIo());
@@ -163,12 +169,24 @@ void IptvGetSubnetMask(Ipv4& out) {
   out = FromHostOrder(State().subnetMask);
 }
 
-Ipv4 LinkLocalIp() { return FromHostOrder(State().localIp); }
-Ipv4 LinkBroadcastIp() { return FromHostOrder(State().broadcastIp); }
-Ipv4 LinkSubnetMask() { return FromHostOrder(State().subnetMask); }
-int LinkTcpReplySocket() { return State().tcpFd; }
-int LinkUdpReplySocket() { return State().udpFd; }
-bool LinkIsOpen() { return State().tcpFd >= 0 || State().udpFd >= 0; }
+Ipv4 LinkLocalIp() {
+  return FromHostOrder(State().localIp);
+}
+Ipv4 LinkBroadcastIp() {
+  return FromHostOrder(State().broadcastIp);
+}
+Ipv4 LinkSubnetMask() {
+  return FromHostOrder(State().subnetMask);
+}
+int LinkTcpReplySocket() {
+  return State().tcpFd;
+}
+int LinkUdpReplySocket() {
+  return State().udpFd;
+}
+bool LinkIsOpen() {
+  return State().tcpFd >= 0 || State().udpFd >= 0;
+}
 
 void StartLinkWithAddress(const Ipv4& localAddress, const Ipv4& mask) {
   IptvLinkStartup(localAddress);

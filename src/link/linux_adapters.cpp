@@ -20,14 +20,17 @@ int AdapterType(const std::string& sysClassNet, const std::string& name) {
   if (!(in >> arp)) return kIfTypeOther;
   switch (arp) {
     case ARPHRD_ETHER: {
-      struct stat st{};
+      struct stat st {};
       const std::string wireless = sysClassNet + "/" + name + "/wireless";
       return ::stat(wireless.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kIfTypeIeee80211
-                                                                        : kIfTypeEthernet;
+                                                                       : kIfTypeEthernet;
     }
-    case ARPHRD_LOOPBACK: return kIfTypeLoopback;
-    case ARPHRD_PPP: return kIfTypePpp;
-    default: return kIfTypeOther;
+    case ARPHRD_LOOPBACK:
+      return kIfTypeLoopback;
+    case ARPHRD_PPP:
+      return kIfTypePpp;
+    default:
+      return kIfTypeOther;
   }
 }
 

@@ -76,7 +76,11 @@ void LogByteDump(std::string_view prefix, std::span<const uint8_t> bytes) {
   LogText(text);
 }
 
-bool QuietDumps() { return QuietFlag().load(std::memory_order_relaxed); }
-void SetQuietDumps(bool quiet) { QuietFlag().store(quiet, std::memory_order_relaxed); }
+bool QuietDumps() {
+  return QuietFlag().load(std::memory_order_relaxed);
+}
+void SetQuietDumps(bool quiet) {
+  QuietFlag().store(quiet, std::memory_order_relaxed);
+}
 
 }  // namespace lumetra

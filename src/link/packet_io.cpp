@@ -114,7 +114,8 @@ void DataWrite(const Ipv4& target, bool tcp, const uint8_t* payload, int length)
   const uint16_t replyPort = tcp ? kConsoleTcpPort : kConsoleUdpPort;
   plain[12] = static_cast<uint8_t>(replyPort >> 8);
   plain[13] = static_cast<uint8_t>(replyPort & 0xFF);
-  if (length > 0) std::memcpy(plain.data() + kEnvelopeHeaderLength, payload, static_cast<size_t>(length));
+  if (length > 0)
+    std::memcpy(plain.data() + kEnvelopeHeaderLength, payload, static_cast<size_t>(length));
   LogByteDump("gpIpOutPacketBuffer[i]):,", plain);
 
   std::vector<uint8_t> cipher;
@@ -164,7 +165,8 @@ int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer) {
       count = static_cast<int>(::recv(conn.fd(), buffer, static_cast<size_t>(size), 0));
     }
   } else {
-    count = static_cast<int>(::recvfrom(listenFd, buffer, static_cast<size_t>(size), 0, nullptr, nullptr));
+    count = static_cast<int>(
+        ::recvfrom(listenFd, buffer, static_cast<size_t>(size), 0, nullptr, nullptr));
     if (count < 0) {
       LogLine("recvfrom() failed with error code : %d", errno);
     } else {

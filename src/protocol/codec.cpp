@@ -24,7 +24,9 @@ bool IsReplyEnvelopeEnd(const uint8_t* data, int pos) {
 
 }  // namespace
 
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t ReadU16(const uint8_t* p) {
+  return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 void WriteU16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v >> 8);
   p[1] = static_cast<uint8_t>(v);
@@ -83,7 +85,9 @@ void IptvResetReceiveState(int staleLimitMs) {
   }
 }
 
-const ReplyAssembly& CurrentReplyAssembly(bool tcp) { return Assembly(tcp); }
+const ReplyAssembly& CurrentReplyAssembly(bool tcp) {
+  return Assembly(tcp);
+}
 
 int AssembleReply(bool tcp, const uint8_t* data, int count, int idleMs, CommandSet& out,
                   int* consumed) {

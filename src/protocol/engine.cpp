@@ -12,10 +12,12 @@ namespace {
 constexpr int kReceiveAttempts = 2;
 constexpr int kAttemptPauseMs = 100;
 
-void ClearReply(CommandSet& reply) { reply = CommandSet{}; }
+void ClearReply(CommandSet& reply) {
+  reply = CommandSet{};
+}
 
-int Exchange(const Ipv4& target, const CommandSet& request, CommandSet& reply,
-             int32_t expectedId, bool tcp) {
+int Exchange(const Ipv4& target, const CommandSet& request, CommandSet& reply, int32_t expectedId,
+             bool tcp) {
   int result = -1;
   std::lock_guard lock(DataIo());
   CommandStream stream;
@@ -46,10 +48,14 @@ int Exchange(const Ipv4& target, const CommandSet& request, CommandSet& reply,
 
 int CheckReply(const CommandSet& reply, int32_t expectedId) {
   switch (reply.commandId) {
-    case kNoReply: return kResultNoReply;
-    case kDeviceError: return kResultDeviceError;
-    case kHeaderError: return kResultHeaderError;
-    default: return reply.commandId == expectedId ? kResultOk : kResultOtherItem;
+    case kNoReply:
+      return kResultNoReply;
+    case kDeviceError:
+      return kResultDeviceError;
+    case kHeaderError:
+      return kResultHeaderError;
+    default:
+      return reply.commandId == expectedId ? kResultOk : kResultOtherItem;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "protocol/process_state.h"
 
+#include "discovery/registry.h"
 #include "link/link.h"
 #include "protocol/codec.h"
 
@@ -8,6 +9,7 @@ namespace lumetra {
 void ResetProcessStateForTests() {
   ResetLinkStateForTests();
   IptvResetReceiveState(2000);
+  ResetRegistryForTests();
 }
 
 }  // namespace lumetra

@@ -3,7 +3,8 @@
 
 namespace lumetra {
 
-// Closes the link, clears its addresses and both reply assemblies (stale limit 2000).
+// Closes the link, clears its addresses, both reply assemblies (stale limit 2000) and the
+// device registry.
 void ResetProcessStateForTests();
 
 }  // namespace lumetra

@@ -32,14 +32,23 @@ struct EncodeCase {
 
 TEST(Codec, EncodesTheWorkedExamples) {
   const std::vector<EncodeCase> cases = {
-      {"device query", 254, Bytes(10, 0),
+      {"device query",
+       254,
+       Bytes(10, 0),
        {0x74, 0x00, 0xFE, 0x00, 0x0B, 0x09, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00}},
-      {"set device id", 88, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x07},
+      {"set device id",
+       88,
+       {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x07},
        {0x74, 0x00, 0x58, 0x00, 0x08, 0x60, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x07, 0x06}},
-      {"set group id", 80, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x00, 0x07},
+      {"set group id",
+       80,
+       {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x00, 0x07},
        {0x74, 0x00, 0x50, 0x00, 0x09, 0x59, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x00, 0x07, 0x06}},
       {"empty value", 0x1234, {}, {0x74, 0x12, 0x34, 0x00, 0x01, 0x47, 0x00}},
-      {"only low 16 bits of the id travel", 0x10105, {0x01}, {0x74, 0x01, 0x05, 0x00, 0x02, 0x08, 0x01, 0x01}},
+      {"only low 16 bits of the id travel",
+       0x10105,
+       {0x01},
+       {0x74, 0x01, 0x05, 0x00, 0x02, 0x08, 0x01, 0x01}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Encode(c.id, c.value), c.coded) << c.name;
@@ -87,7 +96,7 @@ TEST(Cipher, UsesTheDefaultKeyAndIvTexts) {
   ASSERT_TRUE(AesEncrypt(Bytes(16, 0), cipher));
   ASSERT_EQ(cipher.size(), 32u);
   const Bytes expectedFirstBlock = {0xEE, 0x53, 0xC8, 0x82, 0xB2, 0x26, 0x8E, 0xB7,
-                                     0x75, 0x34, 0x28, 0x9D, 0xAE, 0xBC, 0x74, 0x87};
+                                    0x75, 0x34, 0x28, 0x9D, 0xAE, 0xBC, 0x74, 0x87};
   EXPECT_EQ(Bytes(cipher.begin(), cipher.begin() + 16), expectedFirstBlock);
 }
 
@@ -100,8 +109,8 @@ Fed Feed(const std::vector<Bytes>& blocks, int idleMsForLast = 0, bool tcp = fal
   Fed f;
   for (size_t i = 0; i < blocks.size() && !f.ended; ++i) {
     const int idle = i + 1 == blocks.size() ? idleMsForLast : 0;
-    f.ended = AssembleReply(tcp, blocks[i].data(), static_cast<int>(blocks[i].size()), idle,
-                            f.item, nullptr);
+    f.ended = AssembleReply(tcp, blocks[i].data(), static_cast<int>(blocks[i].size()), idle, f.item,
+                            nullptr);
   }
   return f;
 }
@@ -159,7 +168,8 @@ TEST_F(Reassembly, JoinsHeaderAndValueAcrossBlocks) {
   std::vector<Bytes> blocks;
   size_t from = 0;
   for (size_t cut : cuts) {
-    blocks.emplace_back(packet.begin() + static_cast<long>(from), packet.begin() + static_cast<long>(cut));
+    blocks.emplace_back(packet.begin() + static_cast<long>(from),
+                        packet.begin() + static_cast<long>(cut));
     from = cut;
   }
   blocks.emplace_back(packet.begin() + static_cast<long>(from), packet.end());
@@ -179,7 +189,8 @@ TEST_F(Reassembly, HeaderChecksumOffByOneFailsAtOnce) {
   packet.insert(packet.end(), good.begin(), good.end());
   CommandSet out;
   int consumed = 0;
-  ASSERT_EQ(AssembleReply(false, packet.data(), static_cast<int>(packet.size()), 0, out, &consumed), 1);
+  ASSERT_EQ(AssembleReply(false, packet.data(), static_cast<int>(packet.size()), 0, out, &consumed),
+            1);
   EXPECT_EQ(out.commandId, kHeaderError);
   EXPECT_EQ(out.status, kStatusHeaderChecksum);
   EXPECT_FALSE(out.hasValue);

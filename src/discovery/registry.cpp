@@ -1,0 +1,126 @@
+#include "discovery/registry.h"
+
+#include <new>
+
+#include "link/log.h"
+
+namespace lumetra {
+namespace {
+
+constexpr size_t kGrowthStep = 16;
+
+DeviceArray& tTxArray() {
+  static DeviceArray list;
+  return list;
+}
+DeviceArray& tRxArray() {
+  static DeviceArray list;
+  return list;
+}
+DeviceArray& List(int tx) {
+  return tx ? tTxArray() : tRxArray();
+}
+
+bool IpGreater(const DeviceInfo& a, const DeviceInfo& b) {
+  for (size_t i = 0; i < 4; ++i) {
+    if (a.ipAddress[i] != b.ipAddress[i]) return a.ipAddress[i] > b.ipAddress[i];
+  }
+  return false;
+}
+
+// True when the earlier record `a` must move behind the later record `b`.
+bool MustMoveBehind(const DeviceInfo& a, const DeviceInfo& b) {
+  if (a.kind == kKindTx) {
+    if (a.groupId != b.groupId) return a.groupId > b.groupId;
+    return IpGreater(a, b);
+  }
+  if (a.deviceId != b.deviceId) return a.deviceId > b.deviceId;
+  if (a.groupId != b.groupId) return a.groupId > b.groupId;
+  return IpGreater(a, b);
+}
+
+}  // namespace
+
+std::mutex& DeviceInfoDbMutex() {
+  static std::mutex registryLock;
+  return registryLock;
+}
+
+void IptvCreateDeviceInfoDb() {
+  (void)DeviceInfoDbMutex();
+}
+
+void IptvAddDeviceInfo(const CommandSet& reply) {
+  DeviceInfo record;
+  if (!DecodeQueryReply(reply.value, reply.valueLength, record)) {
+    LogLine("query reply of %d bytes is too short, skipped\n", reply.valueLength);
+    return;
+  }
+  std::lock_guard lock(DeviceInfoDbMutex());
+  if (record.kind != kKindRx && record.kind != kKindTx) return;
+  DeviceArray& list = List(record.kind == kKindTx);
+  for (const DeviceInfo& existing : list.items) {
+    if (existing == record) return;
+  }
+  try {
+    if (list.items.size() % kGrowthStep == 0) list.items.reserve(list.items.size() + kGrowthStep);
+    list.items.push_back(record);
+  } catch (const std::bad_alloc&) {
+    LogLine("device registry full, device not added\n");
+    return;
+  }
+  list.entryCount = static_cast<int>(list.items.size());
+}
+
+void IptvSortDeviceArray(DeviceArray& list) {
+  // For each position, every later record that must come before it is swapped in. Equal
+  // records are never swapped. (Rescanning from i + 1 after a swap finds nothing new: the
+  // records skipped so far could not precede the larger record that was there before.)
+  auto& v = list.items;
+  for (size_t i = 0; i < v.size(); ++i) {
+    for (size_t j = i + 1; j < v.size(); ++j) {
+      if (MustMoveBehind(v[i], v[j])) std::swap(v[i], v[j]);
+    }
+  }
+}
+
+void IptvGetDeviceArray(int tx, DeviceArray* out) {
+  if (out == nullptr) return;
+  std::lock_guard lock(DeviceInfoDbMutex());
+  const DeviceArray& list = List(tx);
+  if (!list.items.empty()) out->items = list.items;
+  out->entryCount = list.entryCount;
+}
+
+void IptvFreeDeviceArray(DeviceArray& list) {
+  list.items.clear();
+  list.items.shrink_to_fit();
+  list.entryCount = 0;
+}
+
+void IptvClearDeviceArray(int tx) {
+  IptvFreeDeviceArray(List(tx));
+}
+
+void IptvUpdateDeviceInfo(int tx, int index, const DeviceInfo* record) {
+  if (record == nullptr) return;
+  std::lock_guard lock(DeviceInfoDbMutex());
+  DeviceArray& list = List(tx);
+  if (index < 0 || index >= list.entryCount) return;
+  LogLine("IptvUpdateDeviceInfo tx:%d, index:%d \n", tx, index);
+  list.items[static_cast<size_t>(index)] = *record;
+}
+
+void SortRegistryLists() {
+  std::lock_guard lock(DeviceInfoDbMutex());
+  IptvSortDeviceArray(tTxArray());
+  IptvSortDeviceArray(tRxArray());
+}
+
+void ResetRegistryForTests() {
+  std::lock_guard lock(DeviceInfoDbMutex());
+  IptvFreeDeviceArray(tTxArray());
+  IptvFreeDeviceArray(tRxArray());
+}
+
+}  // namespace lumetra

@@ -1,0 +1,31 @@
+// The device registry: the Tx and Rx lists found by the scan, under `DeviceInfoDbMutex`.
+#pragma once
+
+#include <mutex>
+
+#include "discovery/device_info.h"
+
+namespace lumetra {
+
+std::mutex& DeviceInfoDbMutex();
+
+void IptvCreateDeviceInfoDb();
+// Enters one query reply into the registry (exact duplicates are not added).
+void IptvAddDeviceInfo(const CommandSet& reply);
+// Sorts one list in place in the registry's order.
+void IptvSortDeviceArray(DeviceArray& list);
+// Copies the Tx list (tx = 1) or the Rx list (tx = 0) into `out` (null is ignored).
+void IptvGetDeviceArray(int tx, DeviceArray* out);
+void IptvFreeDeviceArray(DeviceArray& list);
+// Empties a registry list; takes no lock (only while no scan runs).
+void IptvClearDeviceArray(int tx);
+// Overwrites the record at `index` of a registry list (null record or bad index: nothing).
+void IptvUpdateDeviceInfo(int tx, int index, const DeviceInfo* record);
+
+// Sorts both registry lists under the registry lock.
+void SortRegistryLists();
+
+// Empties both lists (tests).
+void ResetRegistryForTests();
+
+}  // namespace lumetra

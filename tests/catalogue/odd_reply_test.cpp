@@ -85,6 +85,12 @@ const OddReplyCase kCases[] = {
        int m = 7;
        return Outcome(IptvTxGetStreamingMode(kDevice, m), 0, m, 1);
      }},
+    {"Param53ReadsByte1",
+     {0x00, 0x42, 0x99},
+     [] {
+       uint16_t v = 0;
+       return Outcome(IptvRxGetParam53(kDevice, v), 0, v, uint16_t{0x42});
+     }},
     {"LanStatusEmptyValue",
      {},
      [] {

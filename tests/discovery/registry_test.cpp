@@ -1,0 +1,169 @@
+#include "discovery/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "protocol/process_state.h"
+#include "support/log_capture.h"
+
+namespace lumetra {
+namespace {
+
+DeviceInfo Record(uint8_t kind, uint16_t deviceId, uint16_t groupId, Ipv4 ip,
+                  const char* name = "d") {
+  DeviceInfo d;
+  std::strncpy(d.name, name, sizeof d.name);
+  std::copy(ip.begin(), ip.end(), d.ipAddress);
+  d.kind = kind;
+  d.deviceId = deviceId;
+  d.groupId = groupId;
+  return d;
+}
+
+// A query reply value carrying the record.
+CommandSet Reply(const DeviceInfo& d, int length = kQueryReplyLength) {
+  CommandSet r;
+  r.commandId = kDeviceQueryReplyId;
+  r.value.assign(static_cast<size_t>(length), 0);
+  std::vector<uint8_t> full(kQueryReplyLength, 0);
+  std::memcpy(full.data(), d.name, 32);
+  std::memcpy(full.data() + 32, d.ipAddress, 4);
+  WriteU16(full.data() + 36, d.port);
+  WriteU16(full.data() + 38, d.groupId);
+  full[40] = d.kind;
+  full[41] = d.info1;
+  full[42] = d.info2;
+  full[43] = d.info3;
+  std::memcpy(full.data() + 44, d.macAddress, 6);
+  full[50] = static_cast<uint8_t>(d.deviceId);
+  std::copy_n(full.begin(), std::min(length, kQueryReplyLength), r.value.begin());
+  r.valueLength = length;
+  r.hasValue = true;
+  return r;
+}
+
+std::vector<std::pair<uint16_t, Ipv4>> TxKeys(const DeviceArray& a) {
+  std::vector<std::pair<uint16_t, Ipv4>> keys;
+  for (const auto& d : a.items) keys.emplace_back(d.groupId, d.Ip());
+  return keys;
+}
+
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProcessStateForTests(); }
+  void TearDown() override { ResetProcessStateForTests(); }
+};
+
+TEST_F(Registry, SortsTransmittersByGroupThenAddress) {
+  DeviceArray list;
+  list.items = {Record(1, 0, 5, {192, 168, 1, 3}), Record(1, 0, 2, {192, 168, 1, 20}),
+                Record(1, 0, 2, {192, 168, 1, 10})};
+  IptvSortDeviceArray(list);
+  EXPECT_EQ(TxKeys(list),
+            (std::vector<std::pair<uint16_t, Ipv4>>{
+                {2, {192, 168, 1, 10}}, {2, {192, 168, 1, 20}}, {5, {192, 168, 1, 3}}}));
+}
+
+TEST_F(Registry, SortsReceiversByDeviceIdGroupThenAddress) {
+  DeviceArray list;
+  list.items = {Record(0, 3, 1, {10, 0, 0, 1}), Record(0, 1, 9, {10, 0, 0, 2}),
+                Record(0, 1, 2, {10, 0, 0, 3}), Record(0, 1, 2, {9, 0, 0, 200})};
+  IptvSortDeviceArray(list);
+  std::vector<Ipv4> order;
+  for (const auto& d : list.items) order.push_back(d.Ip());
+  EXPECT_EQ(order,
+            (std::vector<Ipv4>{{9, 0, 0, 200}, {10, 0, 0, 3}, {10, 0, 0, 2}, {10, 0, 0, 1}}));
+}
+
+TEST_F(Registry, EqualKeysKeepTheOrderTheSwapsLeave) {
+  // Records equal in every key are never swapped with each other; a smaller record is
+  // swapped into the front each time one is found, which moves the displaced record back.
+  DeviceArray list;
+  list.items = {Record(1, 0, 5, {1, 1, 1, 1}, "a"), Record(1, 0, 5, {1, 1, 1, 1}, "b"),
+                Record(1, 0, 3, {1, 1, 1, 1}, "c"), Record(1, 0, 1, {1, 1, 1, 1}, "d")};
+  IptvSortDeviceArray(list);
+  std::string names;
+  for (const auto& d : list.items) names += d.name;
+  // i=0: a>c -> c,b,a,d; c>d -> d,b,a,c. i=1: b>c -> d,c,a,b. i=2: a vs b equal -> kept.
+  EXPECT_EQ(names, "dcab");
+}
+
+TEST_F(Registry, AddsWholeRecordsOnceAndIgnoresOtherKindsAndShortReplies) {
+  testing::LogCapture log;
+  const DeviceInfo tx = Record(1, 4, 7, {127, 0, 1, 1}, "Tx");
+  IptvAddDeviceInfo(Reply(tx));
+  IptvAddDeviceInfo(Reply(tx));  // same answer again
+  DeviceInfo renamed = tx;
+  std::strncpy(renamed.name, "Tx renamed", sizeof renamed.name);
+  IptvAddDeviceInfo(Reply(renamed));                              // a changed answer is a new entry
+  IptvAddDeviceInfo(Reply(Record(2, 1, 1, {127, 0, 1, 9})));      // kind 2
+  IptvAddDeviceInfo(Reply(Record(0, 1, 1, {127, 0, 1, 8}), 40));  // too short
+  IptvAddDeviceInfo(Reply(Record(0, 1, 1, {127, 0, 1, 7}), 51));  // the last byte is not read
+  DeviceArray txList, rxList;
+  IptvGetDeviceArray(1, &txList);
+  IptvGetDeviceArray(0, &rxList);
+  ASSERT_EQ(txList.entryCount, 2);
+  EXPECT_EQ(txList.items[0], tx);
+  EXPECT_EQ(rxList.entryCount, 1);
+  EXPECT_TRUE(log.Contains("query reply of 40 bytes is too short"));
+}
+
+TEST_F(Registry, ThirtyTwoByteNameAndHardwareAddressAreKept) {
+  DeviceInfo d = Record(0, 9, 3, {127, 0, 1, 2});
+  std::memset(d.name, 'N', 32);
+  const uint8_t mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+  std::memcpy(d.macAddress, mac, 6);
+  d.port = 9001;
+  d.info1 = 1;
+  d.info2 = 2;
+  d.info3 = 3;
+  IptvAddDeviceInfo(Reply(d));
+  DeviceArray rx;
+  IptvGetDeviceArray(0, &rx);
+  ASSERT_EQ(rx.entryCount, 1);
+  EXPECT_EQ(rx.items[0], d);
+}
+
+TEST_F(Registry, CopiesAndUpdatesStayInBounds) {
+  testing::LogCapture log;
+  DeviceArray copy;
+  copy.items = {Record(1, 0, 0, {1, 2, 3, 4})};  // the caller's own content
+  IptvGetDeviceArray(1, &copy);
+  EXPECT_EQ(copy.entryCount, 0);
+  EXPECT_EQ(copy.items.size(), 1u);  // left as the caller set it
+  IptvGetDeviceArray(1, nullptr);
+
+  IptvAddDeviceInfo(Reply(Record(1, 0, 1, {127, 0, 1, 1})));
+  DeviceInfo changed = Record(1, 0, 9, {127, 0, 1, 1});
+  IptvUpdateDeviceInfo(1, 1, &changed);  // index == entryCount
+  IptvUpdateDeviceInfo(1, -1, &changed);
+  IptvUpdateDeviceInfo(1, 0, nullptr);
+  EXPECT_EQ(log.Count("IptvUpdateDeviceInfo"), 0);
+  IptvUpdateDeviceInfo(1, 0, &changed);
+  EXPECT_TRUE(log.Contains("IptvUpdateDeviceInfo tx:1, index:0 \n"));
+  IptvGetDeviceArray(1, &copy);
+  ASSERT_EQ(copy.entryCount, 1);
+  EXPECT_EQ(copy.items[0].groupId, 9);
+
+  // The copy is independent of the registry.
+  copy.items[0].groupId = 77;
+  DeviceArray again;
+  IptvGetDeviceArray(1, &again);
+  EXPECT_EQ(again.items[0].groupId, 9);
+  IptvClearDeviceArray(1);
+  IptvGetDeviceArray(1, &again);
+  EXPECT_EQ(again.entryCount, 0);
+  IptvFreeDeviceArray(again);
+  EXPECT_TRUE(again.items.empty());
+}
+
+TEST(QueryValue, NamesAKindOnlyForZeroAndOne) {
+  EXPECT_EQ(QueryValue({0}), (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(QueryValue({1}), (std::vector<uint8_t>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(QueryValue({2}), std::vector<uint8_t>(10, 0));
+  EXPECT_EQ(QueryValue({-1}), std::vector<uint8_t>(10, 0));
+}
+
+}  // namespace
+}  // namespace lumetra

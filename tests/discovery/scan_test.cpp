@@ -1,0 +1,133 @@
+// The scan against simulated devices on loopback.
+#include "discovery/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "devsim/simulator.h"
+#include "discovery/registry.h"
+#include "link/link.h"
+#include "link/log.h"
+#include "protocol/process_state.h"
+#include "support/log_capture.h"
+
+namespace lumetra {
+namespace {
+
+class Scan : public ::testing::Test {
+ protected:
+  void StartDevices(int tx, int rx) {
+    ResetProcessStateForTests();
+    SetQuietDumps(true);
+    devsim::SimulatorConfig config;
+    config.txCount = tx;
+    config.rxCount = rx;
+    config.seed = 11;
+    config.log = [](std::string_view) {};
+    std::string error;
+    sim_ = devsim::Simulator::Start(config, &error);
+    ASSERT_TRUE(sim_) << error;
+    StartLinkWithAddress({127, 0, 0, 1}, {255, 0, 0, 0});
+  }
+  void TearDown() override {
+    ResetProcessStateForTests();
+    sim_.reset();
+  }
+  int QueriesReceivedBy(size_t device) const {
+    int n = 0;
+    for (const auto& r : sim_->Requests()) n += r.device == device && r.commandId == kDeviceQueryId;
+    return n;
+  }
+  static DeviceArray Copy(int tx) {
+    DeviceArray a;
+    IptvGetDeviceArray(tx, &a);
+    return a;
+  }
+
+  std::unique_ptr<devsim::Simulator> sim_;
+};
+
+TEST_F(Scan, FindsEveryDeviceWithItsRecordSorted) {
+  StartDevices(4, 8);
+  IptvScanDevices(2, 0);
+  const DeviceArray tx = Copy(1);
+  const DeviceArray rx = Copy(0);
+  ASSERT_EQ(tx.entryCount, 4);
+  ASSERT_EQ(rx.entryCount, 8);
+  for (const DeviceArray* list : {&tx, &rx}) {
+    for (size_t i = 0; i < list->items.size(); ++i) {
+      const DeviceInfo& d = list->items[i];
+      const auto index = sim_->FindByMac(d.Mac());
+      ASSERT_TRUE(index.has_value());
+      const devsim::DeviceState s = sim_->Device(*index);
+      EXPECT_EQ(std::string(d.name, strnlen(d.name, 32)), s.name);
+      EXPECT_EQ(d.Ip(), s.address);
+      EXPECT_EQ(d.groupId, s.groupId);
+      EXPECT_EQ(d.deviceId, s.deviceId);
+      EXPECT_EQ(d.port, s.port);
+      EXPECT_EQ(d.kind, s.kind);
+      if (i > 0) {
+        const DeviceInfo& p = list->items[i - 1];
+        if (d.kind == kKindTx) {
+          EXPECT_LE(p.groupId, d.groupId);
+        } else {
+          EXPECT_LE(p.deviceId, d.deviceId);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Scan, RoundsFollowTheDuration) {
+  StartDevices(1, 1);
+  for (auto [duration, rounds] : {std::pair{0, 1}, std::pair{999, 1}, std::pair{1000, 2}}) {
+    sim_->ClearRequests();
+    IptvClearDeviceArray(1);
+    IptvClearDeviceArray(0);
+    IptvScanDevices(2, duration);
+    EXPECT_EQ(QueriesReceivedBy(0), rounds) << duration;
+    // The same answer in every round is listed once.
+    EXPECT_EQ(Copy(1).entryCount, 1);
+  }
+}
+
+TEST_F(Scan, ChangingOrOddAnswersAreHandled) {
+  StartDevices(2, 2);
+  devsim::DeviceFaults renaming;
+  renaming.nameChangesEachQuery = true;
+  sim_->SetFaults(0, renaming);  // a transmitter whose name changes between rounds
+  devsim::DeviceFaults kind2;
+  kind2.reportedKind = 2;
+  sim_->SetFaults(2, kind2);  // a receiver reporting kind 2
+  devsim::DeviceFaults shortReply;
+  shortReply.queryReplyLength = 40;
+  sim_->SetFaults(3, shortReply);
+  IptvScanDevices(2, 1000);
+  EXPECT_EQ(Copy(1).entryCount, 3);  // the renamed transmitter twice, the other once
+  EXPECT_EQ(Copy(0).entryCount, 0);
+}
+
+TEST_F(Scan, KindQueryAsksOnlyThatKind) {
+  StartDevices(2, 3);
+  IptvScanDevices(0, 0);
+  EXPECT_EQ(Copy(1).entryCount, 0);
+  EXPECT_EQ(Copy(0).entryCount, 3);
+}
+
+TEST_F(Scan, ABurstOfTwoThousandAnswersLosesNone) {
+  StartDevices(500, 1500);
+  IptvScanDevices(2, 0);
+  const DeviceArray tx = Copy(1);
+  const DeviceArray rx = Copy(0);
+  EXPECT_EQ(tx.entryCount, 500);
+  EXPECT_EQ(rx.entryCount, 1500);
+  std::set<Ipv4> addresses;
+  for (const auto& d : tx.items) addresses.insert(d.Ip());
+  for (const auto& d : rx.items) addresses.insert(d.Ip());
+  EXPECT_EQ(addresses.size(), 2000u);
+}
+
+}  // namespace
+}  // namespace lumetra

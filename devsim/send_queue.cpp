@@ -10,6 +10,8 @@ namespace lumetra::devsim {
 namespace {
 
 constexpr auto kConnectTimeout = std::chrono::seconds(2);
+// How long the next packet of an answer waits for the console to take the previous one.
+constexpr auto kTakeTimeout = std::chrono::seconds(3);
 
 int MillisecondsUntil(Clock::time_point t, Clock::time_point now) {
   if (t <= now) return 0;
@@ -63,32 +65,40 @@ void SendQueue::Run() {
       timeout = timeout < 0 ? ms : std::min(timeout, ms);
     }
     fds.assign(1, pollfd{wake_.fd(), POLLIN, 0});
-    for (const Connection& c : connections_) fds.push_back(pollfd{c.socket.fd(), POLLOUT, 0});
+    for (const Connection& c : connections_) {
+      fds.push_back(pollfd{c.socket.fd(), static_cast<short>(c.sent ? POLLIN : POLLOUT), 0});
+    }
     if (!due.empty()) timeout = 0;  // answers just queued may already be due
     if (::poll(fds.data(), fds.size(), timeout) < 0) continue;
     if (fds[0].revents != 0) DrainWake(wake_.fd());
 
-    // Connections that became writable (or failed), and those that took too long. New
-    // connections begun on the way are appended and looked at in the next round.
+    // Connections with an event, and those whose time is up. Connections begun or kept on
+    // the way are appended and looked at in the next round.
     const size_t count = connections_.size();
-    std::vector<Connection> finished;
+    std::vector<Connection> ready;
     now = Clock::now();
     for (size_t i = count; i-- > 0;) {
       Connection& c = connections_[i];
       if (fds[i + 1].revents != 0 || c.deadline <= now) {
-        finished.push_back(std::move(c));
+        ready.push_back(std::move(c));
         connections_.erase(connections_.begin() + static_cast<ptrdiff_t>(i));
       }
     }
-    std::reverse(finished.begin(), finished.end());
-    for (Connection& c : finished) FinishConnection(c);
+    std::reverse(ready.begin(), ready.end());
+    for (Connection& c : ready) Advance(std::move(c));
   }
 }
 
 void SendQueue::Deliver(OutgoingAnswer answer) {
   if (answer.packets.empty()) return;
   if (answer.tcp) {
-    BeginConnection(std::move(answer), 0);
+    // Behind an answer of the same device still on its way, or at once.
+    const auto [it, idle] = waiting_.try_emplace(answer.device);
+    if (idle) {
+      BeginConnection(std::move(answer), 0);
+    } else {
+      it->second.push_back(std::move(answer));
+    }
     return;
   }
   for (size_t i = 0; i < answer.packets.size(); ++i) {
@@ -107,20 +117,29 @@ void SendQueue::BeginConnection(OutgoingAnswer answer, size_t packet) {
   Socket s = StartConnect(answer.source, answer.destination, answer.port, &error);
   if (!s.valid()) {
     log_("TCP answer from " + FormatIpv4(answer.source) + " failed: " + error);
+    AnswerEnded(answer.device);
     return;
   }
   connections_.push_back(
-      Connection{std::move(s), std::move(answer), packet, Clock::now() + kConnectTimeout});
+      Connection{std::move(s), std::move(answer), packet, false, Clock::now() + kConnectTimeout});
 }
 
-void SendQueue::FinishConnection(Connection& c) {
+void SendQueue::Advance(Connection c) {
   OutgoingAnswer& a = c.answer;
+  if (c.sent) {
+    // The console closed its end (or did not within the wait): on to the next packet.
+    const size_t next = c.packet + 1;
+    c.socket.Reset();
+    BeginConnection(std::move(a), next);
+    return;
+  }
   pollfd p{c.socket.fd(), POLLOUT, 0};
   const bool writable =
       ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0 && (p.revents & (POLLERR | POLLHUP)) == 0;
   if (!writable || !ConnectionEstablished(c.socket.fd())) {
     log_("TCP answer to " + FormatIpv4(a.destination) + ":" + std::to_string(a.port) +
          " could not connect");
+    AnswerEnded(a.device);
     return;
   }
   const bool last = c.packet + 1 == a.packets.size();
@@ -128,10 +147,29 @@ void SendQueue::FinishConnection(Connection& c) {
   if (!SendAll(c.socket.fd(), a.packets[c.packet])) {
     log_("TCP answer to " + FormatIpv4(a.destination) + ":" + std::to_string(a.port) +
          " could not be sent");
+    AnswerEnded(a.device);
     return;
   }
-  c.socket.Reset();
-  if (!last) BeginConnection(std::move(a), c.packet + 1);
+  if (last) {
+    c.socket.Reset();
+    AnswerEnded(a.device);
+    return;
+  }
+  c.sent = true;
+  c.deadline = Clock::now() + kTakeTimeout;
+  connections_.push_back(std::move(c));
+}
+
+void SendQueue::AnswerEnded(size_t device) {
+  const auto it = waiting_.find(device);
+  if (it == waiting_.end()) return;
+  if (it->second.empty()) {
+    waiting_.erase(it);
+    return;
+  }
+  OutgoingAnswer next = std::move(it->second.front());
+  it->second.pop_front();
+  BeginConnection(std::move(next), 0);
 }
 
 }  // namespace lumetra::devsim

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -21,6 +22,7 @@ namespace lumetra::devsim {
 using Clock = std::chrono::steady_clock;
 
 struct OutgoingAnswer {
+  size_t device = 0;  // a device sends its TCP answers one after the other
   Clock::time_point due{};
   bool tcp = false;
   Ipv4 source{};  // the address the packets leave from
@@ -46,19 +48,24 @@ class SendQueue {
   void Push(OutgoingAnswer answer);
 
  private:
-  // A TCP packet on its way: each packet of an answer goes over its own connection, the
-  // next one begun only when the previous one was sent and closed.
+  // A TCP packet on its way. Each packet of an answer goes over its own connection; the
+  // next one is begun when the console has taken the previous one (closed its end), so
+  // the console's short accept queue never overflows.
   struct Connection {
     Socket socket;
     OutgoingAnswer answer;
     size_t packet = 0;
+    bool sent = false;  // sent, waiting for the console to close
     Clock::time_point deadline{};
   };
 
   void Run();
   void Deliver(OutgoingAnswer answer);
   void BeginConnection(OutgoingAnswer answer, size_t packet);
-  void FinishConnection(Connection& c);
+  // The device's TCP answer in flight has ended (sent or failed): its next one may go.
+  void AnswerEnded(size_t device);
+  // Moves a connection on after an event or its deadline.
+  void Advance(Connection c);
 
   const int udpFd_;
   const AnsweredFn answered_;
@@ -68,8 +75,10 @@ class SendQueue {
   std::mutex mutex_;
   std::map<std::pair<Clock::time_point, uint64_t>, OutgoingAnswer> pending_;
   uint64_t arrival_ = 0;
-  std::vector<Connection> connections_;  // touched by the queue's thread only
-  std::thread thread_;                   // last: starts after everything it uses
+  // Touched by the queue's thread only.
+  std::vector<Connection> connections_;
+  std::map<size_t, std::deque<OutgoingAnswer>> waiting_;  // per device with an answer in flight
+  std::thread thread_;                                    // last: starts after everything it uses
 };
 
 }  // namespace lumetra::devsim

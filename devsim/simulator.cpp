@@ -100,6 +100,7 @@ void Simulator::Impl::Take(size_t device, bool tcp, bool directed, const Request
     }
     plaintexts =
         ReplyPlaintexts(slot.state.address, tcp, request.item.commandId, *reply, slot.faults);
+    out.device = device;
     out.due = now + std::chrono::milliseconds(std::max(0, slot.faults.delayMs));
     out.tcp = tcp;
     out.source = tcp ? ReplySource(slot.state.address, slot.faults) : slot.state.address;

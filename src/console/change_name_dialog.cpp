@@ -1,0 +1,58 @@
+#include "console/change_name_dialog.h"
+
+#include <QLineEdit>
+
+#include "console/message_font.h"
+#include "console/ok_dialog.h"
+#include "link/log.h"
+#include "ui/controls.h"
+
+namespace lumetra {
+
+namespace {
+
+ui::DialogTemplate ChangeNameTemplate() {
+  using ui::ControlKind;
+  ui::DialogTemplate t;
+  t.title = QStringLiteral("Change Name");
+  t.w = 193;
+  t.h = 108;
+  t.controls = {
+      {ui::kIdOk, ControlKind::kDefButton, QStringLiteral("OK"), 41, 66, 50, 14},
+      {ui::kIdCancel, ControlKind::kButton, QStringLiteral("Cancel"), 112, 65, 50, 14},
+      {IPTV_CHANGE_NAME::kIdName, ControlKind::kEdit, QString(), 35, 25, 127, 20, ui::kCenter},
+  };
+  return t;
+}
+
+}  // namespace
+
+IPTV_CHANGE_NAME::IPTV_CHANGE_NAME(QWidget* parent) : ui::Dialog(ChangeNameTemplate(), parent) {}
+
+bool IPTV_CHANGE_NAME::OnInitDialog() {
+  auto* edit = ui::item<QLineEdit>(this, kIdName);
+  largeFont_ = MakeMessageFont(edit->font());
+  edit->setFont(largeFont_);
+  edit->setMaxLength(kMaxNameChars);
+  edit->setText(name_);
+  edit->setFocus();
+  edit->selectAll();
+  return true;
+}
+
+void IPTV_CHANGE_NAME::OnOK() {
+  const QString text = ui::item<QLineEdit>(this, kIdName)->text();
+  if (text.isEmpty()) {
+    LogLine("name is null!!!!!\n");
+    OK okMessage;
+    okMessage.setTitle(QStringLiteral("warning"));
+    okMessage.setMessage(QStringLiteral("name is null!!!!!"));
+    okMessage.DoModal();
+    return;
+  }
+  name_ = text;
+  LogLine("---name is %s !!!!!---\n", name_.toUtf8().constData());
+  EndDialog(ui::kIdOk);
+}
+
+}  // namespace lumetra

@@ -1,0 +1,55 @@
+#include "console/lumetra_app.h"
+
+#include <QApplication>
+#include <QString>
+
+#include "console/console_pages.h"
+#include "console/my_property_sheet.h"
+#include "link/cipher_settings.h"
+#include "link/interface_choice.h"
+#include "link/link.h"
+#include "ui/app_icon.h"
+
+namespace lumetra {
+
+CLumetraApp::CLumetraApp(ConsoleOptions options) : options_(std::move(options)) {}
+
+void CLumetraApp::StartLink() const {
+  if (options_.local) {
+    StartLinkWithAddress(options_.local->ip, options_.local->mask);
+  } else {
+    StartLinkOnLocalInterface();
+  }
+}
+
+bool CLumetraApp::InitInstance() {
+  // A bad key or IV setting ends the program here with exit code 2.
+  RequireCipherSettings();
+  // The settings key is set, and nothing is ever stored under it.
+  QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+  QApplication::setWindowIcon(ui::AppIcon());
+
+  // The objects of the run, destroyed in reverse order when start-up returns.
+  std::unique_ptr<ui::PropertyPage> scanDlg = MakeScanPage();
+  std::unique_ptr<ui::PropertyPage> scanDlgMode = MakeModePage();
+  std::unique_ptr<ui::Dialog> txSetupDlg = MakeTxSetupPage();
+  std::unique_ptr<ui::Dialog> rxSetupDlg = MakeRxSetupPage();
+  CMyPropertySheet propertySheetDlg(QStringLiteral("Corvane Control Center tool 3.0"));
+  propertySheetDlg.AddPage(scanDlg.get());
+  propertySheetDlg.AddPage(scanDlgMode.get());
+
+  // Interface choice (or the address given on the command line), link start, broadcast
+  // address and reply reset.
+  StartLink();
+  // TODO(discovery): IptvCreateDeviceInfoDb() goes here, creating the registry lock before the
+  // first scan, once the device registry exists.
+
+  const QString titleString = QStringLiteral("Corvane Control Center");
+  propertySheetDlg.SetTitle(titleString);
+
+  const int result = propertySheetDlg.DoModal();
+  if (result == ui::kIdCancel) IptvLinkShutdown();
+  return false;
+}
+
+}  // namespace lumetra

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds an optimised tree and runs every benchmark; each prints `metric NAME VALUE UNIT`.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh
+scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DLUMETRA_BENCH=ON
+for b in cipher_bench roundtrip_bench firmware_bench scan_bench; do
+  scripts/in-netns.sh "build-bench/bin/$b" --benchmark_color=false 2>/dev/null | grep '^metric ' || {
+    echo "benchmark $b failed" >&2
+    exit 1
+  }
+done
+if [ -x scripts/bench-processes.sh ]; then
+  scripts/in-netns.sh scripts/bench-processes.sh build-bench/bin
+fi

@@ -1,5 +1,6 @@
 #include "devsim/simulator.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "devsim/commands.h"

@@ -1,0 +1,331 @@
+#include "cli/cli_args.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+
+#include "cli/text_values.h"
+#include "cli/utf8.h"
+#include "protocol/command_types.h"
+
+namespace lumetra::cli {
+
+const char kUsage[] =
+    "usage: lumetractl [--local IP] [--mask MASK] [--json] [--verbose] COMMAND [ARGS]\n"
+    "  scan [--time SECONDS]                      devices found, Tx then Rx (default 3 s)\n"
+    "  name MAC TEXT | group MAC N | id MAC N     set by hardware address\n"
+    "  ip MAC                                     address settings and DHCP of one device\n"
+    "  ip MAC [--ip A] [--netmask M] [--gateway G] [--dhcp on|off]\n"
+    "                                             set them; reboot when the address changed\n"
+    "  reboot MAC | factory-reset MAC\n"
+    "  show IP --tx|--rx                          every setting of a setup page\n"
+    "  set IP --tx|--rx KEY=VALUE...              change settings by field name\n"
+    "  upgrade IP (--tx FILE | --encoder FILE | --rx FILE)\n"
+    "                                             firmware upgrade with progress\n"
+    "  help\n"
+    "MAC: 12 hexadecimal digits, bare or separated by ':' or '-'.\n";
+
+namespace {
+
+struct OptionSpec {
+  std::string_view name;
+  bool takesValue;
+};
+
+constexpr OptionSpec kGlobalOptions[] = {{"--local", true},
+                                         {"--mask", true},
+                                         {"--json", false},
+                                         {"--verbose", false},
+                                         {"--help", false}};
+
+struct CommandSpec {
+  std::string_view name;
+  std::string_view usage;
+  std::vector<OptionSpec> options;
+  size_t minPositional, maxPositional;
+};
+
+const std::vector<CommandSpec>& Commands() {
+  static const std::vector<CommandSpec> commands = {
+      {"help", "help", {}, 0, 0},
+      {"scan", "scan [--time SECONDS]", {{"--time", true}}, 0, 0},
+      {"name", "name MAC TEXT", {}, 2, 2},
+      {"group", "group MAC N", {}, 2, 2},
+      {"id", "id MAC N", {}, 2, 2},
+      {"ip",
+       "ip MAC [--ip A] [--netmask M] [--gateway G] [--dhcp on|off]",
+       {{"--ip", true}, {"--netmask", true}, {"--gateway", true}, {"--dhcp", true}},
+       1,
+       1},
+      {"reboot", "reboot MAC", {}, 1, 1},
+      {"factory-reset", "factory-reset MAC", {}, 1, 1},
+      {"show", "show IP --tx|--rx", {{"--tx", false}, {"--rx", false}}, 1, 1},
+      {"set", "set IP --tx|--rx KEY=VALUE...", {{"--tx", false}, {"--rx", false}}, 2, SIZE_MAX},
+      {"upgrade",
+       "upgrade IP (--tx FILE | --encoder FILE | --rx FILE)",
+       {{"--tx", true}, {"--encoder", true}, {"--rx", true}},
+       1,
+       1},
+  };
+  return commands;
+}
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+// Collects the error of the first failing check.
+class Checker {
+ public:
+  bool Fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+    return false;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string error_;
+};
+
+std::optional<MacAddress> CheckMac(std::string_view text, Checker& c) {
+  auto mac = ParseMac(text);
+  if (!mac) {
+    c.Fail("MAC: not a hardware address: " + Quoted(text) +
+           " (12 hexadecimal digits, separators ':' or '-' allowed)");
+  }
+  return mac;
+}
+
+std::optional<Ipv4> CheckIpv4(std::string_view what, std::string_view text, Checker& c) {
+  auto ip = ParseIpv4(text);
+  if (!ip) c.Fail(std::string(what) + ": not an IPv4 address: " + Quoted(text));
+  return ip;
+}
+
+std::optional<uint32_t> CheckNumber(std::string_view what, std::string_view text, uint32_t max,
+                                    Checker& c) {
+  auto n = ParseDecimal(text, max);
+  if (!n)
+    c.Fail(std::string(what) + " must be a number from 0 to " + std::to_string(max) + ": " +
+           Quoted(text));
+  return n;
+}
+
+std::optional<Family> CheckFamily(std::string_view command,
+                                  const std::map<std::string, std::string>& given, Checker& c) {
+  const bool tx = given.count("--tx") != 0;
+  const bool rx = given.count("--rx") != 0;
+  if (tx == rx) {
+    c.Fail(std::string(command) + ": give exactly one of --tx and --rx");
+    return std::nullopt;
+  }
+  return tx ? Family::kTx : Family::kRx;
+}
+
+std::optional<Command> BuildCommand(const CommandSpec& spec,
+                                    const std::map<std::string, std::string>& given,
+                                    const std::vector<std::string>& pos, Checker& c) {
+  const auto option = [&](const char* name) -> const std::string* {
+    auto it = given.find(name);
+    return it == given.end() ? nullptr : &it->second;
+  };
+  const std::string_view name = spec.name;
+
+  if (name == "help") return HelpArgs{};
+  if (name == "scan") {
+    ScanArgs a;
+    if (const std::string* t = option("--time")) {
+      const auto s = ParseDecimal(*t, 86400);
+      if (!s) {
+        c.Fail("--time must be whole seconds from 0 to 86400: " + Quoted(*t));
+        return std::nullopt;
+      }
+      a.seconds = static_cast<int>(*s);
+    }
+    return a;
+  }
+  if (name == "show" || name == "set" || name == "upgrade") {
+    const auto device = CheckIpv4("IP", pos[0], c);
+    if (!device) return std::nullopt;
+    if (name == "upgrade") {
+      UpgradeArgs a;
+      a.device = *device;
+      int kinds = 0;
+      for (const auto& [opt, kind] :
+           {std::pair{"--tx", FirmwareKind::kTx}, std::pair{"--encoder", FirmwareKind::kEncoder},
+            std::pair{"--rx", FirmwareKind::kRx}}) {
+        if (const std::string* f = option(opt)) {
+          ++kinds;
+          a.kind = kind;
+          a.file = *f;
+        }
+      }
+      if (kinds != 1) {
+        c.Fail("upgrade: give exactly one of --tx FILE, --encoder FILE and --rx FILE");
+        return std::nullopt;
+      }
+      if (a.file.empty()) {
+        c.Fail("upgrade: the file name is empty");
+        return std::nullopt;
+      }
+      return a;
+    }
+    const auto family = CheckFamily(name, given, c);
+    if (!family) return std::nullopt;
+    if (name == "show") return ShowArgs{*device, *family};
+    std::string error;
+    auto change = ParseSetupAssignments(
+        *family, std::vector<std::string>(pos.begin() + 1, pos.end()), &error);
+    if (!change) {
+      c.Fail("set: " + error);
+      return std::nullopt;
+    }
+    return SetArgs{*device, *family, std::move(*change)};
+  }
+
+  // The rest name their device by hardware address.
+  const auto mac = CheckMac(pos[0], c);
+  if (!mac) return std::nullopt;
+  if (name == "name") {
+    const std::string& text = pos[1];
+    if (text.size() > kDeviceNameSize) {
+      c.Fail("TEXT: a name has at most 32 bytes of UTF-8: " + Quoted(text));
+      return std::nullopt;
+    }
+    if (!IsValidUtf8(text)) {
+      c.Fail("TEXT: not valid UTF-8");
+      return std::nullopt;
+    }
+    return NameArgs{*mac, text};
+  }
+  if (name == "group") {
+    const auto n = CheckNumber("N: the group identifier", pos[1], 65535, c);
+    if (!n) return std::nullopt;
+    return GroupArgs{*mac, static_cast<uint16_t>(*n)};
+  }
+  if (name == "id") {
+    const auto n = CheckNumber("N: the device identifier", pos[1], 255, c);
+    if (!n) return std::nullopt;
+    return IdArgs{*mac, static_cast<uint16_t>(*n)};
+  }
+  if (name == "reboot") return RebootArgs{*mac};
+  if (name == "factory-reset") return FactoryResetArgs{*mac};
+
+  // ip
+  IpArgs a;
+  a.mac = *mac;
+  for (const auto& [opt, slot] : {std::pair{"--ip", &a.ip}, std::pair{"--netmask", &a.netmask},
+                                  std::pair{"--gateway", &a.gateway}}) {
+    if (const std::string* t = option(opt)) {
+      *slot = CheckIpv4(opt, *t, c);
+      if (!*slot) return std::nullopt;
+    }
+  }
+  if (const std::string* t = option("--dhcp")) {
+    if (*t == "on" || *t == "1") {
+      a.dhcp = true;
+    } else if (*t == "off" || *t == "0") {
+      a.dhcp = false;
+    } else {
+      c.Fail("--dhcp must be on or off: " + Quoted(*t));
+      return std::nullopt;
+    }
+  }
+  return a;
+}
+
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::string>& args) {
+  ParsedArguments result;
+  Checker c;
+  const CommandSpec* command = nullptr;
+  std::map<std::string, std::string> given;  // option name -> value ("" for flags)
+  std::vector<std::string> positional;
+  bool optionsEnded = false;
+
+  const auto fail = [&](std::string message) {
+    result.error = std::move(message);
+    return result;
+  };
+
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const bool isOption = !optionsEnded && (arg == "-h" || arg.rfind("--", 0) == 0);
+    if (!isOption) {
+      if (command != nullptr) {
+        positional.push_back(arg);
+        continue;
+      }
+      const auto& commands = Commands();
+      const auto it = std::find_if(commands.begin(), commands.end(),
+                                   [&](const CommandSpec& s) { return s.name == arg; });
+      if (it == commands.end()) return fail("unknown command " + Quoted(arg));
+      command = &*it;
+      continue;
+    }
+
+    const size_t eq = arg.find('=');
+    const std::string name = arg == "-h" ? "--help" : arg.substr(0, eq);
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& s : kGlobalOptions) {
+      if (s.name == name) spec = &s;
+    }
+    if (spec == nullptr && command != nullptr) {
+      for (const OptionSpec& s : command->options) {
+        if (s.name == name) spec = &s;
+      }
+    }
+    if (spec == nullptr) {
+      return fail(command ? "unknown option " + name + " for " + std::string(command->name)
+                          : "unknown option " + name);
+    }
+    std::string value;
+    if (spec->takesValue) {
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return fail(name + " needs a value");
+      }
+    } else if (eq != std::string::npos) {
+      return fail(name + " takes no value");
+    }
+    if (!given.emplace(name, value).second) return fail(name + " is given more than once");
+  }
+
+  if (given.count("--help")) {
+    result.invocation = Invocation{{}, HelpArgs{}};
+    return result;
+  }
+
+  Invocation inv;
+  if (auto it = given.find("--local"); it != given.end()) {
+    inv.global.local = CheckIpv4("--local", it->second, c);
+    if (!inv.global.local) return fail(c.error());
+  }
+  if (auto it = given.find("--mask"); it != given.end()) {
+    inv.global.mask = CheckIpv4("--mask", it->second, c);
+    if (!inv.global.mask) return fail(c.error());
+  }
+  inv.global.json = given.count("--json") != 0;
+  inv.global.verbose = given.count("--verbose") != 0;
+
+  if (command == nullptr) return fail("no command given");
+  if (positional.size() < command->minPositional || positional.size() > command->maxPositional) {
+    return fail(std::string(command->name) +
+                ": wrong number of arguments (usage: " + std::string(command->usage) + ")");
+  }
+  auto built = BuildCommand(*command, given, positional, c);
+  if (!built) return fail(c.error());
+  inv.command = std::move(*built);
+  result.invocation = std::move(inv);
+  return result;
+}
+
+}  // namespace lumetra::cli

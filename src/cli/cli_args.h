@@ -1,0 +1,86 @@
+// The command line of lumetractl, read into one checked invocation (no side effects).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/setup_fields.h"
+#include "cli/setup_record.h"
+#include "link/ipv4.h"
+
+namespace lumetra::cli {
+
+struct GlobalOptions {
+  std::optional<Ipv4> local;  // the console's own address: no interface search
+  std::optional<Ipv4> mask;   // its subnet mask
+  bool json = false;
+  bool verbose = false;
+};
+
+struct HelpArgs {};
+struct ScanArgs {
+  int seconds = 3;
+};
+struct NameArgs {
+  MacAddress mac{};
+  std::string name;  // valid UTF-8, at most 32 bytes
+};
+struct GroupArgs {
+  MacAddress mac{};
+  uint16_t groupId = 0;
+};
+struct IdArgs {
+  MacAddress mac{};
+  uint16_t deviceId = 0;  // 0 to 255: one byte on the wire
+};
+struct IpArgs {
+  MacAddress mac{};
+  std::optional<Ipv4> ip, netmask, gateway;
+  std::optional<bool> dhcp;
+  bool Changes() const { return ip || netmask || gateway || dhcp; }
+};
+struct RebootArgs {
+  MacAddress mac{};
+};
+struct FactoryResetArgs {
+  MacAddress mac{};
+};
+struct ShowArgs {
+  Ipv4 device{};
+  Family family = Family::kTx;
+};
+struct SetArgs {
+  Ipv4 device{};
+  Family family = Family::kTx;
+  SetupChange change;
+};
+enum class FirmwareKind { kTx, kEncoder, kRx };
+struct UpgradeArgs {
+  Ipv4 device{};
+  FirmwareKind kind = FirmwareKind::kTx;
+  std::string file;
+};
+
+using Command = std::variant<HelpArgs, ScanArgs, NameArgs, GroupArgs, IdArgs, IpArgs, RebootArgs,
+                             FactoryResetArgs, ShowArgs, SetArgs, UpgradeArgs>;
+
+struct Invocation {
+  GlobalOptions global;
+  Command command;
+};
+
+struct ParsedArguments {
+  std::optional<Invocation> invocation;
+  std::string error;  // names the argument at fault; empty on success
+};
+
+// Reads the arguments after the program name. Global options may stand before or after
+// the command; `--opt=value` and `--opt value` are both accepted; `--` ends the options.
+ParsedArguments ParseArguments(const std::vector<std::string>& args);
+
+extern const char kUsage[];
+
+}  // namespace lumetra::cli

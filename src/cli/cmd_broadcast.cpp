@@ -1,0 +1,88 @@
+// name, group, id, reboot, factory-reset: one broadcast request to the device named by its
+// hardware address.
+#include <functional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/request_outcome.h"
+#include "cli/session.h"
+#include "cli/text_table.h"
+#include "cli/text_values.h"
+#include "protocol/broadcast_commands.h"
+
+namespace lumetra::cli {
+namespace {
+
+using Shown = std::pair<const char*, std::variant<int64_t, std::string>>;
+
+int SendByMac(const GlobalOptions& options, const MacAddress& mac, const char* request,
+              const std::function<int()>& send, const std::vector<Shown>& shown) {
+  return WithLink(options, [&] {
+    BeginRequest();
+    if (send() != 0) {
+      Complain(RequestFailure(request, FormatMac(mac)));
+      return kExitDevice;
+    }
+    if (options.json) {
+      JsonWriter w;
+      w.BeginObject().StringMember("mac", FormatMac(mac)).StringMember("request", request);
+      for (const auto& [key, value] : shown) {
+        if (auto n = std::get_if<int64_t>(&value)) {
+          w.NumberMember(key, *n);
+        } else {
+          w.StringMember(key, std::get<std::string>(value));
+        }
+      }
+      w.EndObject();
+      Print(w.Text() + "\n");
+    } else {
+      TextTable t;
+      t.AddRow({"mac", FormatMac(mac)});
+      t.AddRow({"request", request});
+      for (const auto& [key, value] : shown) {
+        auto n = std::get_if<int64_t>(&value);
+        t.AddRow({key, n ? std::to_string(*n) : std::get<std::string>(value)});
+      }
+      Print(t.Render());
+    }
+    return kExitOk;
+  });
+}
+
+}  // namespace
+
+int RunName(const GlobalOptions& options, const NameArgs& a) {
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(a.name.data()),
+                                       a.name.size());
+  return SendByMac(options, a.mac, "IptvRxSetDeviceName",
+                   [&] { return IptvRxSetDeviceName(kEveryone, bytes, a.mac); },
+                   {{"name", a.name}});
+}
+
+int RunGroup(const GlobalOptions& options, const GroupArgs& a) {
+  return SendByMac(options, a.mac, "IptvRxSetGroupId",
+                   [&] { return IptvRxSetGroupId(kEveryone, a.groupId, a.mac); },
+                   {{"groupId", a.groupId}});
+}
+
+int RunId(const GlobalOptions& options, const IdArgs& a) {
+  return SendByMac(options, a.mac, "IptvRxSetDeviceId",
+                   [&] { return IptvRxSetDeviceId(kEveryone, a.deviceId, a.mac); },
+                   {{"deviceId", a.deviceId}});
+}
+
+int RunReboot(const GlobalOptions& options, const RebootArgs& a) {
+  return SendByMac(options, a.mac, "IptvRxSetDeviceReboot",
+                   [&] { return IptvRxSetDeviceReboot(kEveryone, a.mac); }, {});
+}
+
+int RunFactoryReset(const GlobalOptions& options, const FactoryResetArgs& a) {
+  return SendByMac(options, a.mac, "IptvRxSetDeviceFactoryReset",
+                   [&] { return IptvRxSetDeviceFactoryReset(kEveryone, a.mac); }, {});
+}
+
+}  // namespace lumetra::cli

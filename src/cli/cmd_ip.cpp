@@ -1,0 +1,150 @@
+// ip: a device's address record and DHCP mode by hardware address, and their change the way
+// the Setup IP dialog's Update makes it.
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/request_outcome.h"
+#include "cli/session.h"
+#include "cli/setup_show.h"
+#include "cli/text_table.h"
+#include "cli/text_values.h"
+#include "link/log.h"
+#include "protocol/broadcast_commands.h"
+
+namespace lumetra::cli {
+namespace {
+
+struct AddressSettings {
+  IpSetup ipSetup{};
+  int dhcpEnable = 0;
+};
+
+void WriteSettings(JsonWriter& w, const AddressSettings& s) {
+  w.Key("ipSetup");
+  WriteIpSetup(w, s.ipSetup);
+  w.NumberMember("dhcpEnable", s.dhcpEnable);
+}
+
+// "old" when unchanged, else "old -> new".
+std::string Change(const std::string& before, const std::string& after) {
+  return before == after ? before : before + " -> " + after;
+}
+
+void AddSettingRows(TextTable& t, const AddressSettings& before, const AddressSettings& after) {
+  t.AddRow({"ip", Change(FormatIpv4(before.ipSetup.address), FormatIpv4(after.ipSetup.address))});
+  t.AddRow({"netmask", Change(FormatIpv4(before.ipSetup.mask), FormatIpv4(after.ipSetup.mask))});
+  t.AddRow(
+      {"gateway", Change(FormatIpv4(before.ipSetup.gateway), FormatIpv4(after.ipSetup.gateway))});
+  t.AddRow(
+      {"dhcpEnable", Change(std::to_string(before.dhcpEnable), std::to_string(after.dhcpEnable))});
+}
+
+struct UpdateOutcome {
+  std::vector<std::string> sent;
+  std::vector<std::string> failed;
+};
+
+// The Update of the Setup IP dialog: the address record when it differs, the DHCP mode when
+// it differs, and a reboot when the new address record was taken. A failed request is
+// logged as the dialog logs it and the remaining steps still run.
+UpdateOutcome Update(const MacAddress& mac, const AddressSettings& current,
+                     const AddressSettings& wanted) {
+  UpdateOutcome out;
+  const auto send = [&](const char* request, int result) {
+    (result == 0 ? out.sent : out.failed).push_back(request);
+    if (result != 0) Complain(RequestFailure(request, FormatMac(mac)));
+    return result == 0;
+  };
+  bool addressChanged = false;
+  if (wanted.ipSetup != current.ipSetup) {
+    LogLine("ip change!!!\n");
+    BeginRequest();
+    addressChanged = send("IptvRxSetIpAddress", IptvRxSetIpAddress(kEveryone, wanted.ipSetup, mac));
+    if (!addressChanged) LogLine("IptvRxSetIpAddress error\n");
+  }
+  if (wanted.dhcpEnable != current.dhcpEnable) {
+    BeginRequest();
+    if (!send("IptvRxSetDhcpMode", IptvRxSetDhcpMode(kEveryone, wanted.dhcpEnable, mac))) {
+      LogLine("IptvRxSetDhcpMode error\n");
+    }
+  }
+  if (addressChanged) {
+    LogLine("ready to reboot !!!!!!\n");
+    BeginRequest();
+    if (!send("IptvRxSetDeviceReboot", IptvRxSetDeviceReboot(kEveryone, mac))) {
+      LogLine("reboot is failed\n");
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int RunIp(const GlobalOptions& options, const IpArgs& args) {
+  return WithLink(options, [&] {
+    const std::string target = FormatMac(args.mac);
+    AddressSettings current;
+    BeginRequest();
+    if (IptvRxGetIpAddress(kEveryone, current.ipSetup, args.mac) != 0) {
+      Complain(RequestFailure("IptvRxGetIpAddress", target));
+      return kExitDevice;
+    }
+    BeginRequest();
+    if (IptvRxGetDhcpMode(kEveryone, current.dhcpEnable, args.mac) != 0) {
+      Complain(RequestFailure("IptvRxGetDhcpMode", target));
+      return kExitDevice;
+    }
+
+    if (!args.Changes()) {
+      if (options.json) {
+        JsonWriter w;
+        w.BeginObject().StringMember("mac", target);
+        WriteSettings(w, current);
+        w.EndObject();
+        Print(w.Text() + "\n");
+      } else {
+        TextTable t;
+        t.AddRow({"mac", target});
+        AddSettingRows(t, current, current);
+        Print(t.Render());
+      }
+      return kExitOk;
+    }
+
+    AddressSettings wanted = current;
+    if (args.ip) wanted.ipSetup.address = *args.ip;
+    if (args.netmask) wanted.ipSetup.mask = *args.netmask;
+    if (args.gateway) wanted.ipSetup.gateway = *args.gateway;
+    if (args.dhcp) wanted.dhcpEnable = *args.dhcp ? 1 : 0;
+    const UpdateOutcome outcome = Update(args.mac, current, wanted);
+    const bool rebooted = !outcome.sent.empty() && outcome.sent.back() == "IptvRxSetDeviceReboot";
+
+    if (options.json) {
+      JsonWriter w;
+      w.BeginObject().StringMember("mac", target).Key("before").BeginObject();
+      WriteSettings(w, current);
+      w.EndObject().Key("requested").BeginObject();
+      WriteSettings(w, wanted);
+      w.EndObject().Key("sent").BeginArray();
+      for (const std::string& r : outcome.sent) w.String(r);
+      w.EndArray().Key("failed").BeginArray();
+      for (const std::string& r : outcome.failed) w.String(r);
+      w.EndArray().Key("rebooted").Bool(rebooted).EndObject();
+      Print(w.Text() + "\n");
+    } else {
+      TextTable t;
+      t.AddRow({"mac", target});
+      AddSettingRows(t, current, wanted);
+      for (const std::string& r : outcome.sent) t.AddRow({r, "done"});
+      for (const std::string& r : outcome.failed) t.AddRow({r, "failed"});
+      std::string text = t.Render();
+      if (outcome.failed.empty()) text += "Update Success!\n";
+      Print(text);
+    }
+    return outcome.failed.empty() ? kExitOk : kExitDevice;
+  });
+}
+
+}  // namespace lumetra::cli

@@ -1,0 +1,85 @@
+// scan: the device query in rounds, then both registry lists, Tx first.
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/session.h"
+#include "cli/text_table.h"
+#include "cli/text_values.h"
+#include "cli/utf8.h"
+#include "discovery/registry.h"
+#include "discovery/scan.h"
+
+namespace lumetra::cli {
+namespace {
+
+constexpr int kQueryAllKinds = 2;
+
+std::string NameOf(const DeviceInfo& d) {
+  return DecodeNameField({reinterpret_cast<const uint8_t*>(d.name), sizeof d.name});
+}
+
+void WriteJsonList(JsonWriter& w, const DeviceArray& list) {
+  w.BeginArray();
+  for (const DeviceInfo& d : list.items) {
+    w.BeginObject()
+        .StringMember("name", NameOf(d))
+        .StringMember("ip", FormatIpv4(d.Ip()))
+        .NumberMember("port", d.port)
+        .NumberMember("groupId", d.groupId)
+        .NumberMember("kind", d.kind)
+        .Key("info")
+        .BeginArray()
+        .Number(d.info1)
+        .Number(d.info2)
+        .Number(d.info3)
+        .EndArray()
+        .StringMember("mac", FormatMac(d.Mac()))
+        .NumberMember("deviceId", d.deviceId)
+        .EndObject();
+  }
+  w.EndArray();
+}
+
+std::string TableOf(const char* title, const DeviceArray& list) {
+  std::string out = std::string(title) + ": " + std::to_string(list.items.size()) + "\n";
+  if (list.items.empty()) return out;
+  TextTable t;
+  t.AddRow({"deviceId", "name", "ip", "port", "groupId", "mac", "kind", "info"});
+  for (const DeviceInfo& d : list.items) {
+    t.AddRow(
+        {std::to_string(d.deviceId), NameOf(d), FormatIpv4(d.Ip()), std::to_string(d.port),
+         std::to_string(d.groupId), FormatMac(d.Mac()), std::to_string(d.kind),
+         std::to_string(d.info1) + "," + std::to_string(d.info2) + "," + std::to_string(d.info3)});
+  }
+  return out + t.Render(2);
+}
+
+}  // namespace
+
+int RunScan(const GlobalOptions& options, const ScanArgs& args) {
+  return WithLink(options, [&] {
+    IptvCreateDeviceInfoDb();
+    IptvClearDeviceArray(1);
+    IptvClearDeviceArray(0);
+    IptvScanDevices(kQueryAllKinds, args.seconds * 1000);
+    DeviceArray tx, rx;
+    IptvGetDeviceArray(1, &tx);
+    IptvGetDeviceArray(0, &rx);
+
+    if (options.json) {
+      JsonWriter w;
+      w.BeginObject().Key("tx");
+      WriteJsonList(w, tx);
+      w.Key("rx");
+      WriteJsonList(w, rx);
+      w.EndObject();
+      Print(w.Text() + "\n");
+    } else {
+      Print(TableOf("Tx devices", tx) + TableOf("Rx devices", rx));
+    }
+    return kExitOk;
+  });
+}
+
+}  // namespace lumetra::cli

@@ -1,0 +1,89 @@
+// show and set: a setup page's reads and set operations on one device, by its IPv4 address.
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/request_outcome.h"
+#include "cli/session.h"
+#include "cli/setup_apply.h"
+#include "cli/setup_record.h"
+#include "cli/setup_show.h"
+#include "cli/text_table.h"
+
+namespace lumetra::cli {
+namespace {
+
+const char* FamilyName(Family f) {
+  return f == Family::kTx ? "tx" : "rx";
+}
+
+std::string Joined(const std::vector<std::string>& parts, const char* separator) {
+  std::string out;
+  for (const std::string& p : parts) {
+    if (!out.empty()) out += separator;
+    out += p;
+  }
+  return out;
+}
+
+}  // namespace
+
+int RunShow(const GlobalOptions& options, const ShowArgs& args) {
+  return WithLink(options, [&] {
+    std::string failed;
+    std::vector<ShownField> fields;
+    bool ok;
+    if (args.family == Family::kTx) {
+      TxSetupInfo info;
+      ok = ReadTxSetup(args.device, info, &failed);
+      if (ok) fields = ShownFields(info);
+    } else {
+      RxSetupInfo info;
+      ok = ReadRxSetup(args.device, info, &failed);
+      if (ok) fields = ShownFields(info);
+    }
+    if (!ok) {
+      Complain(RequestFailure(failed, FormatIpv4(args.device)));
+      return kExitDevice;
+    }
+    Print(options.json ? ShowJson(fields) : ShowTable(fields));
+    return kExitOk;
+  });
+}
+
+int RunSet(const GlobalOptions& options, const SetArgs& args) {
+  return WithLink(options, [&] {
+    const ApplyResult result = ApplySetupChange(args.family, args.device, args.change);
+    if (options.json) {
+      JsonWriter w;
+      w.BeginObject()
+          .StringMember("ip", FormatIpv4(args.device))
+          .StringMember("family", FamilyName(args.family))
+          .Key("applied")
+          .BeginArray();
+      for (const AppliedRequest& a : result.applied) {
+        w.BeginObject().StringMember("request", a.request).Key("fields").BeginArray();
+        for (const std::string& f : a.fields) w.String(f);
+        w.EndArray().EndObject();
+      }
+      w.EndArray();
+      if (result.failedRequest) w.StringMember("failed", *result.failedRequest);
+      w.EndObject();
+      Print(w.Text() + "\n");
+    } else {
+      TextTable t;
+      for (const AppliedRequest& a : result.applied) {
+        t.AddRow({a.request, Joined(a.fields, ", "), "done"});
+      }
+      if (result.failedRequest) t.AddRow({*result.failedRequest, "", "failed"});
+      Print(t.Render());
+    }
+    if (result.failedRequest) {
+      Complain(RequestFailure(*result.failedRequest, FormatIpv4(args.device)));
+      return kExitDevice;
+    }
+    return kExitOk;
+  });
+}
+
+}  // namespace lumetra::cli

@@ -1,0 +1,19 @@
+// The commands of lumetractl. Each returns the process exit code.
+#pragma once
+
+#include "cli/cli_args.h"
+
+namespace lumetra::cli {
+
+int RunScan(const GlobalOptions& options, const ScanArgs& args);
+int RunName(const GlobalOptions& options, const NameArgs& args);
+int RunGroup(const GlobalOptions& options, const GroupArgs& args);
+int RunId(const GlobalOptions& options, const IdArgs& args);
+int RunReboot(const GlobalOptions& options, const RebootArgs& args);
+int RunFactoryReset(const GlobalOptions& options, const FactoryResetArgs& args);
+int RunIp(const GlobalOptions& options, const IpArgs& args);
+int RunShow(const GlobalOptions& options, const ShowArgs& args);
+int RunSet(const GlobalOptions& options, const SetArgs& args);
+int RunUpgrade(const GlobalOptions& options, const UpgradeArgs& args);
+
+}  // namespace lumetra::cli

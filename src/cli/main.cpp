@@ -1,0 +1,62 @@
+// lumetractl: the command-line tool over the console's core (no user interface).
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "cli/cli_args.h"
+#include "cli/commands.h"
+#include "cli/session.h"
+#include "link/cipher_settings.h"
+
+int main(int argc, char** argv) {
+  using namespace lumetra::cli;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const ParsedArguments parsed = ParseArguments(args);
+  if (!parsed.invocation) {
+    Complain(parsed.error);
+    std::fputs("Try 'lumetractl help'.\n", stderr);
+    return kExitUsage;
+  }
+  const Invocation& inv = *parsed.invocation;
+  if (std::holds_alternative<HelpArgs>(inv.command)) {
+    Print(kUsage);
+    return kExitOk;
+  }
+
+  // Nothing reaches standard output but the command's result.
+  InstallLogSink(inv.global.verbose);
+  // A bad key or IV setting ends the program here with exit code 2.
+  lumetra::RequireCipherSettings();
+
+  const GlobalOptions& g = inv.global;
+  return std::visit(
+      [&](const auto& c) -> int {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, HelpArgs>) {
+          return kExitOk;
+        } else if constexpr (std::is_same_v<T, ScanArgs>) {
+          return RunScan(g, c);
+        } else if constexpr (std::is_same_v<T, NameArgs>) {
+          return RunName(g, c);
+        } else if constexpr (std::is_same_v<T, GroupArgs>) {
+          return RunGroup(g, c);
+        } else if constexpr (std::is_same_v<T, IdArgs>) {
+          return RunId(g, c);
+        } else if constexpr (std::is_same_v<T, IpArgs>) {
+          return RunIp(g, c);
+        } else if constexpr (std::is_same_v<T, RebootArgs>) {
+          return RunReboot(g, c);
+        } else if constexpr (std::is_same_v<T, FactoryResetArgs>) {
+          return RunFactoryReset(g, c);
+        } else if constexpr (std::is_same_v<T, ShowArgs>) {
+          return RunShow(g, c);
+        } else if constexpr (std::is_same_v<T, SetArgs>) {
+          return RunSet(g, c);
+        } else {
+          static_assert(std::is_same_v<T, UpgradeArgs>);
+          return RunUpgrade(g, c);
+        }
+      },
+      inv.command);
+}

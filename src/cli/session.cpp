@@ -1,0 +1,97 @@
+#include "cli/session.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/request_outcome.h"
+#include "link/interface_choice.h"
+#include "link/link.h"
+#include "link/log.h"
+#include "link/socket.h"
+
+namespace lumetra::cli {
+namespace {
+
+constexpr Ipv4 kDefaultLocalMask = {255, 255, 255, 0};
+
+// Binds the port as the link does; errno of the failing call, or 0.
+int TryBind(bool tcp, uint16_t port) {
+  Socket s(::socket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0));
+  if (!s.valid()) return errno;
+  const int one = 1;
+  ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  addr.sin_port = htons(port);
+  if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return errno;
+  if (tcp && ::listen(s.fd(), kTcpListenBacklog) != 0) return errno;
+  return 0;
+}
+
+// The link on the given address, or on the interface the console's start-up chooses. A
+// --mask without --local replaces the mask afterwards, as the scan page does with an edited
+// mask: the broadcast address follows from the link's address and the new mask.
+void StartLink(const GlobalOptions& options) {
+  if (options.local) {
+    StartLinkWithAddress(*options.local, options.mask.value_or(kDefaultLocalMask));
+    return;
+  }
+  StartLinkOnLocalInterface();
+  if (options.mask) {
+    IptvSetSubnetMask(*options.mask);
+    IptvSetBroadcastIp(DirectedBroadcast(LinkLocalIp(), *options.mask));
+  }
+}
+
+}  // namespace
+
+void Complain(std::string_view message) {
+  std::fprintf(stderr, "lumetractl: %.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+void Print(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void InstallLogSink(bool verbose) {
+  SetLogSink([verbose](std::string_view text) {
+    NoteLogText(text);
+    if (verbose) std::fwrite(text.data(), 1, text.size(), stderr);
+  });
+}
+
+bool ReplyPortsFree(std::string* error) {
+  for (const bool tcp : {true, false}) {
+    const uint16_t port = tcp ? kConsoleTcpPort : kConsoleUdpPort;
+    if (const int e = TryBind(tcp, port); e != 0) {
+      if (error) {
+        *error = "reply port " + std::to_string(port) + (tcp ? " (TCP)" : " (UDP)") +
+                 " is not available: " + std::strerror(e) +
+                 (e == EADDRINUSE ? " (another program uses it)" : "");
+      }
+      return false;
+    }
+  }
+  return true;
+}
+
+int WithLink(const GlobalOptions& options, const std::function<int()>& body) {
+  std::string error;
+  if (!ReplyPortsFree(&error)) {
+    Complain(error);
+    return kExitUsage;
+  }
+  StartLink(options);
+  struct Shutdown {
+    ~Shutdown() { IptvLinkShutdown(); }
+  } shutdown;
+  return body();
+}
+
+}  // namespace lumetra::cli

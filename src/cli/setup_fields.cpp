@@ -1,0 +1,148 @@
+#include "cli/setup_fields.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "cli/text_values.h"
+#include "cli/utf8.h"
+#include "protocol/command_types.h"
+
+namespace lumetra::cli {
+namespace {
+
+enum class ValueKind { kFlag, kNumber, kBaudrate, kIpv4, kMac, kName };
+
+struct FieldSpec {
+  std::string_view key;
+  SetupField field;
+  bool tx, rx;
+  ValueKind kind;
+  uint32_t min = 0, max = 0;
+};
+
+constexpr FieldSpec kFields[] = {
+    {"dhcpEnable", SetupField::kDhcpEnable, true, true, ValueKind::kFlag},
+    {"streamingMode", SetupField::kStreamingMode, true, true, ValueKind::kFlag},
+    {"ip", SetupField::kIp, true, true, ValueKind::kIpv4},
+    {"ipSetup.ip", SetupField::kIp, true, true, ValueKind::kIpv4},
+    {"netmask", SetupField::kNetmask, true, true, ValueKind::kIpv4},
+    {"mask", SetupField::kNetmask, true, true, ValueKind::kIpv4},
+    {"ipSetup.mask", SetupField::kNetmask, true, true, ValueKind::kIpv4},
+    {"gateway", SetupField::kGateway, true, true, ValueKind::kIpv4},
+    {"ipSetup.gateway", SetupField::kGateway, true, true, ValueKind::kIpv4},
+    {"baudrate", SetupField::kBaudrate, true, true, ValueKind::kBaudrate},
+    {"groupId", SetupField::kGroupId, true, true, ValueKind::kNumber, 0, 65535},
+    {"fHdKBitrate", SetupField::kFHdKBitrate, true, false, ValueKind::kNumber, 0, 65535},
+    {"hdKBitrate", SetupField::kHdKBitrate, true, false, ValueKind::kNumber, 0, 65535},
+    {"sdKBitrate", SetupField::kSdKBitrate, true, false, ValueKind::kNumber, 0, 65535},
+    {"outputPath", SetupField::kOutputPath, true, false, ValueKind::kNumber, 0, 3},
+    {"downscaleFullHd", SetupField::kDownscaleFullHd, true, false, ValueKind::kNumber, 0, 2},
+    // The HD downscale setting has the modes 1 ("HD") and 2 ("HD -> SD").
+    {"downscaleHd", SetupField::kDownscaleHd, true, false, ValueKind::kNumber, 1, 2},
+    {"macAddress", SetupField::kMacAddress, true, true, ValueKind::kMac},
+    {"deviceName", SetupField::kDeviceName, true, true, ValueKind::kName},
+    {"screenMode", SetupField::kScreenMode, false, true, ValueKind::kFlag},
+    {"osdMode", SetupField::kOsdMode, false, true, ValueKind::kNumber, 0, 2},
+};
+
+// Fields a page shows but cannot change.
+constexpr std::string_view kReadOnly[] = {"txFirmwareVersion", "encoderFirmwareVersion",
+                                          "rxFirmwareVersion", "txIp"};
+
+std::optional<FieldValue> ParseValue(const FieldSpec& spec, std::string_view text,
+                                     std::string* why) {
+  switch (spec.kind) {
+    case ValueKind::kFlag:
+      if (text == "1" || text == "on") return uint32_t{1};
+      if (text == "0" || text == "off") return uint32_t{0};
+      *why = "must be 0 or 1 (or off, on)";
+      return std::nullopt;
+    case ValueKind::kNumber:
+      if (auto n = ParseDecimal(text, spec.max); n && *n >= spec.min) return *n;
+      *why =
+          "must be a number from " + std::to_string(spec.min) + " to " + std::to_string(spec.max);
+      return std::nullopt;
+    case ValueKind::kBaudrate: {
+      const auto n = ParseDecimal(text, 0xFFFFFFFFu);
+      if (n && std::find(std::begin(kOfferedBaudrates), std::end(kOfferedBaudrates), *n) !=
+                   std::end(kOfferedBaudrates)) {
+        return *n;
+      }
+      *why = "must be one of 115200, 57600, 38400, 28800, 19200, 9600, 4800, 2400";
+      return std::nullopt;
+    }
+    case ValueKind::kIpv4:
+      if (auto ip = ParseIpv4(text)) return *ip;
+      *why = "must be an IPv4 address a.b.c.d";
+      return std::nullopt;
+    case ValueKind::kMac:
+      if (auto mac = ParseMac(text)) return *mac;
+      *why = "must be 12 hexadecimal digits (separators ':' or '-' allowed)";
+      return std::nullopt;
+    case ValueKind::kName:
+      if (text.size() > kDeviceNameSize) {
+        *why = "is longer than 32 bytes of UTF-8";
+        return std::nullopt;
+      }
+      if (!IsValidUtf8(text)) {
+        *why = "is not valid UTF-8";
+        return std::nullopt;
+      }
+      return std::string(text);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const FieldValue* SetupChange::Find(SetupField field) const {
+  for (const auto& [f, value] : items) {
+    if (f == field) return &value;
+  }
+  return nullptr;
+}
+
+const char* FieldKey(SetupField field) {
+  for (const FieldSpec& spec : kFields) {
+    if (spec.field == field) return spec.key.data();
+  }
+  return "?";
+}
+
+std::optional<SetupChange> ParseSetupAssignments(Family family,
+                                                 const std::vector<std::string>& assignments,
+                                                 std::string* error) {
+  const char* familyName = family == Family::kTx ? "Tx" : "Rx";
+  SetupChange change;
+  for (const std::string& assignment : assignments) {
+    const auto fail = [&](const std::string& message) {
+      if (error) *error = "\"" + assignment + "\": " + message;
+      return std::nullopt;
+    };
+    const size_t eq = assignment.find('=');
+    if (eq == std::string::npos || eq == 0) return fail("expected KEY=VALUE");
+    const std::string_view key = std::string_view(assignment).substr(0, eq);
+    const std::string_view text = std::string_view(assignment).substr(eq + 1);
+
+    const auto spec = std::find_if(std::begin(kFields), std::end(kFields),
+                                   [&](const FieldSpec& s) { return s.key == key; });
+    if (spec == std::end(kFields)) {
+      if (std::find(std::begin(kReadOnly), std::end(kReadOnly), key) != std::end(kReadOnly)) {
+        return fail(std::string(key) + " is read-only");
+      }
+      if (key == "ipSetup") return fail("set the address record as ip=, netmask=, gateway=");
+      return fail("unknown setting " + std::string(key));
+    }
+    if (!(family == Family::kTx ? spec->tx : spec->rx)) {
+      return fail(std::string(key) + " is not a " + familyName + " setting");
+    }
+    if (change.Has(spec->field)) return fail(std::string(key) + " is given more than once");
+    std::string why;
+    auto value = ParseValue(*spec, text, &why);
+    if (!value) return fail(std::string(key) + " " + why);
+    change.items.emplace_back(spec->field, std::move(*value));
+  }
+  return change;
+}
+
+}  // namespace lumetra::cli

@@ -1,0 +1,63 @@
+// The settings that `set` can change, by the setup record's field names, and the check of
+// KEY=VALUE assignments.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "cli/setup_record.h"
+#include "link/ipv4.h"
+
+namespace lumetra::cli {
+
+enum class SetupField {
+  kDhcpEnable,
+  kStreamingMode,
+  kIp,
+  kNetmask,
+  kGateway,
+  kBaudrate,
+  kGroupId,
+  kFHdKBitrate,
+  kHdKBitrate,
+  kSdKBitrate,
+  kOutputPath,
+  kDownscaleFullHd,
+  kDownscaleHd,
+  kMacAddress,
+  kDeviceName,
+  kScreenMode,
+  kOsdMode,
+};
+
+// Numbers, addresses, hardware addresses, names (UTF-8, at most 32 bytes).
+using FieldValue = std::variant<uint32_t, Ipv4, MacAddress, std::string>;
+
+// Checked assignments, in the order they were given.
+struct SetupChange {
+  std::vector<std::pair<SetupField, FieldValue>> items;
+
+  const FieldValue* Find(SetupField field) const;
+  bool Has(SetupField field) const { return Find(field) != nullptr; }
+  uint32_t Number(SetupField field) const { return std::get<uint32_t>(*Find(field)); }
+};
+
+// The name a field is reported by (the key of the setup record; ip, netmask, gateway for the
+// parts of the address record).
+const char* FieldKey(SetupField field);
+
+// The baud rates a setup page offers.
+inline constexpr uint32_t kOfferedBaudrates[] = {115200, 57600, 38400, 28800,
+                                                 19200,  9600,  4800,  2400};
+
+// Checks KEY=VALUE assignments for one family: known keys of that family, each at most
+// once, values in range. nullopt with a message naming the assignment otherwise.
+std::optional<SetupChange> ParseSetupAssignments(Family family,
+                                                 const std::vector<std::string>& assignments,
+                                                 std::string* error);
+
+}  // namespace lumetra::cli

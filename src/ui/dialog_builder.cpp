@@ -127,7 +127,6 @@ QWidget* BuildControl(QWidget* parent, const ControlTemplate& c, const DialogUni
 void BuildDialog(QWidget* host, const DialogTemplate& t, const ControlFactory& factory) {
   const QFont font = MakeDialogFont(t.font);
   host->setFont(font);
-  if (host->isWindow()) host->setWindowTitle(t.title);
   const DialogUnits units = DialogUnits::FromFont(font);
   host->setFixedSize(units.ToPixels(t.w, t.h));
 

@@ -13,9 +13,10 @@ namespace lumetra::ui {
 // standard widget. The builder then applies geometry, text, style and object name to it.
 using ControlFactory = std::function<QWidget*(const ControlTemplate&, QWidget* parent)>;
 
-// Sets the host's font and fixed client size from the template (the title too when the host is
-// a window) and makes every control as a direct child at its converted geometry, in template
-// order (which is also the tab order). Group boxes are kept below the other controls.
+// Sets the host's font and fixed client size from the template (the title is the host's own
+// business: ui::Dialog takes it from the template when constructed) and makes every control as a
+// direct child at its converted geometry, in template order (which is also the tab order). Group
+// boxes are kept below the other controls.
 void BuildDialog(QWidget* host, const DialogTemplate& t, const ControlFactory& factory = {});
 
 // Makes one control on `parent` with the given units; the builder uses it for every control.

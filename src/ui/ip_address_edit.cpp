@@ -2,10 +2,10 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <algorithm>
 #include <memory>
 
@@ -31,9 +31,12 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
     field->setFrame(false);
     field->setAlignment(Qt::AlignCenter);
     field->setMaxLength(3);
-    field->setValidator(MakeChild<QIntValidator>(field, 0, 255));
+    field->setValidator(MakeChild<QRegularExpressionValidator>(
+        field, QRegularExpression(QStringLiteral("[0-9]{0,3}"))));
     field->installEventFilter(this);
-    connect(field, &QLineEdit::textEdited, this, [this, i](const QString& text) {
+    connect(field, &QLineEdit::textEdited, this, [this, i, field](const QString& text) {
+      // A number above 255 becomes 255, as the address control has it.
+      if (text.toInt() > 255) field->setText(QStringLiteral("255"));
       if (text.size() == 3 && i + 1 < fields_.size()) FocusField(static_cast<int>(i) + 1);
       emit addressChanged();
     });

@@ -19,6 +19,7 @@ void OpenBoxFor(const std::shared_ptr<detail::HandOff>& handOff,
   auto owned = std::make_unique<QMessageBox>(icon, title, text, buttons);
   // Released when it closes, or when the context closes; Qt deletes it once it is idle.
   QPointer<QMessageBox> box = owned.release();
+  box->setWindowModality(Qt::NonModal);  // without an owner it blocks no other window
   QObject::connect(box, &QDialog::finished, box, [handOff, result, box](int button) {
     result->store(button);
     handOff->Finish();

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ui/app_icon.h"
+#include "ui/controls.h"
+#include "ui/gui_test_support.h"
+#include "ui/ip_address_edit.h"
+#include "ui/report_list.h"
+
+namespace lumetra::ui {
+namespace {
+
+TEST(IpAddressEditTest, HoldsFourBytesAndABlankState) {
+  IpAddressEdit ip;
+  EXPECT_TRUE(ip.IsBlank());
+  Ipv4 out{9, 9, 9, 9};
+  EXPECT_EQ(ip.GetAddress(out), 0);
+  EXPECT_EQ(out, (Ipv4{0, 0, 0, 0}));
+
+  ip.SetAddress({192, 168, 1, 10});
+  EXPECT_FALSE(ip.IsBlank());
+  EXPECT_EQ(ip.Address(), (Ipv4{192, 168, 1, 10}));
+  EXPECT_EQ(ip.GetAddress(out), 4);
+
+  // Blank fields count as 0.
+  ip.ClearAddress();
+  ip.Field(0)->setText(QStringLiteral("10"));
+  ip.Field(3)->setText(QStringLiteral("7"));
+  EXPECT_EQ(ip.GetAddress(out), 2);
+  EXPECT_EQ(out, (Ipv4{10, 0, 0, 7}));
+  ip.ClearAddress();
+  EXPECT_TRUE(ip.IsBlank());
+}
+
+TEST(IpAddressEditTest, TypingMovesThroughTheFields) {
+  QWidget window;
+  auto* ip = MakeChild<IpAddressEdit>(&window);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ip->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QSignalSpy changed(ip, &IpAddressEdit::addressChanged);
+  for (const QChar c : QStringLiteral("192168.2.10")) {
+    QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  }
+  EXPECT_EQ(ip->Address(), (Ipv4{192, 168, 2, 10}));
+  EXPECT_GT(changed.count(), 0);
+  // A number above 255 becomes 255; letters are not taken.
+  ip->ClearAddress();
+  QTest::keyClicks(ip->Field(0), QStringLiteral("3x00"));
+  EXPECT_EQ(ip->Field(0)->text(), QStringLiteral("255"));
+}
+
+class ReportListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    list_.setFixedSize(300, 200);
+    list_.InsertColumn(0, QStringLiteral("TX ID"), Qt::AlignHCenter, 0);
+    list_.InsertColumn(1, QStringLiteral("Name"), Qt::AlignHCenter, 150);
+    list_.InsertColumn(2, QStringLiteral("TX ID"), Qt::AlignHCenter, 100);
+    list_.InsertColumn(3, QStringLiteral("Mac"), Qt::AlignLeft, 0);
+    list_.SetRowHeight(33);
+    for (int i = 0; i < 3; ++i) {
+      const int row = list_.InsertItem(i, QString::number(i + 1));
+      list_.SetItemText(row, 1, QStringLiteral("dev%1").arg(i));
+      list_.SetItemText(row, 2, QString::number(10 + i));
+      list_.SetItemText(row, 3, QStringLiteral("00112233445%1").arg(i));
+    }
+  }
+  ReportList list_;
+};
+
+TEST_F(ReportListTest, RowsAndColumnsHoldCellTexts) {
+  EXPECT_EQ(list_.ColumnCount(), 4);
+  EXPECT_TRUE(list_.isColumnHidden(0));
+  EXPECT_TRUE(list_.isColumnHidden(3));
+  EXPECT_FALSE(list_.isColumnHidden(1));
+  EXPECT_EQ(list_.GetItemCount(), 3);
+  EXPECT_EQ(list_.GetItemText(1, 0), QStringLiteral("2"));
+  EXPECT_EQ(list_.GetItemText(2, 3), QStringLiteral("001122334452"));
+  EXPECT_EQ(list_.GetItemText(7, 1), QString());
+  // An insert past the end appends; an insert at 0 shifts the rows down.
+  EXPECT_EQ(list_.InsertItem(99, QStringLiteral("x")), 3);
+  EXPECT_EQ(list_.InsertItem(0, QStringLiteral("y")), 0);
+  EXPECT_EQ(list_.GetItemText(1, 1), QStringLiteral("dev0"));
+  list_.DeleteAllItems();
+  EXPECT_EQ(list_.GetItemCount(), 0);
+  EXPECT_EQ(list_.ColumnCount(), 4);
+  list_.DeleteColumn(0);
+  EXPECT_EQ(list_.ColumnCount(), 3);
+}
+
+TEST_F(ReportListTest, ClicksNameRowAndColumnOrMinusOne) {
+  list_.show();
+  QSignalSpy clicked(&list_, &ReportList::itemClicked);
+  QSignalSpy doubleClicked(&list_, &ReportList::itemDoubleClicked);
+  const QRect cell = list_.CellRect(1, 2);
+  ASSERT_TRUE(cell.isValid());
+  const QPoint inViewport = list_.viewport()->mapFrom(&list_, cell.center());
+  QTest::mouseClick(list_.viewport(), Qt::LeftButton, {}, inViewport);
+  ASSERT_EQ(clicked.count(), 1);
+  EXPECT_EQ(clicked.at(0).at(0).toInt(), 1);
+  EXPECT_EQ(clicked.at(0).at(1).toInt(), 2);
+  EXPECT_EQ(list_.HitTest(cell.center()), std::make_pair(1, 2));
+
+  const QPoint below(5, list_.viewport()->height() - 3);  // under the last row
+  QTest::mouseClick(list_.viewport(), Qt::LeftButton, {}, below);
+  ASSERT_EQ(clicked.count(), 2);
+  EXPECT_EQ(clicked.at(1).at(0).toInt(), -1);
+  EXPECT_EQ(clicked.at(1).at(1).toInt(), -1);
+
+  QTest::mouseDClick(list_.viewport(), Qt::LeftButton, {}, inViewport);
+  ASSERT_EQ(doubleClicked.count(), 1);
+  EXPECT_EQ(doubleClicked.at(0).at(0).toInt(), 1);
+  EXPECT_EQ(doubleClicked.at(0).at(1).toInt(), 2);
+}
+
+TEST(AppIconTest, DrawsTheArtworkFromTheResources) {
+  const QIcon icon = AppIcon();
+  ASSERT_FALSE(icon.isNull());
+  const QImage image = icon.pixmap(QSize(64, 64)).toImage();
+  ASSERT_EQ(image.size(), QSize(64, 64));
+  EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);                          // outside the round corner
+  EXPECT_EQ(image.pixelColor(5, 32).name(), QStringLiteral("#1d4f7a"));  // the tile
+  EXPECT_EQ(image.pixelColor(20, 20).name(), QStringLiteral("#2b6ea6"));  // the screen
+}
+
+}  // namespace
+}  // namespace lumetra::ui

@@ -1,0 +1,55 @@
+// Helpers for GUI tests. The time limits only stop a broken test from hanging; no result
+// depends on them.
+#pragma once
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+
+namespace lumetra::testing {
+
+inline constexpr std::chrono::seconds kHangGuard{30};
+
+// Handles events until `done` holds; false if it never does.
+template <class Pred>
+bool PumpUntil(Pred done) {
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// Waits for another thread without handling events (the UI thread stays busy meanwhile).
+template <class Pred>
+bool SpinUntil(Pred done) {
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// Types any characters (QTest's key clicks know ASCII only).
+inline void TypeText(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &release);
+  }
+}
+
+}  // namespace lumetra::testing

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_args.h"
+
+namespace lumetra::cli {
+namespace {
+
+using Args = std::vector<std::string>;
+
+template <typename T>
+T CommandOf(const Args& args) {
+  const ParsedArguments p = ParseArguments(args);
+  EXPECT_TRUE(p.invocation.has_value()) << p.error;
+  if (!p.invocation) return T{};
+  EXPECT_TRUE(std::holds_alternative<T>(p.invocation->command));
+  if (!std::holds_alternative<T>(p.invocation->command)) return T{};
+  return std::get<T>(p.invocation->command);
+}
+
+constexpr MacAddress kMac = {0x02, 0x11, 0xAA, 0xBB, 0xCC, 0xDD};
+
+TEST(CliArgs, GlobalOptionsBeforeOrAfterTheCommand) {
+  for (const Args& args :
+       {Args{"--local", "127.0.0.1", "--mask=255.0.0.0", "--json", "--verbose", "scan"},
+        Args{"scan", "--verbose", "--local=127.0.0.1", "--json", "--mask", "255.0.0.0"}}) {
+    const ParsedArguments p = ParseArguments(args);
+    ASSERT_TRUE(p.invocation) << p.error;
+    EXPECT_EQ(p.invocation->global.local, Ipv4({127, 0, 0, 1}));
+    EXPECT_EQ(p.invocation->global.mask, Ipv4({255, 0, 0, 0}));
+    EXPECT_TRUE(p.invocation->global.json);
+    EXPECT_TRUE(p.invocation->global.verbose);
+    EXPECT_EQ(std::get<ScanArgs>(p.invocation->command).seconds, 3);
+  }
+  const ParsedArguments plain = ParseArguments({"scan"});
+  ASSERT_TRUE(plain.invocation);
+  EXPECT_FALSE(plain.invocation->global.local);
+  EXPECT_FALSE(plain.invocation->global.mask);
+  EXPECT_FALSE(plain.invocation->global.json);
+  EXPECT_FALSE(plain.invocation->global.verbose);
+}
+
+TEST(CliArgs, EveryCommandReadsItsArguments) {
+  EXPECT_EQ(CommandOf<ScanArgs>({"scan", "--time", "0"}).seconds, 0);
+  EXPECT_EQ(CommandOf<ScanArgs>({"scan", "--time=12"}).seconds, 12);
+
+  const NameArgs name = CommandOf<NameArgs>({"name", "02:11:aa:bb:cc:dd", "Lobby Ü"});
+  EXPECT_EQ(name.mac, kMac);
+  EXPECT_EQ(name.name, "Lobby Ü");
+  // After "--" a name may look like an option.
+  EXPECT_EQ(CommandOf<NameArgs>({"name", "0211AABBCCDD", "--", "--json"}).name, "--json");
+  EXPECT_EQ(CommandOf<NameArgs>({"name", "0211AABBCCDD", ""}).name, "");
+
+  const GroupArgs group = CommandOf<GroupArgs>({"group", "02-11-AA-BB-CC-DD", "65535"});
+  EXPECT_EQ(group.mac, kMac);
+  EXPECT_EQ(group.groupId, 65535);
+  EXPECT_EQ(CommandOf<IdArgs>({"id", "0211aabbccdd", "255"}).deviceId, 255);
+  EXPECT_EQ(CommandOf<RebootArgs>({"reboot", "0211aabbccdd"}).mac, kMac);
+  EXPECT_EQ(CommandOf<FactoryResetArgs>({"factory-reset", "0211aabbccdd"}).mac, kMac);
+
+  const IpArgs read = CommandOf<IpArgs>({"ip", "0211aabbccdd"});
+  EXPECT_FALSE(read.Changes());
+  const IpArgs set = CommandOf<IpArgs>(
+      {"ip", "0211aabbccdd", "--ip", "10.0.0.5", "--gateway=10.0.0.1", "--dhcp", "off"});
+  EXPECT_TRUE(set.Changes());
+  EXPECT_EQ(set.ip, Ipv4({10, 0, 0, 5}));
+  EXPECT_FALSE(set.netmask);
+  EXPECT_EQ(set.gateway, Ipv4({10, 0, 0, 1}));
+  EXPECT_EQ(set.dhcp, false);
+  EXPECT_EQ(CommandOf<IpArgs>({"ip", "0211aabbccdd", "--dhcp", "on"}).dhcp, true);
+
+  const ShowArgs show = CommandOf<ShowArgs>({"show", "127.0.1.4", "--rx"});
+  EXPECT_EQ(show.device, Ipv4({127, 0, 1, 4}));
+  EXPECT_EQ(show.family, Family::kRx);
+
+  const SetArgs s =
+      CommandOf<SetArgs>({"set", "127.0.1.1", "--tx", "groupId=9", "deviceName=Lobby"});
+  EXPECT_EQ(s.family, Family::kTx);
+  ASSERT_EQ(s.change.items.size(), 2u);
+  EXPECT_EQ(s.change.Number(SetupField::kGroupId), 9u);
+  EXPECT_EQ(std::get<std::string>(*s.change.Find(SetupField::kDeviceName)), "Lobby");
+
+  const UpgradeArgs up = CommandOf<UpgradeArgs>({"upgrade", "127.0.1.1", "--encoder", "enc.bin"});
+  EXPECT_EQ(up.kind, FirmwareKind::kEncoder);
+  EXPECT_EQ(up.file, "enc.bin");
+  EXPECT_EQ(CommandOf<UpgradeArgs>({"upgrade", "127.0.1.1", "--rx=rx.pkg"}).kind,
+            FirmwareKind::kRx);
+  EXPECT_EQ(CommandOf<UpgradeArgs>({"upgrade", "127.0.1.1", "--tx", "tx.pkg"}).kind,
+            FirmwareKind::kTx);
+
+  CommandOf<HelpArgs>({"help"});
+  CommandOf<HelpArgs>({"scan", "--help"});
+  CommandOf<HelpArgs>({"-h"});
+}
+
+// Each bad command line is refused, with a message that names what is wrong.
+TEST(CliArgs, RefusesWithAMessageNamingTheArgument) {
+  const struct {
+    Args args;
+    const char* named;
+  } cases[] = {
+      {{}, "no command"},
+      {{"frobnicate"}, "frobnicate"},
+      {{"--bogus", "scan"}, "--bogus"},
+      {{"scan", "--ip", "1.2.3.4"}, "--ip"},
+      {{"--local", "127.0.0", "scan"}, "--local"},
+      {{"--mask", "255.255.255.256", "scan"}, "--mask"},
+      {{"--local"}, "--local"},
+      {{"--json=yes", "scan"}, "--json"},
+      {{"--json", "--json", "scan"}, "--json"},
+      {{"scan", "--time", "-1"}, "--time"},
+      {{"scan", "--time", "1.5"}, "--time"},
+      {{"scan", "extra"}, "scan"},
+      {{"group", "zz", "5"}, "MAC"},
+      {{"group", "0211AABBCCD", "5"}, "MAC"},
+      {{"group", "0211AABBCCDD", "65536"}, "N"},
+      {{"group", "0211AABBCCDD", "-1"}, "N"},
+      {{"group", "0211AABBCCDD"}, "group"},
+      {{"id", "0211AABBCCDD", "256"}, "N"},
+      {{"id", "0211AABBCCDD", "x"}, "N"},
+      {{"name", "0211AABBCCDD", std::string(33, 'a')}, "TEXT"},
+      {{"name", "0211AABBCCDD", "bad\xC3("}, "TEXT"},
+      {{"ip", "0211AABBCCDD", "--ip", "1.2.3"}, "--ip"},
+      {{"ip", "0211AABBCCDD", "--netmask", "x"}, "--netmask"},
+      {{"ip", "0211AABBCCDD", "--dhcp", "maybe"}, "--dhcp"},
+      {{"ip", "0211AABBCCDD", "--dhcp"}, "--dhcp"},
+      {{"reboot", "02:11:AA:BB:CC"}, "MAC"},
+      {{"show", "127.0.1.1"}, "--tx"},
+      {{"show", "127.0.1.1", "--tx", "--rx"}, "--tx"},
+      {{"show", "host", "--tx"}, "IP"},
+      {{"set", "127.0.1.1", "--tx"}, "set"},
+      {{"set", "127.0.1.1", "--tx", "osdMode=1"}, "osdMode"},
+      {{"set", "127.0.1.1", "--rx", "groupId=70000"}, "groupId"},
+      {{"upgrade", "127.0.1.1"}, "--tx FILE"},
+      {{"upgrade", "127.0.1.1", "--tx", "a", "--rx", "b"}, "--tx FILE"},
+      {{"upgrade", "127.0.1.1", "--tx", ""}, "file"},
+  };
+  for (const auto& c : cases) {
+    const ParsedArguments p = ParseArguments(c.args);
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    EXPECT_FALSE(p.invocation.has_value()) << line;
+    EXPECT_NE(p.error.find(c.named), std::string::npos) << line << "-> " << p.error;
+  }
+}
+
+}  // namespace
+}  // namespace lumetra::cli

@@ -78,7 +78,7 @@ struct DeviceState {
   // Settings no console page uses.
   std::array<uint8_t, 16> param11{};  // set by 11; 41 reports its first 12 bytes
   std::array<uint8_t, 16> param43{};  // set by 43, reported by 45
-  uint8_t param51 = 0;                // set by 51, reported by 53
+  uint8_t param51 = 0;                // set by 51, reported by 53 at byte 1
   uint16_t param108 = 0;
   int param104Count = 0;
   std::vector<uint8_t> blob;  // 498 / 500

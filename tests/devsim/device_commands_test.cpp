@@ -101,7 +101,7 @@ TEST_F(DeviceCommands, UnicastGetsReturnWhatTheLastSetStored) {
       {"multicast", 47, {1}, 49, {0}, {1}},
       {"unicast", 47, {0}, 49, {0}, {0}},
       {"param 43/45", 43, Bytes(16, 0xA5), 45, {0}, Bytes(16, 0xA5)},
-      {"param 51/53", 51, {0x7F}, 53, {0}, {0, 0x00, 0x7F}},
+      {"param 51/53", 51, {0x7F}, 53, {0}, {0, 0x7F}},
       {"blob", 498, {0, 0, 0, 3, 'a', 'b', 'c'}, 500, {0}, {0, 0, 0, 3, 'a', 'b', 'c'}},
   };
   const RoundTrip tx[] = {

@@ -57,6 +57,7 @@ int main() {
   config.rxCount = 0;
   config.upgradeBusyMs = 0;
   config.log = [](std::string_view) {};
+  config.requestLogLimit = 1;  // the benchmarks read no request log
   std::string error;
   gSim = lumetra::devsim::Simulator::Start(config, &error);
   if (!gSim) {

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   config.txCount = 1;
   config.rxCount = 0;
   config.log = [](std::string_view) {};
+  config.requestLogLimit = 1;  // the benchmarks read no request log
   std::string error;
   gSim = lumetra::devsim::Simulator::Start(config, &error);
   if (!gSim) {

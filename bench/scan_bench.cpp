@@ -19,6 +19,7 @@ int main() {
     config.txCount = count / 4;
     config.rxCount = count - count / 4;
     config.log = [](std::string_view) {};
+    config.requestLogLimit = 1;
     std::string error;
     auto sim = lumetra::devsim::Simulator::Start(config, &error);
     if (!sim) {

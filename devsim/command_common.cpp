@@ -139,7 +139,7 @@ bool HandleCommon(CommandContext& ctx, const RequestItem& request,
       }
       break;
     case 53:
-      answer = WithStatus(request, Byte(s.param51));
+      answer = WithStatus(request, std::vector<uint8_t>{s.param51});
       break;
     case 240:
       Reboot(ctx);

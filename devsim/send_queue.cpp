@@ -12,6 +12,8 @@ namespace {
 constexpr auto kConnectTimeout = std::chrono::seconds(2);
 // How long the next packet of an answer waits for the console to take the previous one.
 constexpr auto kTakeTimeout = std::chrono::seconds(3);
+// How long an answer sent at once waits for its connection to be made.
+constexpr int kImmediateConnectMs = 20;
 
 int MillisecondsUntil(Clock::time_point t, Clock::time_point now) {
   if (t <= now) return 0;
@@ -34,9 +36,42 @@ SendQueue::~SendQueue() {
   thread_.join();
 }
 
-void SendQueue::Push(OutgoingAnswer answer) {
+bool SendQueue::SendNow(const OutgoingAnswer& a) {
+  if (a.packets.size() != 1) return false;
+  if (!a.tcp) {
+    answered_(a.requestSequence, Clock::now());
+    if (!SendDatagramFrom(udpFd_, a.source, a.destination, a.port, a.packets[0])) {
+      log_("UDP answer from " + FormatIpv4(a.source) + " to " + FormatIpv4(a.destination) + ":" +
+           std::to_string(a.port) + " failed");
+    }
+    return true;
+  }
   {
     std::lock_guard lock(mutex_);
+    if (tcpQueued_.count(a.device) != 0) return false;
+  }
+  std::string error;
+  Socket s = StartConnect(a.source, a.destination, a.port, &error);
+  if (!s.valid()) return false;
+  // A loopback connection is made at once; one that is still on its way goes the long way.
+  pollfd p{s.fd(), POLLOUT, 0};
+  if (::poll(&p, 1, kImmediateConnectMs) != 1 || (p.revents & POLLOUT) == 0 ||
+      !ConnectionEstablished(s.fd())) {
+    return false;
+  }
+  answered_(a.requestSequence, Clock::now());
+  if (!SendAll(s.fd(), a.packets[0])) {
+    log_("TCP answer to " + FormatIpv4(a.destination) + ":" + std::to_string(a.port) +
+         " could not be sent");
+  }
+  return true;
+}
+
+void SendQueue::Push(OutgoingAnswer answer) {
+  if (answer.due <= Clock::now() && SendNow(answer)) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (answer.tcp && !answer.packets.empty()) ++tcpQueued_[answer.device];
     const auto key = std::make_pair(answer.due, arrival_++);
     pending_.emplace(key, std::move(answer));
   }
@@ -161,6 +196,11 @@ void SendQueue::Advance(Connection c) {
 }
 
 void SendQueue::AnswerEnded(size_t device) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto q = tcpQueued_.find(device);
+    if (q != tcpQueued_.end() && --q->second == 0) tcpQueued_.erase(q);
+  }
   const auto it = waiting_.find(device);
   if (it == waiting_.end()) return;
   if (it->second.empty()) {

@@ -34,8 +34,8 @@ struct OutgoingAnswer {
 
 class SendQueue {
  public:
-  // Called on the queue's thread when the last packet of an answer is about to be sent
-  // (with the time taken just before the send).
+  // Called when the last packet of an answer is about to be sent (with the time taken just
+  // before the send): on the queue's thread, or on the pushing thread for an answer sent at once.
   using AnsweredFn = std::function<void(uint64_t sequence, Clock::time_point sentAt)>;
   using LogFn = std::function<void(const std::string&)>;
 
@@ -45,6 +45,8 @@ class SendQueue {
   SendQueue(const SendQueue&) = delete;
   SendQueue& operator=(const SendQueue&) = delete;
 
+  // Sends an answer that is due now and has nothing of its device ahead of it at once, on
+  // the calling thread; queues every other answer.
   void Push(OutgoingAnswer answer);
 
  private:
@@ -60,6 +62,8 @@ class SendQueue {
   };
 
   void Run();
+  // The at-once path of Push; false when the answer must go through the queue.
+  bool SendNow(const OutgoingAnswer& answer);
   void Deliver(OutgoingAnswer answer);
   void BeginConnection(OutgoingAnswer answer, size_t packet);
   // The device's TCP answer in flight has ended (sent or failed): its next one may go.
@@ -75,6 +79,7 @@ class SendQueue {
   std::mutex mutex_;
   std::map<std::pair<Clock::time_point, uint64_t>, OutgoingAnswer> pending_;
   uint64_t arrival_ = 0;
+  std::map<size_t, int> tcpQueued_;  // per device: TCP answers queued and not yet ended
   // Touched by the queue's thread only.
   std::vector<Connection> connections_;
   std::map<size_t, std::deque<OutgoingAnswer>> waiting_;  // per device with an answer in flight

@@ -65,6 +65,11 @@ bool HandOff::Wait() {
   return state_ == State::kDone;
 }
 
+std::mutex& PostingMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 namespace {
 
 struct ContextHandOffs {
@@ -143,7 +148,11 @@ class HandOffTable {
 
   // A deleted context releases its waiting workers and its entry (its address may be reused).
   void Watch(QObject* context) {
-    QObject::connect(context, &QObject::destroyed, [this, context] { Forget(context); });
+    std::lock_guard posting(PostingMutex());
+    QObject::connect(context, &QObject::destroyed, [this, context] {
+      SyncWithPoster();
+      Forget(context);
+    });
   }
 
   void Forget(const QObject* context) {

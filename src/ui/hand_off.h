@@ -34,8 +34,16 @@ class HandOff {
   std::function<void()> canceller_;
 };
 
+// Orders what a worker builds for a posted operation before the UI thread reads it, visibly to
+// ThreadSanitizer (the toolkit's event queue is not instrumented): a worker posts while holding
+// this lock, and posted code takes it once before it touches what it captured.
+std::mutex& PostingMutex();
+inline void SyncWithPoster() {
+  std::lock_guard lock(PostingMutex());
+}
+
 // Owns a HandOff reference inside a posted operation; when the operation is destroyed without
-// having run, the waiting worker is released.
+// having run, the waiting worker is released. Capture it last, so that it is destroyed first.
 class DropGuard {
  public:
   explicit DropGuard(std::shared_ptr<HandOff> h) : handOff_(std::move(h)) {}
@@ -44,7 +52,9 @@ class DropGuard {
   DropGuard(const DropGuard&) = delete;
   DropGuard& operator=(const DropGuard&) = delete;
   ~DropGuard() {
-    if (handOff_) handOff_->Drop();
+    if (!handOff_) return;
+    SyncWithPoster();
+    handOff_->Drop();
   }
 
  private:

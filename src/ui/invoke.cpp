@@ -13,14 +13,18 @@ bool OnThreadOf(const QObject* context) {
 bool InvokeQueued(QObject* context, std::function<void()> operation) {
   std::shared_ptr<HandOff> handOff = OpenHandOff(context);
   if (!handOff) return false;
-  QMetaObject::invokeMethod(
-      context,
-      [handOff, operation = std::move(operation), guard = DropGuard(handOff)] {
-        if (!handOff->Begin()) return;
-        operation();
-        handOff->Finish();
-      },
-      Qt::QueuedConnection);
+  {
+    std::lock_guard posting(PostingMutex());
+    QMetaObject::invokeMethod(
+        context,
+        [handOff, operation = std::move(operation), guard = DropGuard(handOff)] {
+          SyncWithPoster();
+          if (!handOff->Begin()) return;
+          operation();
+          handOff->Finish();
+        },
+        Qt::QueuedConnection);
+  }
   const bool ran = handOff->Wait();
   CloseHandOff(context, handOff);
   return ran;

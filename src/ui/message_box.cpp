@@ -48,12 +48,16 @@ QMessageBox::StandardButton ShowMessageBox(QObject* context, QMessageBox::Icon i
   std::shared_ptr<detail::HandOff> handOff = detail::OpenHandOff(context);
   if (!handOff) return QMessageBox::NoButton;
   auto result = std::make_shared<std::atomic<int>>(QMessageBox::NoButton);
-  QMetaObject::invokeMethod(
-      context,
-      [handOff, result, icon, title, text, buttons, guard = detail::DropGuard(handOff)] {
-        if (handOff->Begin()) OpenBoxFor(handOff, result, icon, title, text, buttons);
-      },
-      Qt::QueuedConnection);
+  {
+    std::lock_guard posting(detail::PostingMutex());
+    QMetaObject::invokeMethod(
+        context,
+        [handOff, result, icon, title, text, buttons, guard = detail::DropGuard(handOff)] {
+          detail::SyncWithPoster();
+          if (handOff->Begin()) OpenBoxFor(handOff, result, icon, title, text, buttons);
+        },
+        Qt::QueuedConnection);
+  }
   handOff->Wait();
   detail::CloseHandOff(context, handOff);
   return static_cast<QMessageBox::StandardButton>(result->load());

@@ -33,7 +33,8 @@ void WorkerGroup::WorkerFinished(Worker* worker) {
   std::lock_guard lock(mutex_);
   worker->finished = true;
   if (waitLoop_ != nullptr) {
-    QMetaObject::invokeMethod(waitLoop_, &QEventLoop::quit, Qt::QueuedConnection);
+    // By name: nothing of this thread's making is read on the UI thread.
+    QMetaObject::invokeMethod(waitLoop_, "quit", Qt::QueuedConnection);
   }
   finishedCv_.notify_all();
 }

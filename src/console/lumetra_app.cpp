@@ -1,3 +1,4 @@
+#include "discovery/registry.h"
 #include "console/lumetra_app.h"
 
 #include <QApplication>
@@ -41,8 +42,8 @@ bool CLumetraApp::InitInstance() {
   // Interface choice (or the address given on the command line), link start, broadcast
   // address and reply reset.
   StartLink();
-  // TODO(discovery): IptvCreateDeviceInfoDb() goes here, creating the registry lock before the
-  // first scan, once the device registry exists.
+  // The registry lock, before the first scan.
+  IptvCreateDeviceInfoDb();
 
   const QString titleString = QStringLiteral("Corvane Control Center");
   propertySheetDlg.SetTitle(titleString);

@@ -1,4 +1,3 @@
-#include "discovery/registry.h"
 #include "console/lumetra_app.h"
 
 #include <QApplication>
@@ -6,6 +5,7 @@
 
 #include "console/console_pages.h"
 #include "console/my_property_sheet.h"
+#include "discovery/registry.h"
 #include "link/cipher_settings.h"
 #include "link/interface_choice.h"
 #include "link/link.h"

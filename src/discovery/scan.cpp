@@ -18,13 +18,17 @@ int IptvSendDeviceQuery(const Ipv4& target, const tQueryRule& rule) {
 }
 
 void IptvScanDevices(int queryKind, int durationMs) {
+  IptvScanDevices(queryKind, durationMs, [] { return false; });
+}
+
+void IptvScanDevices(int queryKind, int durationMs, const std::function<bool()>& stopRequested) {
   const tQueryRule rule{queryKind};
   const Ipv4 target = {255, 255, 255, 255};
   const int rounds = durationMs / 1000 + 1;
   uint8_t buffer[kReceiveBufferSize];
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < rounds && !stopRequested(); ++round) {
     IptvSendDeviceQuery(target, rule);
-    for (;;) {
+    while (!stopRequested()) {
       const int n = DataRead(false, buffer, sizeof buffer);
       if (n <= 0) break;
       CommandSet item;

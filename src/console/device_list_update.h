@@ -1,0 +1,16 @@
+// Update of the scan page: every name, group identifier and device identifier in the two lists
+// that differs from the discovered device with the same hardware address is sent to that device,
+// and each success is written back to the registry.
+#pragma once
+
+namespace lumetra {
+
+namespace ui {
+class ReportList;
+}
+
+// Rows: column 0 device identifier, 1 name, 2 group identifier, 3 hardware address text.
+// Failures are logged only; the lists are left as they are.
+void UpdateDeviceLists(const ui::ReportList& txList, const ui::ReportList& rxList);
+
+}  // namespace lumetra

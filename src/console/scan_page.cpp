@@ -1,0 +1,113 @@
+#include "console/scan_page.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHideEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+#include "console/about_command.h"
+#include "console/cell_combo_editor.h"
+#include "console/device_list_update.h"
+#include "console/scan_page_template.h"
+#include "console/setup_ip_dialog.h"
+#include "link/link.h"
+#include "ui/app_icon.h"
+#include "ui/controls.h"
+#include "ui/ip_address_edit.h"
+#include "ui/report_list.h"
+
+namespace lumetra {
+
+CLumetraDlg::CLumetraDlg(QWidget* parent) : ui::PropertyPage(ScanPageTemplate(), parent) {
+  tx_.tx = true;
+  setWindowIcon(ui::AppIcon());
+}
+
+CLumetraDlg::~CLumetraDlg() {
+  // Workers first (they hand operations to this page), then the editors, whose close-up
+  // would otherwise reach this page while its controls are being destroyed.
+  workers_.StopAndJoin();
+  for (ListSide* side : {&tx_, &rx_}) delete side->editor.data();
+}
+
+bool CLumetraDlg::OnInitDialog() {
+  AddAboutCommand(this);
+  setWindowIcon(ui::AppIcon());
+
+  tx_.list = ui::item<ui::ReportList>(this, kIdTxList);
+  rx_.list = ui::item<ui::ReportList>(this, kIdRxList);
+  tx_.counter = ui::item<QGroupBox>(this, kIdTxGroup);
+  rx_.counter = ui::item<QGroupBox>(this, kIdRxGroup);
+  tx_.names = ui::item<QPlainTextEdit>(this, kIdTxNames);
+  rx_.names = ui::item<QPlainTextEdit>(this, kIdRxNames);
+  progress_ = ui::item<QProgressBar>(this, kIdProgress);
+  modeCombo_ = ui::item<QComboBox>(this, kIdSelectMode);
+  for (ListSide* side : {&tx_, &rx_}) {
+    connect(side->list, &ui::ReportList::itemClicked, this,
+            [this, side](int row, int column) { OnListClick(*side, row, column); });
+    connect(side->list, &ui::ReportList::itemDoubleClicked, this,
+            [this, side](int row, int column) { OnListDoubleClick(*side, row, column); });
+  }
+
+  ui::item<QLineEdit>(this, kIdScanTime)->setText(QStringLiteral("3"));
+  Ipv4 localIp{};
+  Ipv4 subnetMask{};
+  IptvGetLocalIp(localIp);
+  IptvGetSubnetMask(subnetMask);
+  ui::item<ui::IpAddressEdit>(this, kIdIpAddress)->SetAddress(localIp);
+  ui::item<ui::IpAddressEdit>(this, kIdSubnetMask)->SetAddress(subnetMask);
+  return true;
+}
+
+bool CLumetraDlg::OnSetActive() {
+  ResetCountersAndNames();
+  initCListCtrl();
+  initCmbModeList(QString());
+  return true;
+}
+
+void CLumetraDlg::initCmbModeList(const QString& /*name*/) {
+  // The stored modes come from the mode file, which this page does not read yet: the box is
+  // emptied and stays empty, so there is nothing to select.
+  modeCombo_->clear();
+}
+
+void CLumetraDlg::OnCommand(int id) {
+  switch (id) {
+    case kIdStartScan:
+      OnBnClickedStartScan();
+      break;
+    case kIdTxSetup:
+      OnSetup(1);
+      break;
+    case kIdRxSetup:
+      OnSetup(0);
+      break;
+    case kIdUpdate:
+      OnUpdate();
+      break;
+    default:
+      break;
+  }
+}
+
+void CLumetraDlg::hideEvent(QHideEvent* event) {
+  ui::PropertyPage::hideEvent(event);
+  // Hidden with its window (not by a change of tab): the sheet is closing. The scan stops here,
+  // before the link is shut down.
+  if (!window()->isVisible()) workers_.StopAndJoin();
+}
+
+void CLumetraDlg::OnSetup(int listKind) {
+  IPTV_SETUP_IP setupIp;
+  setupIp.setListKind(listKind);
+  setupIp.DoModal();
+}
+
+void CLumetraDlg::OnUpdate() {
+  UpdateDeviceLists(*tx_.list, *rx_.list);
+}
+
+}  // namespace lumetra

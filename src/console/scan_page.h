@@ -1,0 +1,124 @@
+// CLumetraDlg: the device scan page (template 102), tab "Device Scan Page". It scans from a
+// chosen local address, lists the transmitters and receivers that answer, lets the operator edit
+// their identifiers and names in place, and sends the edits with Update.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <stop_token>
+
+#include "discovery/device_info.h"
+#include "ui/property_sheet.h"
+#include "ui/worker_group.h"
+
+class QComboBox;
+class QGroupBox;
+class QPlainTextEdit;
+class QProgressBar;
+
+namespace lumetra {
+
+namespace ui {
+class ReportList;
+}
+class CellComboEditor;
+struct ScanRun;
+
+class CLumetraDlg : public ui::PropertyPage {
+  Q_OBJECT
+
+ public:
+  static constexpr int kIdProgress = 1000;
+  static constexpr int kIdScanTime = 1001;
+  static constexpr int kIdStartScan = 1002;
+  static constexpr int kIdTxNames = 1003;
+  static constexpr int kIdRxNames = 1004;
+  static constexpr int kIdTxGroup = 1005;
+  static constexpr int kIdRxGroup = 1006;
+  static constexpr int kIdSelectMode = 1094;
+  static constexpr int kIdTxSetup = 1127;
+  static constexpr int kIdRxSetup = 1128;
+  static constexpr int kIdTxList = 1129;
+  static constexpr int kIdRxList = 1130;
+  static constexpr int kIdUpdate = 1143;
+  static constexpr int kIdIpAddress = 1155;
+  static constexpr int kIdSubnetMask = 1156;
+  // The in-place combo editors, made on first use.
+  static constexpr int kIdTxEditor = 754;
+  static constexpr int kIdRxEditor = 756;
+
+  explicit CLumetraDlg(QWidget* parent = nullptr);
+  ~CLumetraDlg() override;
+
+  // Runs each time the tab becomes active: counters to 0, lists rebuilt from the registry (any
+  // unsent edit is dropped), mode list refilled.
+  bool OnSetActive() override;
+  // The sheet's apply: nothing to do.
+  void OnOK() override {}
+
+  // Both lists, columns and rows, from the registry.
+  void initCListCtrl();
+  // Both lists emptied and their columns made.
+  void initListColumns();
+  // Refills the Select Mode box and selects `name` in it.
+  void initCmbModeList(const QString& name);
+
+  // Scan workers that have not finished (tests and benchmarks wait on it).
+  int ScanWorkersRunning() const { return workers_.Running(); }
+
+ protected:
+  bool OnInitDialog() override;
+  void OnCommand(int id) override;
+  // Closing the window that holds the page stops a running scan before anything else closes.
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  // One of the two lists with what belongs to it.
+  struct ListSide {
+    bool tx = false;
+    ui::ReportList* list = nullptr;
+    QGroupBox* counter = nullptr;
+    QPlainTextEdit* names = nullptr;
+    QPointer<CellComboEditor> editor;
+    int editorRow = -1;
+    int editorColumn = -1;
+    int nameRow = -1;
+    int nameColumn = -1;
+  };
+
+  // Start Scan and its two workers (scan_workers.cpp). The workers touch no widget: every
+  // control operation is handed to the UI thread.
+  void OnBnClickedStartScan();
+  void ScanWorker(std::stop_token stop, const std::shared_ptr<ScanRun>& run);
+  void ScanProgressMonitor(std::stop_token stop, const std::shared_ptr<ScanRun>& run);
+  int ReadScanTime();
+  void SetScanButtonsEnabled(bool enabled);
+  void fillDeviceLists(const DeviceArray& rx, const DeviceArray& tx);
+  void AppendNewRows(ListSide& side, const DeviceArray& copy, int& shown);
+
+  // Lists (scan_page_lists.cpp).
+  void MakeColumns(ListSide& side);
+  void SetRow(ListSide& side, int row, const DeviceInfo& device);
+  void ClearRows(ListSide& side);
+  void SetCounter(ListSide& side, int count);
+  void ResetCountersAndNames();
+
+  // In-place editing (scan_page_editing.cpp).
+  void OnListClick(ListSide& side, int row, int column);
+  void OnListDoubleClick(ListSide& side, int row, int column);
+  void OnEditorCloseUp(ListSide& side);
+  void FillEditor(ListSide& side);
+
+  void OnSetup(int listKind);
+  void OnUpdate();
+
+  ListSide tx_;
+  ListSide rx_;
+  QProgressBar* progress_ = nullptr;
+  QComboBox* modeCombo_ = nullptr;
+  // Declared last: torn down first, while the controls the workers use still exist.
+  ui::WorkerGroup workers_{this};
+};
+
+}  // namespace lumetra

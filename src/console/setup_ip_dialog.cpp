@@ -1,0 +1,197 @@
+#include "console/setup_ip_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
+#include "console/device_text.h"
+#include "console/ok_cancel_dialog.h"
+#include "console/ok_dialog.h"
+#include "discovery/registry.h"
+#include "link/link.h"
+#include "link/log.h"
+#include "protocol/broadcast_commands.h"
+#include "ui/controls.h"
+#include "ui/ip_address_edit.h"
+
+namespace lumetra {
+
+namespace {
+
+// Every request goes to the broadcast address; the hardware address names the device.
+Ipv4 BroadcastTarget() {
+  return {255, 255, 255, 255};
+}
+
+// The reboot pause after an address change: 4 x 500 ms.
+constexpr int kRebootPauses = 4;
+constexpr int kRebootPauseMs = 500;
+
+ui::DialogTemplate SetupIpTemplate() {
+  using ui::ControlKind;
+  using ui::kNoId;
+  ui::DialogTemplate t;
+  t.title = QStringLiteral("Setup Ip");
+  t.w = 247;
+  t.h = 197;
+  t.controls = {
+      {kNoId, ControlKind::kGroupBox, QStringLiteral("Device Selection"), 30, 7, 188, 40},
+      {IPTV_SETUP_IP::kIdDeviceCombo, ControlKind::kComboBox, QString(), 70, 20, 120, 21},
+      {kNoId, ControlKind::kGroupBox, QStringLiteral("IP Setup"), 29, 49, 189, 118},
+      {kNoId, ControlKind::kLabel, QStringLiteral("IP:"), 41, 66, 38, 8},
+      {IPTV_SETUP_IP::kIdIp, ControlKind::kIpAddress, QString(), 85, 66, 100, 15},
+      {kNoId, ControlKind::kLabel, QStringLiteral("Netmask:"), 41, 95, 42, 8},
+      {IPTV_SETUP_IP::kIdNetmask, ControlKind::kIpAddress, QString(), 85, 95, 100, 15},
+      {kNoId, ControlKind::kLabel, QStringLiteral("Gateway:"), 41, 122, 41, 8},
+      {IPTV_SETUP_IP::kIdGateway, ControlKind::kIpAddress, QString(), 85, 122, 100, 15},
+      {kNoId, ControlKind::kLabel, QStringLiteral("DHCP:"), 41, 147, 22, 8},
+      {IPTV_SETUP_IP::kIdDhcp, ControlKind::kCheckBox, QStringLiteral("On"), 85, 147, 25, 10},
+      {IPTV_SETUP_IP::kIdUpdate, ControlKind::kButton, QStringLiteral("Update"), 93, 172, 50, 14},
+      {IPTV_SETUP_IP::kIdFactoryReset, ControlKind::kButton, QStringLiteral("Factory Reset"), 167,
+       172, 50, 14, ui::kHidden},
+  };
+  return t;
+}
+
+}  // namespace
+
+IPTV_SETUP_IP::IPTV_SETUP_IP(QWidget* parent) : ui::Dialog(SetupIpTemplate(), parent) {}
+
+IPTV_SETUP_IP::~IPTV_SETUP_IP() {
+  IptvFreeDeviceArray(deviceList);
+}
+
+MacAddress IPTV_SETUP_IP::DeviceMac() const {
+  return deviceList.items[static_cast<size_t>(deviceIndex)].Mac();
+}
+
+void IPTV_SETUP_IP::EnableAddressFields(bool enable) {
+  for (const int id : {kIdIp, kIdNetmask, kIdGateway}) ui::item(this, id)->setEnabled(enable);
+}
+
+bool IPTV_SETUP_IP::OnInitDialog() {
+  deviceCombo = ui::item<QComboBox>(this, kIdDeviceCombo);
+  connect(deviceCombo, &QComboBox::activated, this, [this] { OnCbnSelendokComboDeviceList(); });
+  connect(ui::item<QCheckBox>(this, kIdDhcp), &QCheckBox::clicked, this,
+          [this] { OnBnClickedCheckDhcp(); });
+
+  IptvGetDeviceArray(listKind, &deviceList);
+  deviceCombo->clear();
+  for (int i = 0; i < deviceList.entryCount; ++i) {
+    ui::InsertString(deviceCombo, i, Utf8ToWide(deviceList.items[static_cast<size_t>(i)]));
+  }
+  if (deviceList.entryCount == 0) {
+    ui::item(this, kIdUpdate)->setEnabled(false);
+    ui::item(this, kIdFactoryReset)->setEnabled(false);
+    return true;
+  }
+  deviceCombo->setCurrentIndex(0);
+  ShowDeviceNetwork(0);
+  deviceIndex = 0;
+  return true;
+}
+
+void IPTV_SETUP_IP::OnCommand(int id) {
+  if (id == kIdUpdate) {
+    OnBnClickedButtonUpdate();
+  } else if (id == kIdFactoryReset) {
+    OnBnClickedButtonFactoryReset();
+  } else {
+    ui::Dialog::OnCommand(id);
+  }
+}
+
+void IPTV_SETUP_IP::OnCbnSelendokComboDeviceList() {
+  const int sel = deviceCombo->currentIndex();
+  LogLine("OnCbnSelendokComboDeviceList selIndex:%d \n", sel);
+  if (sel == deviceIndex || sel < 0 || sel >= deviceList.entryCount) return;
+  deviceIndex = sel;
+  ShowDeviceNetwork(sel);
+}
+
+void IPTV_SETUP_IP::ShowDeviceNetwork(int index) {
+  ui::item(this, kIdUpdate)->setEnabled(true);
+  ui::item(this, kIdFactoryReset)->setEnabled(true);
+  LogLine("tDeviceArray count:%d ,index:%d\n", deviceList.entryCount, index);
+  LogLine("ShowDeviceNetwork count:%d ,index:%d\n", deviceList.entryCount, index);
+
+  const MacAddress mac = deviceList.items[static_cast<size_t>(index)].Mac();
+  // A failed get leaves the member as it was; the fields show it as it stands.
+  IptvRxGetIpAddress(BroadcastTarget(), ipSetup, mac);
+  ui::item<ui::IpAddressEdit>(this, kIdIp)->SetAddress(ipSetup.address);
+  ui::item<ui::IpAddressEdit>(this, kIdNetmask)->SetAddress(ipSetup.mask);
+  ui::item<ui::IpAddressEdit>(this, kIdGateway)->SetAddress(ipSetup.gateway);
+
+  IptvRxGetDhcpMode(BroadcastTarget(), dhcpEnable, mac);
+  ui::item<QCheckBox>(this, kIdDhcp)->setChecked(dhcpEnable != 0);
+  EnableAddressFields(dhcpEnable != 1);
+}
+
+void IPTV_SETUP_IP::OnBnClickedCheckDhcp() {
+  EnableAddressFields(!ui::item<QCheckBox>(this, kIdDhcp)->isChecked());
+}
+
+void IPTV_SETUP_IP::OnBnClickedButtonUpdate() {
+  auto* update = ui::item<QPushButton>(this, kIdUpdate);
+  update->setEnabled(false);
+  bool addressChanged = false;
+  bool failed = false;
+  const MacAddress mac = DeviceMac();
+
+  IpSetup newIpSetup;
+  newIpSetup.address = ui::item<ui::IpAddressEdit>(this, kIdIp)->Address();
+  newIpSetup.mask = ui::item<ui::IpAddressEdit>(this, kIdNetmask)->Address();
+  newIpSetup.gateway = ui::item<ui::IpAddressEdit>(this, kIdGateway)->Address();
+  if (newIpSetup != ipSetup) {
+    LogLine("ip change!!!\n");
+    if (IptvRxSetIpAddress(BroadcastTarget(), newIpSetup, mac) < 0) {
+      LogLine("IptvRxSetIpAddress error\n");
+      failed = true;
+    } else {
+      addressChanged = true;
+    }
+  }
+
+  const int value = ui::item<QCheckBox>(this, kIdDhcp)->isChecked() ? 1 : 0;
+  if (value != dhcpEnable) {
+    // A DHCP change alone does not restart the device.
+    if (IptvRxSetDhcpMode(BroadcastTarget(), value, mac) < 0) {
+      LogLine("IptvRxSetDhcpMode error\n");
+      failed = true;
+    }
+  }
+
+  if (addressChanged) {
+    LogLine("ready to reboot !!!!!!\n");
+    if (IptvRxSetDeviceReboot(BroadcastTarget(), mac) < 0) {
+      LogLine("reboot is failed\n");
+      failed = true;
+    } else {
+      for (int i = 0; i < kRebootPauses; ++i) PauseMs(kRebootPauseMs);
+    }
+  }
+
+  // A failure is in the log; success is reported only when every request succeeded.
+  if (!failed) {
+    OK okMessage;
+    okMessage.setTitle(QStringLiteral("warning"));
+    okMessage.setMessage(QStringLiteral("Update Success!"));
+    okMessage.DoModal();
+  }
+  update->setEnabled(true);
+}
+
+void IPTV_SETUP_IP::OnBnClickedButtonFactoryReset() {
+  OKCANCLE okCancleMessage;
+  okCancleMessage.setTitle(QStringLiteral("warning"));
+  okCancleMessage.setMessage(QStringLiteral("are you sure Factory Reset"));
+  if (okCancleMessage.DoModal() == ui::kIdOk) {
+    LogLine("okCancleMessage ok\n");
+    IptvRxSetDeviceFactoryReset(BroadcastTarget(), DeviceMac());
+    EndDialog(ui::kIdOk);
+  } else {
+    LogLine("okCancleMessage cancle\n");
+  }
+}
+
+}  // namespace lumetra

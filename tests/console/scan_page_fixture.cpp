@@ -1,0 +1,135 @@
+#include "scan_page_fixture.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include "console/device_text.h"
+#include "discovery/registry.h"
+#include "link/link.h"
+#include "link/log.h"
+#include "protocol/process_state.h"
+#include "ui/gui_test_support.h"
+
+namespace lumetra::testing {
+
+void ScanPageTest::SetUpTestSuite() {
+  SetQuietDumps(true);
+  devsim::SimulatorConfig config;
+  config.txCount = kTx;
+  config.rxCount = kRx;
+  config.seed = 5;
+  config.log = [](std::string_view) {};
+  std::string error;
+  sim_ = devsim::Simulator::Start(config, &error);
+  ASSERT_TRUE(sim_) << error;
+}
+
+void ScanPageTest::TearDownTestSuite() {
+  sim_.reset();
+  ResetProcessStateForTests();
+}
+
+void ScanPageTest::SetUp() {
+  ASSERT_TRUE(sim_);
+  ResetProcessStateForTests();
+  StartLinkWithAddress(kConsoleIp, kConsoleMask);
+  // Distinct channels 11..14 for the transmitters, and receivers showing them.
+  for (size_t i = 0; i < sim_->DeviceCount(); ++i) {
+    sim_->SetFaults(i, {});
+    sim_->UpdateDevice(i, [i](devsim::DeviceState& d) {
+      d.groupId = static_cast<uint16_t>(11 + i % kTx);
+      d.dhcp = false;
+    });
+  }
+  sim_->ClearRequests();
+  log_.Clear();
+}
+
+void ScanPageTest::TearDown() {
+  page_.reset();
+  ResetProcessStateForTests();
+}
+
+CLumetraDlg& ScanPageTest::NewPage() {
+  page_ = std::make_unique<CLumetraDlg>();
+  page_->EnsureCreated();
+  page_->show();
+  page_->OnSetActive();
+  return *page_;
+}
+
+ui::ReportList& ScanPageTest::List(bool tx) const {
+  return *ui::item<ui::ReportList>(page_.get(),
+                                   tx ? CLumetraDlg::kIdTxList : CLumetraDlg::kIdRxList);
+}
+
+void ScanPageTest::Scan() {
+  ui::item<QLineEdit>(page_.get(), CLumetraDlg::kIdScanTime)->setText(QStringLiteral("1"));
+  QPushButton* start = Button(CLumetraDlg::kIdStartScan);
+  ASSERT_TRUE(start->isEnabled());
+  start->click();
+  ASSERT_TRUE(PumpUntil([&] { return start->isEnabled() && page_->ScanWorkersRunning() == 0; }));
+}
+
+namespace {
+
+QPoint CellCentre(ui::ReportList& list, int row, int column) {
+  const QModelIndex index = list.model()->index(row, column);
+  list.scrollTo(index);
+  return list.visualRect(index).center();
+}
+
+}  // namespace
+
+void ScanPageTest::ClickCell(bool tx, int row, int column) {
+  ui::ReportList& list = List(tx);
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, row, column));
+}
+
+void ScanPageTest::DoubleClickCell(bool tx, int row, int column) {
+  ui::ReportList& list = List(tx);
+  QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, CellCentre(list, row, column));
+}
+
+void ScanPageTest::ChooseInEditor(bool tx, int row, int column, const QString& value) {
+  ClickCell(tx, row, column);
+  auto* editor =
+      ui::item<QComboBox>(page_.get(), tx ? CLumetraDlg::kIdTxEditor : CLumetraDlg::kIdRxEditor);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  const int index = editor->findText(value);
+  ASSERT_GE(index, 0) << value.toStdString();
+  // As the operator does: pick the item in the open drop-down list.
+  editor->view()->setCurrentIndex(editor->model()->index(index, 0));
+  QTest::keyClick(editor->view(), Qt::Key_Return);
+  ASSERT_TRUE(PumpUntil([&] { return !editor->isVisible(); }));
+}
+
+DeviceArray ScanPageTest::Registry(int tx) {
+  DeviceArray copy;
+  IptvGetDeviceArray(tx, &copy);
+  return copy;
+}
+
+devsim::DeviceState ScanPageTest::SimDevice(const QString& macText) {
+  for (size_t i = 0; i < sim_->DeviceCount(); ++i) {
+    devsim::DeviceState d = sim_->Device(i);
+    DeviceInfo info;
+    std::copy(d.mac.begin(), d.mac.end(), info.macAddress);
+    if (MacText(info) == macText) return d;
+  }
+  ADD_FAILURE() << "no simulated device " << macText.toStdString();
+  return {};
+}
+
+std::vector<devsim::ReceivedRequest> ScanPageTest::Commands() {
+  std::vector<devsim::ReceivedRequest> out;
+  for (auto& r : sim_->Requests()) {
+    if (r.commandId != kDeviceQueryId) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace lumetra::testing

@@ -1,0 +1,174 @@
+// The Setup IP dialog, opened from the scan page, against a simulated transmitter.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <functional>
+
+#include "console/ok_cancel_dialog.h"
+#include "console/ok_dialog.h"
+#include "console/setup_ip_dialog.h"
+#include "discovery/registry.h"
+#include "protocol/broadcast_commands.h"
+#include "scan_page_fixture.h"
+#include "ui/dialog_script.h"
+#include "ui/gui_test_support.h"
+#include "ui/ip_address_edit.h"
+
+namespace lumetra::testing {
+namespace {
+
+using D = CLumetraDlg;
+using S = IPTV_SETUP_IP;
+
+ui::IpAddressEdit* Field(QDialog& d, int id) {
+  return ui::item<ui::IpAddressEdit>(&d, id);
+}
+
+class SetupIpTest : public ScanPageTest {
+ protected:
+  // The simulated device shown first by the dialog (Tx entry 0), with a known address setup.
+  size_t FirstTx() {
+    const DeviceArray tx = Registry(1);
+    EXPECT_GT(tx.entryCount, 0);
+    const size_t index = *Sim().FindByMac(tx.items[0].Mac());
+    Sim().SetFaults(index, {});
+    Sim().UpdateDevice(index, [](devsim::DeviceState& d) {
+      d.ip = {192, 168, 1, 50};
+      d.mask = {255, 255, 255, 0};
+      d.gateway = {192, 168, 1, 1};
+      d.dhcp = false;
+    });
+    return index;
+  }
+};
+
+std::vector<int32_t> Ids(const std::vector<devsim::ReceivedRequest>& requests) {
+  std::vector<int32_t> out;
+  for (const auto& r : requests) out.push_back(r.commandId);
+  return out;
+}
+
+TEST_F(SetupIpTest, UpdateSendsWhatChangedAndReportsSuccessOnlyWhenNothingFailed) {
+  NewPage();
+  Scan();
+  const struct {
+    const char* what;
+    std::function<void(QDialog&)> change;
+    bool silent;
+    std::vector<int32_t> sent;
+    bool success;
+  } cases[] = {
+      {"address changed: reboot",
+       [](QDialog& d) {
+         Field(d, S::kIdIp)->SetAddress({192, 168, 7, 9});
+       },
+       false,
+       {kCmdBroadcastSetIpAddress, kCmdBroadcastReboot},
+       true},
+      {"DHCP only: no reboot",
+       [](QDialog& d) {
+         ui::item<QCheckBox>(&d, S::kIdDhcp)->click();
+         EXPECT_FALSE(Field(d, S::kIdIp)->isEnabled());
+       },
+       false,
+       {kCmdBroadcastSetDhcpMode},
+       true},
+      {"nothing changed", [](QDialog&) {}, false, {}, true},
+      {"silent device",
+       [](QDialog& d) {
+         Field(d, S::kIdGateway)->SetAddress({192, 168, 1, 254});
+       },
+       true,
+       {kCmdBroadcastSetIpAddress},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t device = FirstTx();
+    const int reboots = Sim().Device(device).rebootCount;
+    Sim().ClearRequests();
+    log_.Clear();
+    ui::DialogScript script;
+    script.Then([&](QDialog& d) {
+      EXPECT_EQ(d.windowTitle(), QStringLiteral("Setup Ip"));
+      EXPECT_EQ(ui::item<QComboBox>(&d, S::kIdDeviceCombo)->count(), kTx);
+      EXPECT_EQ(Field(d, S::kIdIp)->Address(), (Ipv4{192, 168, 1, 50}));
+      EXPECT_EQ(Field(d, S::kIdNetmask)->Address(), (Ipv4{255, 255, 255, 0}));
+      EXPECT_EQ(Field(d, S::kIdGateway)->Address(), (Ipv4{192, 168, 1, 1}));
+      EXPECT_FALSE(ui::item<QCheckBox>(&d, S::kIdDhcp)->isChecked());
+      EXPECT_TRUE(Field(d, S::kIdIp)->isEnabled());
+      EXPECT_EQ(Ids(Commands()),
+                (std::vector<int32_t>{kCmdBroadcastGetIpAddress, kCmdBroadcastGetDhcpMode}));
+      Sim().ClearRequests();
+      if (c.silent) Sim().SetFaults(device, {.silent = true});
+      c.change(d);
+      EXPECT_TRUE(ui::ClickButton(d, S::kIdUpdate));  // a success box takes the next step
+      d.reject();
+    });
+    if (c.success) {
+      script.Then([](QDialog& box) {
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("warning"));
+        EXPECT_EQ(ui::item<QLabel>(&box, OK::kIdMessage)->text(),
+                  QStringLiteral("Update Success!"));
+        ui::ClickButton(box, ui::kIdOk);
+      });
+    }
+    Button(D::kIdTxSetup)->click();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.Unexpected(), 0);  // no success box after a failure
+    EXPECT_EQ(Ids(Commands()), c.sent);
+    EXPECT_EQ(Sim().Device(device).rebootCount, reboots + (c.sent.size() == 2 ? 1 : 0));
+    if (c.silent) {
+      EXPECT_TRUE(log_.Contains("IptvRxSetIpAddress error\n"));
+      EXPECT_FALSE(log_.Contains("ready to reboot"));
+      Sim().SetFaults(device, {});
+    }
+  }
+  EXPECT_EQ(Sim().Device(FirstTx()).ip, (Ipv4{192, 168, 1, 50}));  // FirstTx restored it
+}
+
+TEST_F(SetupIpTest, HiddenFactoryResetAsksFirstAndClosesTheDialogWhenConfirmed) {
+  NewPage();
+  Scan();
+  const size_t device = FirstTx();
+  const int resets = Sim().Device(device).factoryResetCount;
+  int result = -1;
+  ui::DialogScript script;
+  script
+      .Then([&](QDialog& d) {
+        auto* reset = ui::item(&d, S::kIdFactoryReset);
+        EXPECT_FALSE(reset->isVisible());
+        ui::ClickButton(d, S::kIdFactoryReset);  // answered Cancel: the dialog stays
+        EXPECT_TRUE(d.isVisible());
+        ui::ClickButton(d, S::kIdFactoryReset);  // answered OK: reset and closed
+      })
+      .Then([](QDialog& box) {
+        EXPECT_EQ(ui::item<QLabel>(&box, OKCANCLE::kIdMessage)->text(),
+                  QStringLiteral("are you sure Factory Reset"));
+        ui::ClickButton(box, ui::kIdCancel);
+      })
+      .Then([](QDialog& box) { ui::ClickButton(box, ui::kIdOk); });
+  S dialog;
+  dialog.setListKind(1);
+  result = dialog.DoModal();
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(result, ui::kIdOk);
+  EXPECT_EQ(Sim().Device(device).factoryResetCount, resets + 1);
+}
+
+TEST_F(SetupIpTest, EmptyListDisablesUpdate) {
+  NewPage();  // no scan: the registry is empty
+  ui::DialogScript script;
+  script.Then([](QDialog& d) {
+    EXPECT_EQ(ui::item<QComboBox>(&d, S::kIdDeviceCombo)->count(), 0);
+    EXPECT_FALSE(ui::item(&d, S::kIdUpdate)->isEnabled());
+    EXPECT_TRUE(Field(d, S::kIdIp)->IsBlank());
+    d.reject();
+  });
+  Button(D::kIdRxSetup)->click();
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(Commands().empty());
+}
+
+}  // namespace
+}  // namespace lumetra::testing

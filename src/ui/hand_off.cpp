@@ -1,6 +1,7 @@
 #include "ui/hand_off.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +38,10 @@ void HandOff::Drop() {
 }
 
 void HandOff::Cancel() {
+  if (auto canceller = CancelDeferred()) canceller();
+}
+
+std::function<void()> HandOff::CancelDeferred() {
   std::function<void()> canceller;
   {
     std::lock_guard lock(mutex_);
@@ -47,11 +52,16 @@ void HandOff::Cancel() {
       canceller = std::move(canceller_);
       canceller_ = nullptr;
     } else {
-      return;
+      return nullptr;
     }
   }
   done_.notify_all();
-  if (canceller) canceller();
+  return canceller;
+}
+
+bool HandOff::IsQueued() {
+  std::lock_guard lock(mutex_);
+  return state_ == State::kQueued;
 }
 
 void HandOff::SetCanceller(std::function<void()> canceller) {
@@ -91,11 +101,15 @@ class HandOffTable {
     bool watch = false;
     {
       std::lock_guard lock(mutex_);
-      ContextHandOffs& entry = EntryLocked(context, watch);
-      if (entry.closing > 0) return nullptr;
-      entry.pending.push_back(handOff);
+      if (EntryLocked(context, watch).closing > 0) return nullptr;
     }
+    // The context is watched before the hand-off is listed, so that its deletion always
+    // finds and releases the waiting worker.
     if (watch) Watch(context);
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(context);
+    if (it == entries_.end() || it->second.closing > 0) return nullptr;
+    it->second.pending.push_back(handOff);
     return handOff;
   }
 
@@ -150,21 +164,32 @@ class HandOffTable {
   void Watch(QObject* context) {
     std::lock_guard posting(PostingMutex());
     QObject::connect(context, &QObject::destroyed, [this, context] {
-      SyncWithPoster();
-      Forget(context);
+      // Cancelled under the posting lock: a worker that has not posted yet sees the
+      // cancellation and never touches the departing context.
+      std::vector<std::function<void()>> cancellers;
+      {
+        std::lock_guard postingLock(PostingMutex());
+        cancellers = Forget(context);
+      }
+      for (auto& c : cancellers) c();
     });
   }
 
-  void Forget(const QObject* context) {
+  // Drops the context's entry and cancels its hand-offs; hands back their cancellers.
+  std::vector<std::function<void()>> Forget(const QObject* context) {
     std::vector<std::shared_ptr<HandOff>> pending;
     {
       std::lock_guard lock(mutex_);
       auto it = entries_.find(context);
-      if (it == entries_.end()) return;
+      if (it == entries_.end()) return {};
       pending = std::move(it->second.pending);
       entries_.erase(it);
     }
-    for (const auto& handOff : pending) handOff->Cancel();
+    std::vector<std::function<void()>> cancellers;
+    for (const auto& handOff : pending) {
+      if (auto c = handOff->CancelDeferred()) cancellers.push_back(std::move(c));
+    }
+    return cancellers;
   }
 
   std::mutex mutex_;

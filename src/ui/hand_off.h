@@ -21,6 +21,11 @@ class HandOff {
   // UI thread: a queued hand-off is cancelled; a running one is cancelled only when it has a
   // canceller (an operation that goes on after Begin returns, such as an open message box).
   void Cancel();
+  // As Cancel, but hands back the canceller to run later instead of running it (for callers
+  // that hold PostingMutex()).
+  std::function<void()> CancelDeferred();
+  // Still waiting to be run.
+  bool IsQueued();
   // UI thread, while running: what Cancel does to end the operation.
   void SetCanceller(std::function<void()> canceller);
   // Worker thread: waits until the hand-off is done or cancelled; true when it ran.

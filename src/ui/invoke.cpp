@@ -15,6 +15,11 @@ bool InvokeQueued(QObject* context, std::function<void()> operation) {
   if (!handOff) return false;
   {
     std::lock_guard posting(PostingMutex());
+    // Cancelled already (the context is closing or was deleted): nothing is posted to it.
+    if (!handOff->IsQueued()) {
+      CloseHandOff(context, handOff);
+      return false;
+    }
     QMetaObject::invokeMethod(
         context,
         [handOff, operation = std::move(operation), guard = DropGuard(handOff)] {

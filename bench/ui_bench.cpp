@@ -1,5 +1,5 @@
 // The scan page under load, offscreen, with simulated devices in the same process:
-//   ui_startup_ms    process start to the first paint of the first page of the sheet
+//   ui_startup_ms    from the start of main() to the first paint of the sheet's first page
 //   ui_max_stall_ms  longest gap between ticks of a 10 ms event-loop heartbeat while the page
 //                    scans 1000 devices and lists them (goal: at most 50)
 //   ui_rss_1000_kb   growth of the resident set from just before that scan (simulator already

@@ -22,7 +22,6 @@ namespace lumetra {
 
 CLumetraDlg::CLumetraDlg(QWidget* parent) : ui::PropertyPage(ScanPageTemplate(), parent) {
   tx_.tx = true;
-  setWindowIcon(ui::AppIcon());
 }
 
 CLumetraDlg::~CLumetraDlg() {
@@ -95,9 +94,12 @@ void CLumetraDlg::OnCommand(int id) {
 
 void CLumetraDlg::hideEvent(QHideEvent* event) {
   ui::PropertyPage::hideEvent(event);
-  // Hidden with its window (not by a change of tab): the sheet is closing. The scan stops here,
-  // before the link is shut down.
-  if (!window()->isVisible()) workers_.StopAndJoin();
+  // Hidden with its window (not by a change of tab): the sheet is closing. A scan stops here,
+  // before the link is shut down, and the page is left ready for another one.
+  if (window()->isVisible() || workers_.Running() == 0) return;
+  workers_.StopAndJoin();
+  SetScanButtonsEnabled(true);
+  progress_->setValue(0);
 }
 
 void CLumetraDlg::OnSetup(int listKind) {

@@ -114,8 +114,9 @@ TEST_F(ScanPageTest, ClosingTheSheetDuringAScanStopsItAtOnce) {
     ui::item<QPushButton>(page, D::kIdStartScan)->click();
     ASSERT_TRUE(PumpUntil([] { return !Sim().Requests().empty(); }));
     sheet.close();
-    // The workers are joined before the modal run ends.
+    // The workers are joined before the modal run ends, and the page is ready to scan again.
     EXPECT_EQ(page->ScanWorkersRunning(), 0);
+    EXPECT_TRUE(ui::item<QPushButton>(page, D::kIdStartScan)->isEnabled());
     queriesWhenClosed = static_cast<int>(Sim().Requests().size());
   });
   CLumetraApp app(ConsoleOptions{LocalAddress{kConsoleIp, kConsoleMask}});

@@ -1,8 +1,5 @@
 #include "console/ok_cancel_dialog.h"
 
-#include <QLabel>
-
-#include "console/message_font.h"
 #include "ui/controls.h"
 
 namespace lumetra {
@@ -25,15 +22,6 @@ ui::DialogTemplate OkCancelTemplate() {
 
 }  // namespace
 
-OKCANCLE::OKCANCLE(QWidget* parent) : ui::Dialog(OkCancelTemplate(), parent) {}
-
-bool OKCANCLE::OnInitDialog() {
-  setWindowTitle(title_);
-  auto* message = ui::item<QLabel>(this, kIdMessage);
-  message->setText(message_);
-  largeFont_ = MakeMessageFont(message->font());
-  message->setFont(largeFont_);
-  return true;
-}
+OKCANCLE::OKCANCLE(QWidget* parent) : MessageDialog(OkCancelTemplate(), kIdMessage, parent) {}
 
 }  // namespace lumetra

@@ -1,8 +1,5 @@
 #include "console/ok_dialog.h"
 
-#include <QLabel>
-
-#include "console/message_font.h"
 #include "ui/controls.h"
 
 namespace lumetra {
@@ -24,15 +21,6 @@ ui::DialogTemplate OkTemplate() {
 
 }  // namespace
 
-OK::OK(QWidget* parent) : ui::Dialog(OkTemplate(), parent) {}
-
-bool OK::OnInitDialog() {
-  setWindowTitle(title_);
-  auto* message = ui::item<QLabel>(this, kIdMessage);
-  message->setText(message_);
-  largeFont_ = MakeMessageFont(message->font());
-  message->setFont(largeFont_);
-  return true;
-}
+OK::OK(QWidget* parent) : MessageDialog(OkTemplate(), kIdMessage, parent) {}
 
 }  // namespace lumetra

@@ -27,26 +27,26 @@ const char kUsage[] =
 
 namespace {
 
-struct OptionSpec {
+struct OptionDef {
   std::string_view name;
   bool takesValue;
 };
 
-constexpr OptionSpec kGlobalOptions[] = {{"--local", true},
-                                         {"--mask", true},
-                                         {"--json", false},
-                                         {"--verbose", false},
-                                         {"--help", false}};
+constexpr OptionDef kGlobalOptions[] = {{"--local", true},
+                                        {"--mask", true},
+                                        {"--json", false},
+                                        {"--verbose", false},
+                                        {"--help", false}};
 
-struct CommandSpec {
+struct CommandDef {
   std::string_view name;
   std::string_view usage;
-  std::vector<OptionSpec> options;
+  std::vector<OptionDef> options;
   size_t minPositional, maxPositional;
 };
 
-const std::vector<CommandSpec>& Commands() {
-  static const std::vector<CommandSpec> commands = {
+const std::vector<CommandDef>& Commands() {
+  static const std::vector<CommandDef> commands = {
       {"help", "help", {}, 0, 0},
       {"scan", "scan [--time SECONDS]", {{"--time", true}}, 0, 0},
       {"name", "name MAC TEXT", {}, 2, 2},
@@ -122,14 +122,14 @@ std::optional<Family> CheckFamily(std::string_view command,
   return tx ? Family::kTx : Family::kRx;
 }
 
-std::optional<Command> BuildCommand(const CommandSpec& spec,
+std::optional<Command> BuildCommand(const CommandDef& def,
                                     const std::map<std::string, std::string>& given,
                                     const std::vector<std::string>& pos, Checker& c) {
   const auto option = [&](const char* name) -> const std::string* {
     auto it = given.find(name);
     return it == given.end() ? nullptr : &it->second;
   };
-  const std::string_view name = spec.name;
+  const std::string_view name = def.name;
 
   if (name == "help") return HelpArgs{};
   if (name == "scan") {
@@ -239,7 +239,7 @@ std::optional<Command> BuildCommand(const CommandSpec& spec,
 ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   ParsedArguments result;
   Checker c;
-  const CommandSpec* command = nullptr;
+  const CommandDef* command = nullptr;
   std::map<std::string, std::string> given;  // option name -> value ("" for flags)
   std::vector<std::string> positional;
   bool optionsEnded = false;
@@ -263,7 +263,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
       }
       const auto& commands = Commands();
       const auto it = std::find_if(commands.begin(), commands.end(),
-                                   [&](const CommandSpec& s) { return s.name == arg; });
+                                   [&](const CommandDef& s) { return s.name == arg; });
       if (it == commands.end()) return fail("unknown command " + Quoted(arg));
       command = &*it;
       continue;
@@ -271,21 +271,21 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
 
     const size_t eq = arg.find('=');
     const std::string name = arg == "-h" ? "--help" : arg.substr(0, eq);
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : kGlobalOptions) {
-      if (s.name == name) spec = &s;
+    const OptionDef* def = nullptr;
+    for (const OptionDef& s : kGlobalOptions) {
+      if (s.name == name) def = &s;
     }
-    if (spec == nullptr && command != nullptr) {
-      for (const OptionSpec& s : command->options) {
-        if (s.name == name) spec = &s;
+    if (def == nullptr && command != nullptr) {
+      for (const OptionDef& s : command->options) {
+        if (s.name == name) def = &s;
       }
     }
-    if (spec == nullptr) {
+    if (def == nullptr) {
       return fail(command ? "unknown option " + name + " for " + std::string(command->name)
                           : "unknown option " + name);
     }
     std::string value;
-    if (spec->takesValue) {
+    if (def->takesValue) {
       if (eq != std::string::npos) {
         value = arg.substr(eq + 1);
       } else if (i + 1 < args.size()) {

@@ -12,7 +12,7 @@ namespace {
 
 enum class ValueKind { kFlag, kNumber, kBaudrate, kIpv4, kMac, kName };
 
-struct FieldSpec {
+struct FieldDef {
   std::string_view key;
   SetupField field;
   bool tx, rx;
@@ -20,7 +20,7 @@ struct FieldSpec {
   uint32_t min = 0, max = 0;
 };
 
-constexpr FieldSpec kFields[] = {
+constexpr FieldDef kFields[] = {
     {"dhcpEnable", SetupField::kDhcpEnable, true, true, ValueKind::kFlag},
     {"streamingMode", SetupField::kStreamingMode, true, true, ValueKind::kFlag},
     {"ip", SetupField::kIp, true, true, ValueKind::kIpv4},
@@ -49,18 +49,16 @@ constexpr FieldSpec kFields[] = {
 constexpr std::string_view kReadOnly[] = {"txFirmwareVersion", "encoderFirmwareVersion",
                                           "rxFirmwareVersion", "txIp"};
 
-std::optional<FieldValue> ParseValue(const FieldSpec& spec, std::string_view text,
-                                     std::string* why) {
-  switch (spec.kind) {
+std::optional<FieldValue> ParseValue(const FieldDef& def, std::string_view text, std::string* why) {
+  switch (def.kind) {
     case ValueKind::kFlag:
       if (text == "1" || text == "on") return uint32_t{1};
       if (text == "0" || text == "off") return uint32_t{0};
       *why = "must be 0 or 1 (or off, on)";
       return std::nullopt;
     case ValueKind::kNumber:
-      if (auto n = ParseDecimal(text, spec.max); n && *n >= spec.min) return *n;
-      *why =
-          "must be a number from " + std::to_string(spec.min) + " to " + std::to_string(spec.max);
+      if (auto n = ParseDecimal(text, def.max); n && *n >= def.min) return *n;
+      *why = "must be a number from " + std::to_string(def.min) + " to " + std::to_string(def.max);
       return std::nullopt;
     case ValueKind::kBaudrate: {
       const auto n = ParseDecimal(text, 0xFFFFFFFFu);
@@ -103,8 +101,8 @@ const FieldValue* SetupChange::Find(SetupField field) const {
 }
 
 const char* FieldKey(SetupField field) {
-  for (const FieldSpec& spec : kFields) {
-    if (spec.field == field) return spec.key.data();
+  for (const FieldDef& def : kFields) {
+    if (def.field == field) return def.key.data();
   }
   return "?";
 }
@@ -124,23 +122,23 @@ std::optional<SetupChange> ParseSetupAssignments(Family family,
     const std::string_view key = std::string_view(assignment).substr(0, eq);
     const std::string_view text = std::string_view(assignment).substr(eq + 1);
 
-    const auto spec = std::find_if(std::begin(kFields), std::end(kFields),
-                                   [&](const FieldSpec& s) { return s.key == key; });
-    if (spec == std::end(kFields)) {
+    const auto def = std::find_if(std::begin(kFields), std::end(kFields),
+                                  [&](const FieldDef& s) { return s.key == key; });
+    if (def == std::end(kFields)) {
       if (std::find(std::begin(kReadOnly), std::end(kReadOnly), key) != std::end(kReadOnly)) {
         return fail(std::string(key) + " is read-only");
       }
       if (key == "ipSetup") return fail("set the address record as ip=, netmask=, gateway=");
       return fail("unknown setting " + std::string(key));
     }
-    if (!(family == Family::kTx ? spec->tx : spec->rx)) {
+    if (!(family == Family::kTx ? def->tx : def->rx)) {
       return fail(std::string(key) + " is not a " + familyName + " setting");
     }
-    if (change.Has(spec->field)) return fail(std::string(key) + " is given more than once");
+    if (change.Has(def->field)) return fail(std::string(key) + " is given more than once");
     std::string why;
-    auto value = ParseValue(*spec, text, &why);
+    auto value = ParseValue(*def, text, &why);
     if (!value) return fail(std::string(key) + " " + why);
-    change.items.emplace_back(spec->field, std::move(*value));
+    change.items.emplace_back(def->field, std::move(*value));
   }
   return change;
 }

@@ -25,10 +25,12 @@ CLumetraDlg::CLumetraDlg(QWidget* parent) : ui::PropertyPage(ScanPageTemplate(),
 }
 
 CLumetraDlg::~CLumetraDlg() {
-  // Workers first (they hand operations to this page), then the editors, whose close-up
-  // would otherwise reach this page while its controls are being destroyed.
+  // Workers first (they hand operations to this page), then the editors are cut off, whose
+  // close-up would otherwise reach this page while its controls are being destroyed.
   workers_.StopAndJoin();
-  for (ListSide* side : {&tx_, &rx_}) delete side->editor.data();
+  for (ListSide* side : {&tx_, &rx_}) {
+    if (side->editor) QObject::disconnect(side->editor, nullptr, this, nullptr);
+  }
 }
 
 bool CLumetraDlg::OnInitDialog() {

@@ -51,7 +51,8 @@ int main() {
   // The dumps go where the log goes; here that is /dev/null, so that the cost measured is
   // the console's own formatting and writing.
   std::FILE* devnull = std::fopen("/dev/null", "w");
-  lumetra::SetLogSink([devnull](std::string_view t) { std::fwrite(t.data(), 1, t.size(), devnull); });
+  lumetra::SetLogSink(
+      [devnull](std::string_view t) { std::fwrite(t.data(), 1, t.size(), devnull); });
   lumetra::devsim::SimulatorConfig config;
   config.txCount = 1;
   config.rxCount = 0;

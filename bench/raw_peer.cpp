@@ -84,8 +84,7 @@ bool RawPeer::RoundTrip(size_t requestBytes) {
     Socket s(::socket(AF_INET, tcp_ ? SOCK_STREAM : SOCK_DGRAM, 0));
     const int one = 1;
     ::setsockopt(s.fd(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-    const sockaddr_in dest =
-        Addr(tcp_ ? deviceIp_ : Ipv4{127, 255, 255, 255}, kRawDevicePort);
+    const sockaddr_in dest = Addr(tcp_ ? deviceIp_ : Ipv4{127, 255, 255, 255}, kRawDevicePort);
     if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&dest), sizeof dest) != 0) return false;
     if (tcp_) {
       pollfd w{s.fd(), POLLOUT, 0};

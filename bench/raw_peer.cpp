@@ -8,23 +8,17 @@
 
 #include <vector>
 
+#include "link/sockaddr.h"
+
 namespace lumetra::bench {
 namespace {
-
-sockaddr_in Addr(const Ipv4& ip, uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(ToHostOrder(ip));
-  return a;
-}
 
 Socket Bind(int type, const Ipv4& ip, uint16_t port) {
   Socket s(::socket(AF_INET, type, 0));
   const int one = 1;
   ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   ::setsockopt(s.fd(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-  sockaddr_in a = Addr(ip, port);
+  sockaddr_in a = SockAddr(ip, port);
   ::bind(s.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a);
   if (type == SOCK_STREAM && port != 0) ::listen(s.fd(), 4);
   return s;
@@ -56,7 +50,7 @@ RawPeer::~RawPeer() {
 void RawPeer::Serve() {
   std::vector<uint8_t> buffer(20000);
   const std::vector<uint8_t> reply(replyBytes_, 0x5A);
-  const sockaddr_in console = Addr(kConsole, kRawConsolePort);
+  const sockaddr_in console = SockAddr(kConsole, kRawConsolePort);
   for (;;) {
     pollfd p[2] = {{deviceSocket_.fd(), POLLIN, 0}, {stopRead_.fd(), POLLIN, 0}};
     if (::poll(p, 2, -1) < 0 || p[1].revents) return;
@@ -84,7 +78,7 @@ bool RawPeer::RoundTrip(size_t requestBytes) {
     Socket s(::socket(AF_INET, tcp_ ? SOCK_STREAM : SOCK_DGRAM, 0));
     const int one = 1;
     ::setsockopt(s.fd(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
-    const sockaddr_in dest = Addr(tcp_ ? deviceIp_ : Ipv4{127, 255, 255, 255}, kRawDevicePort);
+    const sockaddr_in dest = SockAddr(tcp_ ? deviceIp_ : Ipv4{127, 255, 255, 255}, kRawDevicePort);
     if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&dest), sizeof dest) != 0) return false;
     if (tcp_) {
       pollfd w{s.fd(), POLLOUT, 0};

@@ -12,19 +12,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "link/sockaddr.h"
+
 namespace lumetra::devsim {
 namespace {
 
 constexpr int kListenBacklog = 16;
 constexpr size_t kMaxDatagram = 65536;
-
-sockaddr_in SockAddr(const Ipv4& ip, uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(ToHostOrder(ip));
-  return a;
-}
 
 std::string Errno(const std::string& what) {
   return what + ": " + std::strerror(errno);

@@ -15,6 +15,7 @@
 #include "link/cipher.h"
 #include "link/link.h"
 #include "link/log.h"
+#include "link/sockaddr.h"
 #include "link/socket.h"
 
 namespace lumetra {
@@ -25,14 +26,6 @@ constexpr int kWritableWaitMs = 1000;
 // Bound on establishing a TCP connection, so that an absent device cannot hold the link
 // for the operating system's full connect time-out.
 constexpr int kConnectTimeoutMs = 5000;
-
-sockaddr_in SockAddr(const Ipv4& ip, uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(ToHostOrder(ip));
-  return a;
-}
 
 // Connects with a bounded wait; true when the connection is established.
 bool ConnectTcp(int fd, const sockaddr_in& dest) {

@@ -138,4 +138,15 @@ void BuildDialog(QWidget* host, const DialogTemplate& t, const ControlFactory& f
   for (auto it = groups.rbegin(); it != groups.rend(); ++it) (*it)->lower();
 }
 
+void ConnectCommandButtons(QWidget* host, const DialogTemplate& t,
+                           const std::function<void(int)>& onCommand) {
+  for (const ControlTemplate& c : t.controls) {
+    if (c.id == kNoId) continue;
+    if (auto* button = item<QPushButton>(host, c.id)) {
+      const int id = c.id;
+      QObject::connect(button, &QPushButton::clicked, host, [onCommand, id] { onCommand(id); });
+    }
+  }
+}
+
 }  // namespace lumetra::ui

@@ -19,6 +19,10 @@ using ControlFactory = std::function<QWidget*(const ControlTemplate&, QWidget* p
 // boxes are kept below the other controls.
 void BuildDialog(QWidget* host, const DialogTemplate& t, const ControlFactory& factory = {});
 
+// Connects every push button of the template that has an id to `onCommand(id)`.
+void ConnectCommandButtons(QWidget* host, const DialogTemplate& t,
+                           const std::function<void(int)>& onCommand);
+
 // Makes one control on `parent` with the given units; the builder uses it for every control.
 QWidget* BuildControl(QWidget* parent, const ControlTemplate& c, const DialogUnits& units,
                       const ControlFactory& factory = {});

@@ -30,13 +30,7 @@ void PropertyPage::EnsureCreated() {
   BuildDialog(this, template_, [this](const ControlTemplate& c, QWidget* parent) {
     return CreateControl(c, parent);
   });
-  for (const ControlTemplate& c : template_.controls) {
-    if (c.id == kNoId) continue;
-    if (auto* button = item<QPushButton>(this, c.id)) {
-      const int id = c.id;
-      connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
-    }
-  }
+  ConnectCommandButtons(this, template_, [this](int id) { OnCommand(id); });
   OnInitDialog();
 }
 

@@ -1,7 +1,11 @@
-// Update of the scan page: every name, group identifier and device identifier in the two lists
-// that differs from the discovered device with the same hardware address is sent to that device,
-// and each success is written back to the registry.
+// Update of the scan page: the rows of its two lists go to the shared list update, which sends
+// every name, group identifier and device identifier that differs from the discovered device
+// with the same hardware address and writes each success back to the registry.
 #pragma once
+
+#include <vector>
+
+#include "modes/device_row.h"
 
 namespace lumetra {
 
@@ -9,7 +13,10 @@ namespace ui {
 class ReportList;
 }
 
-// Rows: column 0 device identifier, 1 name, 2 group identifier, 3 hardware address text.
+// The rows of a list as UTF-8 texts (column 0 device identifier, 1 name, 2 group identifier,
+// 3 hardware address).
+std::vector<DeviceRow> RowsOf(const ui::ReportList& list);
+
 // Failures are logged only; the lists are left as they are.
 void UpdateDeviceLists(const ui::ReportList& txList, const ui::ReportList& rxList);
 

@@ -1,12 +1,10 @@
-#include "cli/utf8.h"
+#include "discovery/utf8_text.h"
 
 #include <algorithm>
 
-namespace lumetra::cli {
-namespace {
+namespace lumetra {
 
-// Length of the well-formed sequence starting at text[i], or 0 when it is ill-formed.
-size_t SequenceLength(std::string_view text, size_t i) {
+size_t Utf8SequenceLength(std::string_view text, size_t i) {
   const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
   const uint8_t b0 = byte(i);
   if (b0 < 0x80) return 1;
@@ -33,11 +31,16 @@ size_t SequenceLength(std::string_view text, size_t i) {
   return length;
 }
 
-}  // namespace
+char32_t Utf8CodePoint(std::string_view text, size_t i, size_t length) {
+  static constexpr uint8_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t cp = static_cast<uint8_t>(text[i]) & kLeadMask[length];
+  for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+  return cp;
+}
 
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
-    const size_t n = SequenceLength(text, i);
+    const size_t n = Utf8SequenceLength(text, i);
     if (n == 0) return false;
     i += n;
   }
@@ -48,7 +51,7 @@ std::string RepairUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    const size_t n = SequenceLength(text, i);
+    const size_t n = Utf8SequenceLength(text, i);
     if (n == 0) {
       out.append("\xEF\xBF\xBD");
       ++i;
@@ -71,4 +74,14 @@ size_t CodePointCount(std::string_view text) {
       text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
 }
 
-}  // namespace lumetra::cli
+size_t Utf16Length(std::string_view text) {
+  size_t units = 0;
+  for (char c : text) {
+    const auto b = static_cast<uint8_t>(c);
+    if ((b & 0xC0) != 0x80) ++units;  // one per code point
+    if (b >= 0xF0) ++units;           // and a second for those above U+FFFF
+  }
+  return units;
+}
+
+}  // namespace lumetra

@@ -1,0 +1,117 @@
+#include "modes/list_update.h"
+
+#include <cstring>
+
+#include "discovery/registry.h"
+#include "link/log.h"
+#include "protocol/broadcast_commands.h"
+
+namespace lumetra {
+namespace {
+
+// Every command goes to the broadcast address and names its device by hardware address.
+const Ipv4 pTargetIp = {255, 255, 255, 255};
+
+int SendName(int tx, const DeviceName& name, const MacAddress& mac) {
+  return tx ? IptvTxSetDeviceName(pTargetIp, name, mac) : IptvRxSetDeviceName(pTargetIp, name, mac);
+}
+int SendGroup(int tx, uint16_t value, const MacAddress& mac) {
+  return tx ? IptvTxSetGroupId(pTargetIp, value, mac) : IptvRxSetGroupId(pTargetIp, value, mac);
+}
+int SendDeviceId(int tx, uint16_t value, const MacAddress& mac) {
+  return tx ? IptvTxSetDeviceId(pTargetIp, value, mac) : IptvRxSetDeviceId(pTargetIp, value, mac);
+}
+
+// Sends what differs between one row and registry entry `j` of `copy`; each success is
+// written back with the changes of the row made so far.
+void UpdateEntry(int tx, int i, const DeviceRow& row, DeviceArray& copy, int j,
+                 const ListUpdateOptions& options) {
+  const ListUpdateObserver& observer = options.observer;
+  DeviceInfo& entry = copy.items[static_cast<size_t>(j)];
+  const MacAddress mac = entry.Mac();
+  const std::string deviceName = DeviceNameText(entry);
+  const std::string groupIdString = std::to_string(entry.groupId);
+  const std::string deviceIdString = std::to_string(entry.deviceId);
+  if (observer.matched) observer.matched(tx, i, j);
+  if (tx) LogLine("000000 i :%d, strTxNameItem:%s change\n", j, row.name.c_str());
+
+  // Runs one send (or, in a dry run, none), logs a failure, writes a success back.
+  const auto apply = [&](UpdateField field, const char* error, const auto& send,
+                         const auto& store) {
+    FieldOutcome outcome = FieldOutcome::kNotSent;
+    if (!options.dryRun) {
+      if (send() < 0) {
+        LogLine("%s", error);
+        outcome = FieldOutcome::kFailed;
+      } else {
+        store();
+        IptvUpdateDeviceInfo(tx, j, &entry);
+        outcome = FieldOutcome::kSent;
+      }
+    }
+    if (observer.field) observer.field(tx, i, j, field, outcome);
+  };
+
+  if (row.name != deviceName) {
+    LogLine(tx ? "111111 i :%d, strTxNameItem:%s change\n" : "i :%d, strRxNameItem:%s change\n", j,
+            row.name.c_str());
+    const std::string utf8 = LoggedNameBytes(row.name);
+    if (!tx) LogLine("new name len:%d, name:%s \n", static_cast<int>(utf8.size()), utf8.c_str());
+    const DeviceName newDeviceName = NameFieldFromUtf8(utf8);
+    apply(
+        UpdateField::kName,
+        tx ? "IptvTxSetDeviceName error!!!\n" : "IptvRxSetDeviceName error!!!\n",
+        [&] { return SendName(tx, newDeviceName, mac); },
+        [&] { std::memcpy(entry.name, newDeviceName.data(), sizeof entry.name); });
+  }
+  if (row.group != groupIdString) {
+    LogLine(tx ? "i :%d, strTxChanelItem:%s change\n" : "i :%d, strRxChanelItem:%s change\n", j,
+            row.group.c_str());
+    const auto value = static_cast<uint16_t>(DecimalValue(row.group));
+    apply(
+        UpdateField::kGroupId, tx ? "IptvTxSetGroupId error!!!\n" : "IptvRxSetGroupId error!!!\n",
+        [&] { return SendGroup(tx, value, mac); }, [&] { entry.groupId = value; });
+  }
+  if (row.deviceId != deviceIdString) {
+    LogLine(tx ? "i :%d, strTxDeviceIdItem:%s change\n" : "i :%d, strRxDeviceIdItem:%s change\n", j,
+            row.deviceId.c_str());
+    const auto value = static_cast<uint16_t>(DecimalValue(row.deviceId));
+    apply(
+        UpdateField::kDeviceId,
+        tx ? "IptvTxSetDeviceId error!!!\n" : "IptvRxSetDeviceId error!!!\n",
+        [&] { return SendDeviceId(tx, value, mac); }, [&] { entry.deviceId = value; });
+  }
+}
+
+}  // namespace
+
+void UpdateDeviceList(int tx, const std::vector<DeviceRow>& rows, DeviceArray& copy,
+                      const ListUpdateOptions& options) {
+  // The hardware address text of every entry, formed once.
+  std::vector<std::string> macs;
+  macs.reserve(copy.items.size());
+  for (const DeviceInfo& d : copy.items) macs.push_back(MacHex(d));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    bool found = false;
+    for (int j = 0; j < copy.entryCount && static_cast<size_t>(j) < macs.size(); ++j) {
+      if (macs[static_cast<size_t>(j)] != rows[i].mac) continue;
+      found = true;
+      UpdateEntry(tx, static_cast<int>(i), rows[i], copy, j, options);
+    }
+    if (!found && options.observer.absent) options.observer.absent(tx, static_cast<int>(i));
+  }
+}
+
+void UpdateDeviceLists(const std::vector<DeviceRow>& txRows, const std::vector<DeviceRow>& rxRows,
+                       const ListUpdateOptions& options) {
+  DeviceArray rx;
+  DeviceArray tx;
+  IptvGetDeviceArray(0, &rx);
+  IptvGetDeviceArray(1, &tx);
+  UpdateDeviceList(1, txRows, tx, options);
+  UpdateDeviceList(0, rxRows, rx, options);
+  IptvFreeDeviceArray(rx);
+  IptvFreeDeviceArray(tx);
+}
+
+}  // namespace lumetra

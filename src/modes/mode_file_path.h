@@ -1,0 +1,18 @@
+// Where the mode file lives: LUMETRA_MODE_FILE, else $XDG_DATA_HOME/lumetra/XMLTEST.XML, else
+// ~/.local/share/lumetra/XMLTEST.XML.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+namespace lumetra {
+
+// Looks a variable up; nullptr when it is unset.
+using ModeEnvLookup = std::function<const char*(const char*)>;
+
+std::filesystem::path ModeFilePathFrom(const ModeEnvLookup& lookup);
+
+// The path in force, from the process environment.
+std::filesystem::path ModeFilePath();
+
+}  // namespace lumetra

@@ -156,7 +156,8 @@ TEST_F(ModeFileTest, AwkwardNamesSurviveARoundTrip) {
 
   // A name stored twice is listed twice; loading and deleting act on the first.
   ASSERT_EQ(file.addXmlModeNode("Mode", DeviceRowList(), DeviceRowList()), ModeFileResult::kDone);
-  EXPECT_EQ(std::count(Names(file).begin(), Names(file).end(), "Mode"), 0 + 2);
+  std::vector<std::string> names = Names(file);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Mode"), 2);
   EXPECT_EQ(Load(file, "Mode").tx.RowCount(), 1);
   EXPECT_EQ(file.removeXmlModeNode("Mode"), ModeFileResult::kDone);
   EXPECT_EQ(Load(file, "Mode").tx.RowCount(), 0);
@@ -164,8 +165,9 @@ TEST_F(ModeFileTest, AwkwardNamesSurviveARoundTrip) {
 
   // Replacing removes the first of the name and appends the new one at the end.
   ASSERT_EQ(file.replaceXmlModeNode("A & B", kStudioTx, kStudioRx), ModeFileResult::kDone);
-  EXPECT_EQ(Names(file).back(), "A & B");
-  EXPECT_EQ(std::count(Names(file).begin(), Names(file).end(), "A & B"), 1);
+  names = Names(file);
+  EXPECT_EQ(names.back(), "A & B");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "A & B"), 1);
   EXPECT_EQ(Load(file, "A & B").tx.rows(), kStudioTx.rows());
 }
 

@@ -22,6 +22,11 @@ const char kUsage[] =
     "  set IP --tx|--rx KEY=VALUE...              change settings by field name\n"
     "  upgrade IP (--tx FILE | --encoder FILE | --rx FILE)\n"
     "                                             firmware upgrade with progress\n"
+    "  modes                                      names of the stored routing presets\n"
+    "  modes show NAME                            the Tx and Rx rows of one\n"
+    "  modes save NAME [--replace] [--time S]     store what a scan finds now\n"
+    "  modes delete NAME\n"
+    "  modes apply NAME [--dry-run] [--time S]    scan, send what differs, report per device\n"
     "  help\n"
     "MAC: 12 hexadecimal digits, bare or separated by ':' or '-'.\n";
 
@@ -66,6 +71,11 @@ const std::vector<CommandDef>& Commands() {
        {{"--tx", true}, {"--encoder", true}, {"--rx", true}},
        1,
        1},
+      {"modes",
+       "modes [list] | modes (show|save|delete|apply) NAME",
+       {{"--time", true}, {"--dry-run", false}, {"--replace", false}},
+       0,
+       2},
   };
   return commands;
 }
@@ -122,6 +132,62 @@ std::optional<Family> CheckFamily(std::string_view command,
   return tx ? Family::kTx : Family::kRx;
 }
 
+template <typename ScanTime>
+std::optional<Command> BuildModes(const std::map<std::string, std::string>& given,
+                                  const std::vector<std::string>& pos, Checker& c,
+                                  const ScanTime& scanTime) {
+  static const std::map<std::string_view, ModesAction> kActions = {{"list", ModesAction::kList},
+                                                                   {"show", ModesAction::kShow},
+                                                                   {"save", ModesAction::kSave},
+                                                                   {"delete", ModesAction::kDelete},
+                                                                   {"apply", ModesAction::kApply}};
+  ModesArgs a;
+  if (!pos.empty()) {
+    const auto it = kActions.find(pos[0]);
+    if (it == kActions.end()) {
+      c.Fail("modes: unknown action " + Quoted(pos[0]) + " (list, show, save, delete or apply)");
+      return std::nullopt;
+    }
+    a.action = it->second;
+  }
+  const bool named = a.action != ModesAction::kList;
+  if (named && pos.size() != 2) {
+    c.Fail("modes " + pos[0] + ": give the mode's NAME (one argument)");
+    return std::nullopt;
+  }
+  if (!named && pos.size() > 1) {
+    c.Fail("modes list: takes no NAME");
+    return std::nullopt;
+  }
+  if (named) a.name = pos[1];
+  const bool scans = a.action == ModesAction::kSave || a.action == ModesAction::kApply;
+  for (const auto& [opt, allowed] :
+       {std::pair{"--time", scans}, std::pair{"--dry-run", a.action == ModesAction::kApply},
+        std::pair{"--replace", a.action == ModesAction::kSave}}) {
+    if (given.count(opt) && !allowed) {
+      c.Fail(std::string(opt) + " does not go with modes " +
+             (pos.empty() ? std::string("list") : pos[0]));
+      return std::nullopt;
+    }
+  }
+  if (!scanTime(a.seconds)) return std::nullopt;
+  a.dryRun = given.count("--dry-run") != 0;
+  a.replace = given.count("--replace") != 0;
+  if (a.action == ModesAction::kSave) {
+    // What the console's Save Mode dialog accepts: 1 to 32 characters.
+    if (a.name.empty() || !IsValidUtf8(a.name) || CodePointCount(a.name) > 32) {
+      c.Fail("NAME: a mode name has 1 to 32 characters of UTF-8: " + Quoted(a.name));
+      return std::nullopt;
+    }
+    if (std::any_of(a.name.begin(), a.name.end(),
+                    [](char ch) { return static_cast<unsigned char>(ch) < 0x20; })) {
+      c.Fail("NAME: control characters cannot be stored in the mode file");
+      return std::nullopt;
+    }
+  }
+  return a;
+}
+
 std::optional<Command> BuildCommand(const CommandDef& def,
                                     const std::map<std::string, std::string>& given,
                                     const std::vector<std::string>& pos, Checker& c) {
@@ -131,19 +197,23 @@ std::optional<Command> BuildCommand(const CommandDef& def,
   };
   const std::string_view name = def.name;
 
+  // --time SECONDS of a scan; false when it is given and wrong.
+  const auto scanTime = [&](int& seconds) {
+    if (const std::string* t = option("--time")) {
+      const auto s = ParseDecimal(*t, 86400);
+      if (!s) return c.Fail("--time must be whole seconds from 0 to 86400: " + Quoted(*t));
+      seconds = static_cast<int>(*s);
+    }
+    return true;
+  };
+
   if (name == "help") return HelpArgs{};
   if (name == "scan") {
     ScanArgs a;
-    if (const std::string* t = option("--time")) {
-      const auto s = ParseDecimal(*t, 86400);
-      if (!s) {
-        c.Fail("--time must be whole seconds from 0 to 86400: " + Quoted(*t));
-        return std::nullopt;
-      }
-      a.seconds = static_cast<int>(*s);
-    }
+    if (!scanTime(a.seconds)) return std::nullopt;
     return a;
   }
+  if (name == "modes") return BuildModes(given, pos, c, scanTime);
   if (name == "show" || name == "set" || name == "upgrade") {
     const auto device = CheckIpv4("IP", pos[0], c);
     if (!device) return std::nullopt;

@@ -64,8 +64,18 @@ struct UpgradeArgs {
   std::string file;
 };
 
+// modes [list] | modes show NAME | modes save NAME | modes delete NAME | modes apply NAME
+enum class ModesAction { kList, kShow, kSave, kDelete, kApply };
+struct ModesArgs {
+  ModesAction action = ModesAction::kList;
+  std::string name;
+  int seconds = 3;       // save, apply: how long the scan runs
+  bool dryRun = false;   // apply: compare and report, send nothing
+  bool replace = false;  // save: store over a mode of the same name
+};
+
 using Command = std::variant<HelpArgs, ScanArgs, NameArgs, GroupArgs, IdArgs, IpArgs, RebootArgs,
-                             FactoryResetArgs, ShowArgs, SetArgs, UpgradeArgs>;
+                             FactoryResetArgs, ShowArgs, SetArgs, UpgradeArgs, ModesArgs>;
 
 struct Invocation {
   GlobalOptions global;

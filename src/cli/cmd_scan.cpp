@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/device_scan.h"
 #include "cli/json_writer.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
@@ -57,12 +58,16 @@ std::string TableOf(const char* title, const DeviceArray& list) {
 
 }  // namespace
 
+void ScanIntoRegistry(int seconds) {
+  IptvCreateDeviceInfoDb();
+  IptvClearDeviceArray(1);
+  IptvClearDeviceArray(0);
+  IptvScanDevices(kQueryAllKinds, seconds * 1000);
+}
+
 int RunScan(const GlobalOptions& options, const ScanArgs& args) {
   return WithLink(options, [&] {
-    IptvCreateDeviceInfoDb();
-    IptvClearDeviceArray(1);
-    IptvClearDeviceArray(0);
-    IptvScanDevices(kQueryAllKinds, args.seconds * 1000);
+    ScanIntoRegistry(args.seconds);
     DeviceArray tx, rx;
     IptvGetDeviceArray(1, &tx);
     IptvGetDeviceArray(0, &rx);

@@ -15,5 +15,6 @@ int RunIp(const GlobalOptions& options, const IpArgs& args);
 int RunShow(const GlobalOptions& options, const ShowArgs& args);
 int RunSet(const GlobalOptions& options, const SetArgs& args);
 int RunUpgrade(const GlobalOptions& options, const UpgradeArgs& args);
+int RunModes(const GlobalOptions& options, const ModesArgs& args);
 
 }  // namespace lumetra::cli

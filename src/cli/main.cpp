@@ -53,9 +53,11 @@ int main(int argc, char** argv) {
           return RunShow(g, c);
         } else if constexpr (std::is_same_v<T, SetArgs>) {
           return RunSet(g, c);
-        } else {
-          static_assert(std::is_same_v<T, UpgradeArgs>);
+        } else if constexpr (std::is_same_v<T, UpgradeArgs>) {
           return RunUpgrade(g, c);
+        } else {
+          static_assert(std::is_same_v<T, ModesArgs>);
+          return RunModes(g, c);
         }
       },
       inv.command);

@@ -90,6 +90,19 @@ TEST(CliArgs, EveryCommandReadsItsArguments) {
   EXPECT_EQ(CommandOf<UpgradeArgs>({"upgrade", "127.0.1.1", "--tx", "tx.pkg"}).kind,
             FirmwareKind::kTx);
 
+  EXPECT_EQ(CommandOf<ModesArgs>({"modes"}).action, ModesAction::kList);
+  EXPECT_EQ(CommandOf<ModesArgs>({"modes", "list"}).action, ModesAction::kList);
+  const ModesArgs apply =
+      CommandOf<ModesArgs>({"modes", "apply", "Night & Day", "--dry-run", "--time", "1"});
+  EXPECT_EQ(apply.action, ModesAction::kApply);
+  EXPECT_EQ(apply.name, "Night & Day");
+  EXPECT_TRUE(apply.dryRun);
+  EXPECT_EQ(apply.seconds, 1);
+  const ModesArgs save = CommandOf<ModesArgs>({"modes", "save", "--replace", "Ünïcode"});
+  EXPECT_TRUE(save.replace);
+  EXPECT_EQ(save.name, "Ünïcode");
+  EXPECT_EQ(CommandOf<ModesArgs>({"modes", "delete", "x"}).action, ModesAction::kDelete);
+
   CommandOf<HelpArgs>({"help"});
   CommandOf<HelpArgs>({"scan", "--help"});
   CommandOf<HelpArgs>({"-h"});
@@ -136,6 +149,15 @@ TEST(CliArgs, RefusesWithAMessageNamingTheArgument) {
       {{"upgrade", "127.0.1.1"}, "--tx FILE"},
       {{"upgrade", "127.0.1.1", "--tx", "a", "--rx", "b"}, "--tx FILE"},
       {{"upgrade", "127.0.1.1", "--tx", ""}, "file"},
+      {{"modes", "rename", "a"}, "rename"},
+      {{"modes", "show"}, "NAME"},
+      {{"modes", "list", "a"}, "NAME"},
+      {{"modes", "delete", "a", "--dry-run"}, "--dry-run"},
+      {{"modes", "apply", "a", "--replace"}, "--replace"},
+      {{"modes", "show", "a", "--time", "1"}, "--time"},
+      {{"modes", "save", ""}, "NAME"},
+      {{"modes", "save", std::string(33, 'a')}, "NAME"},
+      {{"modes", "save", "bell\x07"}, "control"},
   };
   for (const auto& c : cases) {
     const ParsedArguments p = ParseArguments(c.args);

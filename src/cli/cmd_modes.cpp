@@ -1,0 +1,255 @@
+// modes: the routing presets of the mode file the console uses (same file, same lock).
+// apply scans, then runs the console's Update over the mode's rows.
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/device_scan.h"
+#include "cli/json_writer.h"
+#include "cli/session.h"
+#include "cli/text_table.h"
+#include "discovery/registry.h"
+#include "modes/list_update.h"
+#include "modes/mode_file.h"
+
+namespace lumetra::cli {
+namespace {
+
+const char* ListName(int tx) {
+  return tx ? "tx" : "rx";
+}
+
+const char* FieldName(UpdateField field) {
+  switch (field) {
+    case UpdateField::kName:
+      return "name";
+    case UpdateField::kGroupId:
+      return "groupId";
+    case UpdateField::kDeviceId:
+      return "deviceId";
+  }
+  return "";
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : ",") + p;
+  return out;
+}
+
+bool Exists(const ZQ_Xml_Parse& file, const std::string& name) {
+  std::vector<std::string> names;
+  file.getXmlModeNameList(names);
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+void WriteJsonRows(JsonWriter& w, const std::vector<DeviceRow>& rows) {
+  w.BeginArray();
+  for (const DeviceRow& r : rows) {
+    w.BeginObject()
+        .StringMember("deviceId", r.deviceId)
+        .StringMember("name", r.name)
+        .StringMember("groupId", r.group)
+        .StringMember("mac", r.mac)
+        .EndObject();
+  }
+  w.EndArray();
+}
+
+std::string TableOf(const char* title, const std::vector<DeviceRow>& rows) {
+  std::string out = std::string(title) + ": " + std::to_string(rows.size()) + "\n";
+  if (rows.empty()) return out;
+  TextTable t;
+  t.AddRow({"deviceId", "name", "groupId", "mac"});
+  for (const DeviceRow& r : rows) t.AddRow({r.deviceId, r.name, r.group, r.mac});
+  return out + t.Render(2);
+}
+
+int List(const GlobalOptions& options, const ZQ_Xml_Parse& file) {
+  std::vector<std::string> names;
+  file.getXmlModeNameList(names);
+  if (options.json) {
+    JsonWriter w;
+    w.BeginObject().StringMember("file", file.path().string()).Key("modes").BeginArray();
+    for (const std::string& n : names) w.String(n);
+    w.EndArray().EndObject();
+    Print(w.Text() + "\n");
+  } else {
+    std::string out;
+    for (const std::string& n : names) out += n + "\n";
+    Print(out);
+  }
+  return kExitOk;
+}
+
+int Show(const GlobalOptions& options, const ZQ_Xml_Parse& file, const std::string& name) {
+  DeviceRowList tx, rx;
+  if (file.loadXmlModeNode(name, tx, rx) != ModeFileResult::kDone) {
+    Complain("no mode named \"" + name + "\" in " + file.path().string());
+    return kExitUsage;
+  }
+  if (options.json) {
+    JsonWriter w;
+    w.BeginObject().StringMember("name", name).Key("tx");
+    WriteJsonRows(w, tx.rows());
+    w.Key("rx");
+    WriteJsonRows(w, rx.rows());
+    w.EndObject();
+    Print(w.Text() + "\n");
+  } else {
+    Print(TableOf("Tx devices", tx.rows()) + TableOf("Rx devices", rx.rows()));
+  }
+  return kExitOk;
+}
+
+int Save(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArgs& a) {
+  if (!a.replace && Exists(file, a.name)) {
+    Complain("a mode named \"" + a.name + "\" is stored already; --replace stores over it");
+    return kExitUsage;
+  }
+  return WithLink(options, [&] {
+    ScanIntoRegistry(a.seconds);
+    DeviceArray tx, rx;
+    IptvGetDeviceArray(1, &tx);
+    IptvGetDeviceArray(0, &rx);
+    const DeviceRowList txRows(DeviceRowsOf(tx)), rxRows(DeviceRowsOf(rx));
+    const ModeFileResult stored = a.replace ? file.replaceXmlModeNode(a.name, txRows, rxRows)
+                                            : file.addXmlModeNode(a.name, txRows, rxRows);
+    if (stored != ModeFileResult::kDone) {
+      Complain("could not write " + file.path().string() + " (--verbose shows why)");
+      return kExitUsage;
+    }
+    if (options.json) {
+      JsonWriter w;
+      w.BeginObject()
+          .StringMember("name", a.name)
+          .NumberMember("tx", txRows.RowCount())
+          .NumberMember("rx", rxRows.RowCount())
+          .EndObject();
+      Print(w.Text() + "\n");
+    } else {
+      Print("saved mode \"" + a.name + "\": " + std::to_string(txRows.RowCount()) + " Tx, " +
+            std::to_string(rxRows.RowCount()) + " Rx\n");
+    }
+    return kExitOk;
+  });
+}
+
+int Delete(const GlobalOptions& options, const ZQ_Xml_Parse& file, const std::string& name) {
+  switch (file.removeXmlModeNode(name)) {
+    case ModeFileResult::kDone:
+      break;
+    case ModeFileResult::kNoSuchMode:
+      Complain("no mode named \"" + name + "\" in " + file.path().string());
+      return kExitUsage;
+    case ModeFileResult::kFailed:
+      Complain("could not write " + file.path().string() + " (--verbose shows why)");
+      return kExitUsage;
+  }
+  if (options.json) {
+    JsonWriter w;
+    w.BeginObject().StringMember("deleted", name).EndObject();
+    Print(w.Text() + "\n");
+  } else {
+    Print("deleted mode \"" + name + "\"\n");
+  }
+  return kExitOk;
+}
+
+// One row matched to one discovered device (or to none: absent).
+struct DeviceReport {
+  int tx = 0;
+  int row = 0;
+  bool present = false;
+  std::vector<std::string> changed, failed;
+
+  const char* Result() const {
+    if (!present) return "absent";
+    if (!failed.empty()) return "failed";
+    return changed.empty() ? "unchanged" : "changed";
+  }
+};
+
+int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArgs& a) {
+  DeviceRowList txMode, rxMode;
+  if (file.loadXmlModeNode(a.name, txMode, rxMode) != ModeFileResult::kDone) {
+    Complain("no mode named \"" + a.name + "\" in " + file.path().string());
+    return kExitUsage;
+  }
+  return WithLink(options, [&] {
+    ScanIntoRegistry(a.seconds);
+    // Reports in the order the rows were gone through; a row whose address two devices
+    // share gets one report per device.
+    std::vector<DeviceReport> reports;
+    std::map<std::tuple<int, int, int>, size_t> index;
+    ListUpdateOptions update;
+    update.dryRun = a.dryRun;
+    update.observer.matched = [&](int tx, int row, int entry) {
+      index[{tx, row, entry}] = reports.size();
+      reports.push_back({tx, row, true, {}, {}});
+    };
+    update.observer.absent = [&](int tx, int row) { reports.push_back({tx, row, false, {}, {}}); };
+    update.observer.field = [&](int tx, int row, int entry, UpdateField f, FieldOutcome o) {
+      DeviceReport& r = reports[index.at({tx, row, entry})];
+      (o == FieldOutcome::kFailed ? r.failed : r.changed).push_back(FieldName(f));
+    };
+    UpdateDeviceLists(txMode.rows(), rxMode.rows(), update);
+
+    bool anyFailed = false;
+    const auto rowOf = [&](const DeviceReport& r) -> const DeviceRow& {
+      return (r.tx ? txMode : rxMode).rows()[static_cast<size_t>(r.row)];
+    };
+    if (options.json) {
+      JsonWriter w;
+      w.BeginObject().StringMember("mode", a.name).Key("dryRun").Bool(a.dryRun);
+      w.Key("devices").BeginArray();
+      for (const DeviceReport& r : reports) {
+        w.BeginObject()
+            .StringMember("list", ListName(r.tx))
+            .StringMember("mac", rowOf(r).mac)
+            .StringMember("name", rowOf(r).name)
+            .StringMember("result", r.Result());
+        w.Key("changed").BeginArray();
+        for (const std::string& f : r.changed) w.String(f);
+        w.EndArray().Key("failed").BeginArray();
+        for (const std::string& f : r.failed) w.String(f);
+        w.EndArray().EndObject();
+      }
+      w.EndArray().EndObject();
+      Print(w.Text() + "\n");
+    } else {
+      TextTable t;
+      t.AddRow({"list", "mac", "name", "result", a.dryRun ? "would change" : "changed", "failed"});
+      for (const DeviceReport& r : reports) {
+        t.AddRow({ListName(r.tx), rowOf(r).mac, rowOf(r).name, r.Result(), Joined(r.changed),
+                  Joined(r.failed)});
+      }
+      Print((a.dryRun ? "dry run: nothing was sent\n" : std::string()) + t.Render());
+    }
+    for (const DeviceReport& r : reports) anyFailed = anyFailed || !r.failed.empty();
+    return anyFailed ? kExitDevice : kExitOk;
+  });
+}
+
+}  // namespace
+
+int RunModes(const GlobalOptions& options, const ModesArgs& args) {
+  const ZQ_Xml_Parse file;
+  switch (args.action) {
+    case ModesAction::kList:
+      return List(options, file);
+    case ModesAction::kShow:
+      return Show(options, file, args.name);
+    case ModesAction::kSave:
+      return Save(options, file, args);
+    case ModesAction::kDelete:
+      return Delete(options, file, args.name);
+    case ModesAction::kApply:
+      return Apply(options, file, args);
+  }
+  return kExitUsage;
+}
+
+}  // namespace lumetra::cli

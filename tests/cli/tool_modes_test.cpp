@@ -1,0 +1,146 @@
+// modes: save what a scan finds, list, show, delete, and apply with and without --dry-run.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "modes/mode_file.h"
+#include "tool_fixture.h"
+
+namespace lumetra::cli::testing {
+namespace {
+
+class ModesToolTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    folder_ =
+        std::filesystem::path(::testing::TempDir()) / ("modes-tool-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder_);
+    path_ = folder_ / "XMLTEST.XML";
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder_);
+    ToolTest::TearDown();
+  }
+  ToolRun Modes(std::vector<std::string> args) {
+    args.insert(args.begin(), "modes");
+    return Run(args, {"LUMETRA_MODE_FILE=" + path_.string()});
+  }
+  // Identifiers of every request other than the scan's query.
+  std::vector<std::pair<size_t, int32_t>> Sent() const {
+    std::vector<std::pair<size_t, int32_t>> sent;
+    for (const auto& r : sim_->Requests()) {
+      if (r.commandId != 254) sent.emplace_back(r.device, r.commandId);
+    }
+    return sent;
+  }
+
+  std::filesystem::path folder_;
+  std::filesystem::path path_;
+};
+
+TEST_F(ModesToolTest, SaveListShowDelete) {
+  sim_->UpdateDevice(2, [](devsim::DeviceState& s) { s.name = "Wall & <Ünit>"; });
+  ToolRun run = Modes({"save", "Show 1", "--time", "0"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Sent().empty());
+  // A second save under the same name needs --replace.
+  run = Modes({"save", "Show 1", "--time", "0"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("--replace"), std::string::npos) << run.err;
+  ASSERT_EQ(Modes({"save", "Show 1", "--replace", "--time", "0"}).exitCode, 0);
+  ASSERT_EQ(Modes({"save", "Other", "--time", "0"}).exitCode, 0);
+
+  run = Modes({});
+  EXPECT_EQ(run.out, "Show 1\nOther\n");
+
+  // The rows are what the console lists: the registry's devices, Tx then Rx.
+  run = Run({"--json", "modes", "show", "Show 1"}, {"LUMETRA_MODE_FILE=" + path_.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const JsonValue doc = ParseJson(run.out);
+  ASSERT_EQ(doc["tx"].Array().size(), size_t{kTx});
+  ASSERT_EQ(doc["rx"].Array().size(), size_t{kRx});
+  for (const char* list : {"tx", "rx"}) {
+    for (const JsonValue& row : doc[list].Array()) {
+      const auto index = sim_->FindByMac(*ParseMac(row["mac"].Str()));
+      ASSERT_TRUE(index);
+      const devsim::DeviceState s = Device(*index);
+      EXPECT_EQ(row["name"].Str(), s.name);
+      EXPECT_EQ(row["groupId"].Str(), std::to_string(s.groupId));
+      EXPECT_EQ(row["deviceId"].Str(), std::to_string(s.deviceId));
+      EXPECT_EQ(row["mac"].Str().size(), 12u);
+    }
+  }
+
+  EXPECT_EQ(Modes({"delete", "Show 1"}).exitCode, 0);
+  EXPECT_EQ(Modes({}).out, "Other\n");
+  EXPECT_EQ(Modes({"delete", "Show 1"}).exitCode, 2);
+  EXPECT_EQ(Modes({"show", "Show 1"}).exitCode, 2);
+  EXPECT_EQ(Modes({"apply", "nope", "--time", "0"}).exitCode, 2);
+  EXPECT_EQ(Modes({"show", "Other", "--dry-run"}).exitCode, 2);  // option of apply only
+}
+
+TEST_F(ModesToolTest, ApplySendsOnlyTheDifferencesAndDryRunSendsNothing) {
+  // The mode: every device as it is, except a new channel for the first receiver, a new name
+  // for the second transmitter, and a receiver that is not on the network.
+  std::vector<DeviceRow> tx, rx;
+  for (size_t i = 0; i < kTx + kRx; ++i) {
+    const devsim::DeviceState s = Device(i);
+    DeviceRow row{std::to_string(s.deviceId), s.name, std::to_string(s.groupId), FormatMac(s.mac)};
+    row.mac.erase(std::remove(row.mac.begin(), row.mac.end(), ':'), row.mac.end());
+    (i < kTx ? tx : rx).push_back(row);
+  }
+  const uint16_t newGroup = static_cast<uint16_t>(Device(kTx).groupId + 7);
+  rx[0].group = std::to_string(newGroup);
+  tx[1].name = "Renamed 東";
+  rx.push_back({"99", "Gone", "1", "02FFFFFFFFFF"});
+  const ZQ_Xml_Parse file(path_);
+  ASSERT_EQ(file.addXmlModeNode("evening", DeviceRowList(tx), DeviceRowList(rx)),
+            ModeFileResult::kDone);
+
+  const auto before = std::vector<devsim::DeviceState>{Device(0), Device(1), Device(kTx)};
+  ToolRun run = Run({"--json", "modes", "apply", "evening", "--dry-run", "--time", "0"},
+                    {"LUMETRA_MODE_FILE=" + path_.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Device(kTx).groupId, before[2].groupId);
+  JsonValue doc = ParseJson(run.out);
+  EXPECT_TRUE(doc["dryRun"].Bool());
+
+  const auto results = [](const JsonValue& d) {
+    std::vector<std::string> r;
+    for (const JsonValue& dev : d["devices"].Array()) {
+      std::string fields;
+      for (const JsonValue& f : dev["changed"].Array()) fields += "+" + f.Str();
+      for (const JsonValue& f : dev["failed"].Array()) fields += "!" + f.Str();
+      r.push_back(dev["list"].Str() + " " + dev["result"].Str() + fields);
+    }
+    return r;
+  };
+  const std::vector<std::string> expected = {"tx unchanged",       "tx changed+name",
+                                             "rx changed+groupId", "rx unchanged",
+                                             "rx unchanged",       "rx absent"};
+  EXPECT_EQ(results(doc), expected);
+
+  sim_->ClearRequests();
+  run = Run({"--json", "modes", "apply", "evening", "--time", "0"},
+            {"LUMETRA_MODE_FILE=" + path_.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  doc = ParseJson(run.out);
+  EXPECT_FALSE(doc["dryRun"].Bool());
+  EXPECT_EQ(results(doc), expected);
+  // Exactly two requests, in list order: the Tx name, then the Rx channel.
+  EXPECT_EQ(Sent(), (std::vector<std::pair<size_t, int32_t>>{{1, 84}, {kTx, 80}}));
+  EXPECT_EQ(Device(1).name, "Renamed 東");
+  EXPECT_EQ(Device(kTx).groupId, newGroup);
+  EXPECT_EQ(Device(0).name, before[0].name);
+
+  // Applied again: nothing left to send.
+  sim_->ClearRequests();
+  run = Modes({"apply", "evening", "--time", "0"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Sent().empty());
+}
+
+}  // namespace
+}  // namespace lumetra::cli::testing

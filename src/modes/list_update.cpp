@@ -1,6 +1,8 @@
 #include "modes/list_update.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "discovery/registry.h"
 #include "link/log.h"
@@ -87,18 +89,17 @@ void UpdateEntry(int tx, int i, const DeviceRow& row, DeviceArray& copy, int j,
 
 void UpdateDeviceList(int tx, const std::vector<DeviceRow>& rows, DeviceArray& copy,
                       const ListUpdateOptions& options) {
-  // The hardware address text of every entry, formed once.
-  std::vector<std::string> macs;
-  macs.reserve(copy.items.size());
-  for (const DeviceInfo& d : copy.items) macs.push_back(MacHex(d));
+  // The entries of each hardware address text, in list order.
+  std::unordered_map<std::string, std::vector<int>> byMac;
+  const int count = std::min(copy.entryCount, static_cast<int>(copy.items.size()));
+  for (int j = 0; j < count; ++j) byMac[MacHex(copy.items[static_cast<size_t>(j)])].push_back(j);
   for (size_t i = 0; i < rows.size(); ++i) {
-    bool found = false;
-    for (int j = 0; j < copy.entryCount && static_cast<size_t>(j) < macs.size(); ++j) {
-      if (macs[static_cast<size_t>(j)] != rows[i].mac) continue;
-      found = true;
-      UpdateEntry(tx, static_cast<int>(i), rows[i], copy, j, options);
+    const auto found = byMac.find(rows[i].mac);
+    if (found == byMac.end()) {
+      if (options.observer.absent) options.observer.absent(tx, static_cast<int>(i));
+      continue;
     }
-    if (!found && options.observer.absent) options.observer.absent(tx, static_cast<int>(i));
+    for (int j : found->second) UpdateEntry(tx, static_cast<int>(i), rows[i], copy, j, options);
   }
 }
 

@@ -1,11 +1,13 @@
 // lumetra-devsim: simulated devices on loopback until SIGINT or SIGTERM.
 #include <signal.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "devsim/cli.h"
+#include "devsim/demo_modes.h"
 #include "devsim/net.h"
 #include "devsim/simulator.h"
 #include "link/cipher_settings.h"
@@ -17,8 +19,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumetra-devsim: the limit of open files could not be raised\n");
   }
 
+  // --demo-modes FILE (taken out before the simulator's own arguments are read).
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string demoModes;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--demo-modes" && i + 1 < args.size()) {
+      demoModes = args[i + 1];
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                 args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      break;
+    }
+  }
   std::string error;
-  const auto config = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), &error);
+  const auto config = ParseArguments(args, &error);
   if (!config) {
     std::fprintf(stderr, "lumetra-devsim: %s\n%s", error.c_str(), kUsage);
     return 2;
@@ -39,6 +52,10 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "lumetra-devsim: %zu devices (%d Tx, %d Rx) from %s\n",
                simulator->DeviceCount(), config->txCount, config->rxCount,
                lumetra::FormatIpv4(config->firstIp).c_str());
+  if (!demoModes.empty() && !WriteDemoModes(*simulator, demoModes)) {
+    std::fprintf(stderr, "lumetra-devsim: the demo modes could not be stored in %s\n",
+                 demoModes.c_str());
+  }
   std::fputs("ready\n", stdout);
   std::fflush(stdout);
 

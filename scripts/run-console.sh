@@ -10,10 +10,22 @@ if [ "${1:-}" != "--demo" ]; then
 fi
 shift
 
+# Two example modes for the demo network: in LUMETRA_MODE_FILE when it is set, else in a
+# mode file of this run only.
+mode_dir=
+if [ -z "${LUMETRA_MODE_FILE:-}" ]; then
+  mode_dir=$(mktemp -d)
+  export LUMETRA_MODE_FILE=$mode_dir/XMLTEST.XML
+fi
 sim_out=$(mktemp)
-"$bin/lumetra-devsim" >"$sim_out" &
+"$bin/lumetra-devsim" --demo-modes "$LUMETRA_MODE_FILE" >"$sim_out" &
 sim=$!
-cleanup() { kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; rm -f "$sim_out"; }
+cleanup() {
+  kill "$sim" 2>/dev/null || true
+  wait "$sim" 2>/dev/null || true
+  rm -f "$sim_out"
+  if [ -n "$mode_dir" ]; then rm -rf "$mode_dir"; fi
+}
 trap cleanup EXIT
 for _ in $(seq 100); do
   grep -q '^ready$' "$sim_out" && break
@@ -26,4 +38,6 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$bin/lumetra" ]; then
 else
   echo "No display: scanning the demo network with lumetractl instead of opening the console."
   "$bin/lumetractl" --local 127.0.0.1 --mask 255.0.0.0 scan
+  echo "Stored modes (lumetractl modes apply NAME sends one):"
+  "$bin/lumetractl" modes
 fi

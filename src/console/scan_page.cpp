@@ -8,11 +8,12 @@
 #include <QProgressBar>
 
 #include "console/about_command.h"
-#include "console/cell_combo_editor.h"
 #include "console/device_list_update.h"
+#include "console/mode_box.h"
 #include "console/scan_page_template.h"
 #include "console/setup_ip_dialog.h"
 #include "link/link.h"
+#include "modes/mode_file.h"
 #include "ui/app_icon.h"
 #include "ui/controls.h"
 #include "ui/ip_address_edit.h"
@@ -20,37 +21,28 @@
 
 namespace lumetra {
 
-CLumetraDlg::CLumetraDlg(QWidget* parent) : ui::PropertyPage(ScanPageTemplate(), parent) {
-  tx_.tx = true;
-}
+CLumetraDlg::CLumetraDlg(QWidget* parent) : ui::PropertyPage(ScanPageTemplate(), parent) {}
 
 CLumetraDlg::~CLumetraDlg() {
-  // Workers first (they hand operations to this page), then the editors are cut off, whose
-  // close-up would otherwise reach this page while its controls are being destroyed.
+  // Workers first (they hand operations to this page); the panes then cut their editors off,
+  // whose close-up would otherwise reach them while the controls are being destroyed.
   workers_.StopAndJoin();
-  for (ListSide* side : {&tx_, &rx_}) {
-    if (side->editor) QObject::disconnect(side->editor, nullptr, this, nullptr);
-  }
 }
 
 bool CLumetraDlg::OnInitDialog() {
   AddAboutCommand(this);
   setWindowIcon(ui::AppIcon());
 
-  tx_.list = ui::item<ui::ReportList>(this, kIdTxList);
-  rx_.list = ui::item<ui::ReportList>(this, kIdRxList);
+  tx_.pane.Attach(this);
+  rx_.pane.Attach(this);
   tx_.counter = ui::item<QGroupBox>(this, kIdTxGroup);
   rx_.counter = ui::item<QGroupBox>(this, kIdRxGroup);
   tx_.names = ui::item<QPlainTextEdit>(this, kIdTxNames);
   rx_.names = ui::item<QPlainTextEdit>(this, kIdRxNames);
   progress_ = ui::item<QProgressBar>(this, kIdProgress);
   modeCombo_ = ui::item<QComboBox>(this, kIdSelectMode);
-  for (ListSide* side : {&tx_, &rx_}) {
-    connect(side->list, &ui::ReportList::itemClicked, this,
-            [this, side](int row, int column) { OnListClick(*side, row, column); });
-    connect(side->list, &ui::ReportList::itemDoubleClicked, this,
-            [this, side](int row, int column) { OnListDoubleClick(*side, row, column); });
-  }
+  // A choice in the Select Mode box (the drop-down closed on an entry) loads that mode.
+  connect(modeCombo_, &QComboBox::activated, this, [this] { OnSelectMode(); });
 
   ui::item<QLineEdit>(this, kIdScanTime)->setText(QStringLiteral("3"));
   Ipv4 localIp{};
@@ -69,10 +61,17 @@ bool CLumetraDlg::OnSetActive() {
   return true;
 }
 
-void CLumetraDlg::initCmbModeList(const QString& /*name*/) {
-  // The stored modes come from the mode file, which this page does not read yet: the box is
-  // emptied and stays empty, so there is nothing to select.
-  modeCombo_->clear();
+void CLumetraDlg::initCmbModeList(const QString& name) {
+  FillModeBox(*modeCombo_, name);
+}
+
+void CLumetraDlg::OnSelectMode() {
+  const QString selectMode = modeCombo_->currentText();
+  if (selectMode.isEmpty()) return;
+  // Nothing is sent: Update sends what differs from the devices.
+  initListColumns();
+  ReportListRows tx(tx_.pane.list()), rx(rx_.pane.list());
+  ZQ_Xml_Parse().loadXmlModeNode(selectMode.toStdString(), tx, rx);
 }
 
 void CLumetraDlg::OnCommand(int id) {
@@ -111,7 +110,7 @@ void CLumetraDlg::OnSetup(int listKind) {
 }
 
 void CLumetraDlg::OnUpdate() {
-  UpdateDeviceLists(*tx_.list, *rx_.list);
+  UpdateDeviceLists(tx_.pane.list(), rx_.pane.list());
 }
 
 }  // namespace lumetra

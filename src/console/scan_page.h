@@ -8,6 +8,7 @@
 #include <memory>
 #include <stop_token>
 
+#include "console/device_list_pane.h"
 #include "discovery/device_info.h"
 #include "ui/property_sheet.h"
 #include "ui/worker_group.h"
@@ -19,10 +20,6 @@ class QProgressBar;
 
 namespace lumetra {
 
-namespace ui {
-class ReportList;
-}
-class CellComboEditor;
 struct ScanRun;
 
 class CLumetraDlg : public ui::PropertyPage {
@@ -74,17 +71,13 @@ class CLumetraDlg : public ui::PropertyPage {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  // One of the two lists with what belongs to it.
+  // One of the two lists (with its in-place editing) and what belongs to it on this page.
   struct ListSide {
-    bool tx = false;
-    ui::ReportList* list = nullptr;
+    ListSide(bool isTx, int listId, int editorId) : tx(isTx), pane(isTx, listId, editorId) {}
+    bool tx;
+    DeviceListPane pane;
     QGroupBox* counter = nullptr;
     QPlainTextEdit* names = nullptr;
-    QPointer<CellComboEditor> editor;
-    int editorRow = -1;
-    int editorColumn = -1;
-    int nameRow = -1;
-    int nameColumn = -1;
   };
 
   // Start Scan and its two workers (scan_workers.cpp). The workers touch no widget: every
@@ -97,24 +90,16 @@ class CLumetraDlg : public ui::PropertyPage {
   void fillDeviceLists(const DeviceArray& rx, const DeviceArray& tx);
   void AppendNewRows(ListSide& side, const DeviceArray& copy, int& shown);
 
-  // Lists (scan_page_lists.cpp).
-  void MakeColumns(ListSide& side);
-  void SetRow(ListSide& side, int row, const DeviceInfo& device);
-  void ClearRows(ListSide& side);
+  // Counters and the lists' contents (scan_page_lists.cpp).
   void SetCounter(ListSide& side, int count);
   void ResetCountersAndNames();
 
-  // In-place editing (scan_page_editing.cpp).
-  void OnListClick(ListSide& side, int row, int column);
-  void OnListDoubleClick(ListSide& side, int row, int column);
-  void OnEditorCloseUp(ListSide& side);
-  void FillEditor(ListSide& side);
-
   void OnSetup(int listKind);
   void OnUpdate();
+  void OnSelectMode();
 
-  ListSide tx_;
-  ListSide rx_;
+  ListSide tx_{true, kIdTxList, kIdTxEditor};
+  ListSide rx_{false, kIdRxList, kIdRxEditor};
   QProgressBar* progress_ = nullptr;
   QComboBox* modeCombo_ = nullptr;
   // Declared last: torn down first, while the controls the workers use still exist.

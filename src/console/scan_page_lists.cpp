@@ -1,10 +1,7 @@
-// The two report lists of the scan page: columns, rows and counters.
-#include <QComboBox>
+// The two report lists of the scan page: filling them from the registry, and the counters.
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QPlainTextEdit>
 
-#include "console/cell_combo_editor.h"
 #include "console/device_text.h"
 #include "console/scan_page.h"
 #include "discovery/registry.h"
@@ -13,58 +10,11 @@
 
 namespace lumetra {
 
-namespace {
-
-// Rows are as high as the list's image strip (33 pixels).
-constexpr int kRowHeight = 33;
-
-}  // namespace
-
-void CLumetraDlg::MakeColumns(ListSide& side) {
-  ui::ReportList& list = *side.list;
-  list.DeleteAllItems();
-  for (int n = list.ColumnCount(); n > 0; --n) list.DeleteColumn(0);
-  list.SetRowHeight(kRowHeight);
-  const int w = list.ClientWidth();
-  const Qt::Alignment centre = Qt::AlignHCenter;
-  if (side.tx) {
-    list.InsertColumn(0, QStringLiteral("TX ID"), centre, 0);
-    list.InsertColumn(1, QStringLiteral("Name"), centre, w / 10 * 6);
-    list.InsertColumn(2, QStringLiteral("TX ID"), centre, w - w / 10 * 6);
-  } else {
-    list.InsertColumn(0, QStringLiteral("RX ID"), centre, w / 10 * 2);
-    list.InsertColumn(1, QStringLiteral("Name"), centre, w / 10 * 4);
-    list.InsertColumn(2, QStringLiteral("TX Connected"), centre, w - w / 10 * 2 - w / 10 * 4);
-  }
-  list.InsertColumn(3, QStringLiteral("Mac"), Qt::AlignLeft, 0);
-  // Columns can be neither resized nor clicked.
-  list.horizontalHeader()->setSectionsClickable(false);
-  list.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-}
-
 void CLumetraDlg::initListColumns() {
-  ClearRows(tx_);
-  MakeColumns(tx_);
-  ClearRows(rx_);
-  MakeColumns(rx_);
-}
-
-void CLumetraDlg::SetRow(ListSide& side, int row, const DeviceInfo& device) {
-  ui::ReportList& list = *side.list;
-  row = list.InsertItem(row, QString::number(device.deviceId));
-  list.SetItemText(row, 1, Utf8ToWide(device));
-  list.SetItemText(row, 2, QString::number(device.groupId));
-  list.SetItemText(row, 3, MacText(device));
-}
-
-void CLumetraDlg::ClearRows(ListSide& side) {
-  // The rows the editor was opened on are gone: it is put away without writing anything.
-  if (side.editor) {
-    side.editor->hidePopup();
-    side.editor->hide();
-  }
-  side.editorRow = side.editorColumn = -1;
-  side.list->DeleteAllItems();
+  tx_.pane.ClearRows();
+  tx_.pane.MakeColumns();
+  rx_.pane.ClearRows();
+  rx_.pane.MakeColumns();
 }
 
 void CLumetraDlg::SetCounter(ListSide& side, int count) {
@@ -87,7 +37,7 @@ void CLumetraDlg::initCListCtrl() {
   IptvGetDeviceArray(1, &tx);
   for (int i = 0; i < rx.entryCount; ++i) {
     const DeviceInfo& d = rx.items[static_cast<size_t>(i)];
-    SetRow(rx_, i, d);
+    rx_.pane.SetRow(i, d);
     LogLine(" tRxArray  MAC is : %s \n", MacText(d).toLatin1().constData());
     LogLine("initCListCtrl tRxArray.entryCount:%d, i:%d, name:%s \n", rx.entryCount, i,
             NameBytes(d).c_str());
@@ -96,7 +46,7 @@ void CLumetraDlg::initCListCtrl() {
   }
   for (int i = 0; i < tx.entryCount; ++i) {
     const DeviceInfo& d = tx.items[static_cast<size_t>(i)];
-    SetRow(tx_, i, d);
+    tx_.pane.SetRow(i, d);
     LogLine(" tTxArray  MAC is : %s \n", MacText(d).toLatin1().constData());
     LogLine("initCListCtrl tTxArray.entryCount:%d, i:%d, name:%s \n", tx.entryCount, i,
             NameBytes(d).c_str());

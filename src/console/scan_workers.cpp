@@ -106,8 +106,8 @@ void CLumetraDlg::OnBnClickedStartScan() {
   IptvResetReceiveState(kReplyStaleLimitMs);
 
   ResetCountersAndNames();
-  ClearRows(tx_);
-  ClearRows(rx_);
+  tx_.pane.ClearRows();
+  rx_.pane.ClearRows();
   IptvClearDeviceArray(1);
   IptvClearDeviceArray(0);
   SetScanButtonsEnabled(false);
@@ -148,13 +148,13 @@ void CLumetraDlg::ScanWorker(std::stop_token stop, const std::shared_ptr<ScanRun
 }
 
 void CLumetraDlg::fillDeviceLists(const DeviceArray& rx, const DeviceArray& tx) {
-  ClearRows(rx_);
-  ClearRows(tx_);
+  rx_.pane.ClearRows();
+  tx_.pane.ClearRows();
   for (ListSide* side : {&rx_, &tx_}) {
     const DeviceArray& copy = side->tx ? tx : rx;
     for (int i = 0; i < copy.entryCount; ++i) {
       const DeviceInfo& d = copy.items[static_cast<size_t>(i)];
-      SetRow(*side, i, d);
+      side->pane.SetRow(i, d);
       LogFilledRow(side->tx, copy.entryCount, i, d);
     }
     if (copy.entryCount != 0) SetCounter(*side, copy.entryCount);
@@ -167,7 +167,7 @@ void CLumetraDlg::AppendNewRows(ListSide& side, const DeviceArray& copy, int& sh
   for (int i = shown; i < copy.entryCount; ++i) {
     const DeviceInfo& d = copy.items[static_cast<size_t>(i)];
     names += Utf8ToWide(d) + QStringLiteral("\r\n");
-    SetRow(side, i, d);
+    side.pane.SetRow(i, d);
     LogFilledRow(side.tx, copy.entryCount, i, d);
   }
   if (!names.isEmpty()) {

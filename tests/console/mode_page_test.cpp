@@ -1,0 +1,230 @@
+// Routing presets in the console: Select Mode on the scan page followed by Update, and the mode
+// page's save, overwrite, select and delete flows, driven by control id.
+#include <unistd.h>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+
+#include "console/device_text.h"
+#include "console/ok_cancel_dialog.h"
+#include "console/ok_dialog.h"
+#include "discovery/registry.h"
+#include "discovery/scan.h"
+#include "modes/mode_file.h"
+#include "modes/mode_page.h"
+#include "modes/mode_save_name_dialog.h"
+#include "scan_page_fixture.h"
+#include "ui/dialog_script.h"
+#include "ui/gui_test_support.h"
+
+namespace lumetra::testing {
+namespace {
+
+using D = CLumetraDlg;
+using M = CLumetraDlg_MODE;
+
+class ModesInConsoleTest : public ScanPageTest {
+ protected:
+  void SetUp() override {
+    ScanPageTest::SetUp();
+    folder_ = std::filesystem::path(::testing::TempDir()) /
+              ("console-modes-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder_);
+    ::setenv("LUMETRA_MODE_FILE", (folder_ / "XMLTEST.XML").c_str(), 1);
+  }
+  void TearDown() override {
+    modePage_.reset();
+    ::unsetenv("LUMETRA_MODE_FILE");
+    std::filesystem::remove_all(folder_);
+    ScanPageTest::TearDown();
+  }
+
+  static std::vector<std::string> StoredNames() {
+    std::vector<std::string> names;
+    ZQ_Xml_Parse().getXmlModeNameList(names);
+    return names;
+  }
+  static std::vector<DeviceRow> StoredRows(const std::string& name, bool tx) {
+    DeviceRowList txRows, rxRows;
+    ZQ_Xml_Parse().loadXmlModeNode(name, txRows, rxRows);
+    return (tx ? txRows : rxRows).rows();
+  }
+
+  // Chooses an entry of a drop-down box as the operator does: open it, pick, Enter.
+  static void ChooseInBox(QComboBox* box, const QString& text) {
+    const int index = box->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    box->showPopup();
+    box->view()->setCurrentIndex(box->model()->index(index, 0));
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return !box->view()->isVisible(); }));
+  }
+
+  M& NewModePage() {
+    modePage_ = std::make_unique<M>();
+    modePage_->EnsureCreated();
+    modePage_->show();
+    modePage_->OnSetActive();
+    return *modePage_;
+  }
+  ui::ReportList& ModeList(bool tx) const {
+    return *ui::item<ui::ReportList>(modePage_.get(), tx ? M::kIdTxList : M::kIdRxList);
+  }
+  QString ModeName() const { return ui::item<QLabel>(modePage_.get(), M::kIdModeName)->text(); }
+  QPushButton* ModeButton(int id) const { return ui::item<QPushButton>(modePage_.get(), id); }
+  QComboBox* ModeBox() const { return ui::item<QComboBox>(modePage_.get(), M::kIdSelectMode); }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<M> modePage_;
+};
+
+TEST_F(ModesInConsoleTest, SelectModeThenUpdateSendsExactlyTheDifferences) {
+  CLumetraDlg& page = NewPage();
+  Scan();
+  // The mode: the lists as scanned, with one receiver moved to another channel, one
+  // transmitter renamed and a receiver that is not on the network.
+  std::vector<DeviceRow> tx = DeviceRowsOf(Registry(1)), rx = DeviceRowsOf(Registry(0));
+  const std::string oldGroup = rx[2].group;
+  rx[2].group = oldGroup == "11" ? "12" : "11";
+  tx[1].name = "Bühne & <Saal>";
+  rx.push_back({"42", "Away", "13", "02FFFFFFFFFF"});
+  ASSERT_EQ(ZQ_Xml_Parse().addXmlModeNode("Evening", DeviceRowList(tx), DeviceRowList(rx)),
+            ModeFileResult::kDone);
+  ASSERT_EQ(ZQ_Xml_Parse().addXmlModeNode("Another", DeviceRowList(), DeviceRowList()),
+            ModeFileResult::kDone);
+
+  // Activation fills the box (sorted) and selects nothing; an empty choice loads nothing.
+  page.OnSetActive();
+  auto* box = ui::item<QComboBox>(&page, D::kIdSelectMode);
+  ASSERT_EQ(box->count(), 2);
+  EXPECT_EQ(box->itemText(0), QStringLiteral("Another"));
+  EXPECT_EQ(box->currentIndex(), -1);
+
+  ChooseInBox(box, QStringLiteral("Evening"));
+  // Loaded, nothing sent.
+  ASSERT_EQ(List(false).GetItemCount(), kRx + 1);
+  EXPECT_EQ(List(false).GetItemText(kRx, 3), QStringLiteral("02FFFFFFFFFF"));
+  EXPECT_EQ(List(true).GetItemText(1, 1), QStringLiteral("Bühne & <Saal>"));
+  EXPECT_TRUE(Commands().empty());
+
+  Button(D::kIdUpdate)->click();
+  const std::vector<devsim::ReceivedRequest> sent = Commands();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].commandId, 84);  // the name of the transmitter first (Tx list first)
+  EXPECT_EQ(SimDevice(QString::fromStdString(tx[1].mac)).name, "Bühne & <Saal>");
+  EXPECT_EQ(sent[1].commandId, 80);
+  EXPECT_EQ(std::to_string(SimDevice(QString::fromStdString(rx[2].mac)).groupId), rx[2].group);
+  EXPECT_EQ(QString::number(Registry(0).items[2].groupId), QString::fromStdString(rx[2].group));
+}
+
+TEST_F(ModesInConsoleTest, ModePageSavesOverwritesSelectsAndDeletes) {
+  IptvCreateDeviceInfoDb();
+  IptvScanDevices(2, 0);
+  M& page = NewModePage();
+  EXPECT_EQ(ModeList(true).GetItemCount(), kTx);
+  EXPECT_EQ(ModeList(false).GetItemCount(), kRx);
+  EXPECT_EQ(ModeName(), QStringLiteral("NEW_MODE"));
+  EXPECT_FALSE(ModeButton(M::kIdDelMode)->isEnabled());
+  EXPECT_EQ(ModeBox()->count(), 0);
+
+  // An empty name: two warnings, the dialog stays open; then a name is typed.
+  {
+    ui::DialogScript script;
+    script.Then([&](QDialog& d) {
+      auto* edit = ui::item<QLineEdit>(&d, ZQ_MODE_SAVE_NAME::kIdName);
+      EXPECT_EQ(edit->text(), QStringLiteral("NEW_MODE"));
+      EXPECT_EQ(edit->maxLength(), 32);
+      edit->clear();
+      ui::ClickButton(d, ui::kIdOk);  // answered by the next two steps
+      EXPECT_TRUE(d.isVisible());
+      edit->setText(QStringLiteral("Evening"));
+      ui::ClickButton(d, ui::kIdOk);
+    });
+    script.Then([](QDialog& d) {
+      EXPECT_EQ(ui::item<QLabel>(&d, OK::kIdMessage)->text(), QStringLiteral("name is null!!!!!"));
+      ui::ClickButton(d, ui::kIdOk);
+    });
+    script.Then([](QDialog& d) { ui::ClickMessageBoxButton(d, QMessageBox::Ok); });
+    ModeButton(M::kIdSaveMode)->click();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.Unexpected(), 0);
+  }
+  EXPECT_EQ(StoredNames(), std::vector<std::string>{"Evening"});
+  EXPECT_EQ(StoredRows("Evening", false), DeviceRowsOf(Registry(0)));
+  EXPECT_EQ(ModeName(), QStringLiteral("Evening"));
+  EXPECT_TRUE(ModeButton(M::kIdDelMode)->isEnabled());
+  EXPECT_EQ(ModeBox()->currentText(), QStringLiteral("Evening"));
+
+  // An edit through this page's own drop-down (control 1012) on a receiver's channel.
+  ui::ReportList& rxList = ModeList(false);
+  const QModelIndex cell = rxList.model()->index(0, 2);
+  QTest::mouseClick(rxList.viewport(), Qt::LeftButton, {}, rxList.visualRect(cell).center());
+  auto* editor = ui::item<QComboBox>(&page, M::kIdRxEditor);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  editor->view()->setCurrentIndex(editor->model()->index(42, 0));
+  QTest::keyClick(editor->view(), Qt::Key_Return);
+  ASSERT_TRUE(PumpUntil([&] { return !editor->isVisible(); }));
+  EXPECT_EQ(rxList.GetItemText(0, 2), QStringLiteral("42"));
+
+  // Stored over: declined once (the dialog stays open), then confirmed; the name moves to the
+  // end and the old rows are replaced.
+  ASSERT_EQ(ZQ_Xml_Parse().addXmlModeNode("Morning", DeviceRowList(), DeviceRowList()),
+            ModeFileResult::kDone);
+  {
+    ui::DialogScript script;
+    script.Then([&](QDialog& d) {
+      ui::ClickButton(d, ui::kIdOk);  // "Evening" is stored: confirmation, declined
+      EXPECT_TRUE(d.isVisible());
+      ui::ClickButton(d, ui::kIdOk);  // confirmed
+    });
+    script.Then([](QDialog& d) {
+      EXPECT_EQ(ui::item<QLabel>(&d, OKCANCLE::kIdMessage)->text(),
+                QStringLiteral("are you sure change Evening"));
+      ui::ClickButton(d, ui::kIdCancel);
+    });
+    script.Then([](QDialog& d) { ui::ClickButton(d, ui::kIdOk); });
+    ModeButton(M::kIdSaveMode)->click();
+    EXPECT_TRUE(script.Finished());
+  }
+  EXPECT_TRUE(log_.Contains("okCancleMessage cancle\n"));
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Morning", "Evening"}));
+  EXPECT_EQ(StoredRows("Evening", false)[0].group, "42");
+
+  // Select Mode loads the stored rows for editing.
+  ChooseInBox(ModeBox(), QStringLiteral("Morning"));
+  EXPECT_EQ(ModeName(), QStringLiteral("Morning"));
+  EXPECT_EQ(ModeList(true).GetItemCount(), 0);
+  EXPECT_EQ(ModeList(false).GetItemCount(), 0);
+
+  // DEL MODE: declined, nothing changes; confirmed, the page starts over.
+  {
+    ui::DialogScript script;
+    script.Then([](QDialog& d) {
+      EXPECT_EQ(ui::item<QLabel>(&d, OKCANCLE::kIdMessage)->text(),
+                QStringLiteral("are you sure delete Morning"));
+      ui::ClickButton(d, ui::kIdCancel);
+    });
+    script.Then([](QDialog& d) { ui::ClickButton(d, ui::kIdOk); });
+    ModeButton(M::kIdDelMode)->click();
+    EXPECT_TRUE(log_.Contains("del mod cancle\n"));
+    EXPECT_EQ(StoredNames().size(), 2u);
+    ModeButton(M::kIdDelMode)->click();
+    EXPECT_TRUE(script.Finished());
+  }
+  EXPECT_EQ(StoredNames(), std::vector<std::string>{"Evening"});
+  EXPECT_EQ(ModeName(), QStringLiteral("NEW_MODE"));
+  EXPECT_FALSE(ModeButton(M::kIdDelMode)->isEnabled());
+  EXPECT_EQ(ModeList(false).GetItemCount(), kRx);
+  EXPECT_EQ(ModeBox()->count(), 1);
+  EXPECT_EQ(ModeBox()->currentIndex(), -1);
+  EXPECT_TRUE(Commands().empty());  // the page never sends anything
+}
+
+}  // namespace
+}  // namespace lumetra::testing

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Draws the console's sheet offscreen after a scan of simulated devices (in the same process,
-# on loopback) and saves it as docs/scan-page.png (or the path given).
+# on loopback) and saves it as docs/scan-page.png, and on its mode page as docs/mode-page.png
+# (or the paths given).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/docs/scan-page.png}
+mode_out=${2:-$root/docs/mode-page.png}
 dir=${LUMETRA_BUILD_DIR:-$root/build-bench}
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETRA_BENCH=ON >/dev/null
 cmake --build "$dir" --target ui_screenshot
-mkdir -p "$(dirname "$out")"
-QT_QPA_PLATFORM=offscreen "$root/scripts/in-netns.sh" "$dir/bin/ui_screenshot" "$out"
-echo "wrote $out"
+mkdir -p "$(dirname "$out")" "$(dirname "$mode_out")"
+QT_QPA_PLATFORM=offscreen "$root/scripts/in-netns.sh" "$dir/bin/ui_screenshot" "$out" "$mode_out"
+echo "wrote $out and $mode_out"

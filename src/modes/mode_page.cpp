@@ -36,9 +36,9 @@ ui::DialogTemplate ModePageTemplate() {
       {D::kIdRxGroup, ControlKind::kGroupBox, QStringLiteral("Rx Device"), 252, 4, 228, 252},
       {D::kIdRxList, ControlKind::kListView, QString(), 258, 16, 214, 235},
       {kNoId, ControlKind::kLabel, QStringLiteral("Current Mode Name:"), 9, 268},
-      {D::kIdModeName, ControlKind::kLabel, QString(), 79, 268, 84, 10},
-      {D::kIdSaveMode, ControlKind::kButton, QStringLiteral("SAVE MODE"), 168, 265, 56, 14},
-      {D::kIdDelMode, ControlKind::kButton, QStringLiteral("DEL MODE"), 230, 265, 56, 14},
+      {D::kIdModeName, ControlKind::kLabel, QString(), 88, 268, 76, 10},
+      {D::kIdSaveMode, ControlKind::kButton, QStringLiteral("SAVE MODE"), 170, 265, 56, 14},
+      {D::kIdDelMode, ControlKind::kButton, QStringLiteral("DEL MODE"), 232, 265, 56, 14},
       {kNoId, ControlKind::kLabel, QStringLiteral("Select Mode:"), 310, 268},
       {D::kIdSelectMode, ControlKind::kComboBox, QString(), 373, 266, 100, 30},
   };

@@ -119,7 +119,9 @@ QWidget* BuildControl(QWidget* parent, const ControlTemplate& c, const DialogUni
   if (qobject_cast<QComboBox*>(w) != nullptr || c.h == 0) rect.setHeight(w->sizeHint().height());
   if (c.w == 0) rect.setWidth(w->sizeHint().width());
   w->setGeometry(rect);
-  if ((c.style & kHidden) != 0) w->setHidden(true);
+  // Shown unless hidden by style: a control made on a page that is visible already (a tab made
+  // when first chosen) is not shown with its parent.
+  w->setVisible((c.style & kHidden) == 0);
   if ((c.style & kDisabled) != 0) w->setEnabled(false);
   return w;
 }

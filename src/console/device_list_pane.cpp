@@ -45,6 +45,7 @@ void DeviceListPane::Attach(QWidget* page) {
           [this](int row, int column) { OnClick(row, column); });
   connect(list_, &ui::ReportList::itemDoubleClicked, this,
           [this](int row, int column) { OnDoubleClick(row, column); });
+  connect(list_, &ui::ReportList::keyCommand, this, [this](int row, int key) { OnKey(row, key); });
 }
 
 void DeviceListPane::MakeColumns() {
@@ -95,7 +96,8 @@ void DeviceListPane::FillEditor() {
     editor->setFont(page_->font());
     editor->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor->hide();
-    connect(editor, &CellComboEditor::closeUp, this, [this] { OnEditorCloseUp(); });
+    connect(editor, &CellComboEditor::closeUp, this,
+            [this](bool chosen) { OnEditorCloseUp(chosen); });
     editor_ = editor;
   }
   CellComboEditor& editor = *editor_;
@@ -122,7 +124,7 @@ void DeviceListPane::OnClick(int row, int column) {
     LogLine("pEditCtrl->iItem %d \n", row);
     if (editor_) {
       LogLine(tx_ ? "m_List_Tx_ComneedSave \n" : "m_List_Rx_ComneedSave \n");
-      list_->SetItemText(editorRow_, editorColumn_, editor_->currentText());
+      list_->SetItemText(editorRow_, editorColumn_, editorText_);
       editor_->hide();
     }
     return;
@@ -136,6 +138,7 @@ void DeviceListPane::OnClick(int row, int column) {
   FillEditor();
   CellComboEditor& editor = *editor_;
   const QString text = list_->GetItemText(row, column);
+  editorText_ = text;
   const int fieldHeight = editor.sizeHint().height();
   LogLine("top:%d, left:%d, bottom:%d ,comBoxHeight:%d\n", cell.top(), cell.left(), cell.bottom(),
           fieldHeight);
@@ -155,11 +158,25 @@ void DeviceListPane::OnClick(int row, int column) {
   list_->SetItemText(row, column, QString());
 }
 
-void DeviceListPane::OnEditorCloseUp() {
+void DeviceListPane::OnEditorCloseUp(bool chosen) {
   LogLine(tx_ ? "OnCbnCloseUp\n" : "OnListCbnRxCloseUp\n");
   if (!editor_) return;
-  list_->SetItemText(editorRow_, editorColumn_, editor_->currentText());
+  // A dismissal puts the cell's own text back: the editor's current item is then only the one
+  // it started on, which may not be the cell's value at all (a value it does not offer).
+  if (chosen) editorText_ = editor_->currentText();
+  list_->SetItemText(editorRow_, editorColumn_, editorText_);
   editor_->hide();
+}
+
+void DeviceListPane::OnKey(int row, int key) {
+  // The keyboard's way to the two editors of a row: F2 or Enter for the name, F4 or Space for
+  // the channel column's value list.
+  if (key == Qt::Key_F4 || key == Qt::Key_Space) {
+    list_->scrollToItem(list_->item(row, 2));
+    OnClick(row, 2);
+  } else {
+    OnDoubleClick(row, 1);
+  }
 }
 
 void DeviceListPane::OnDoubleClick(int row, int column) {

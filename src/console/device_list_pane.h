@@ -1,7 +1,7 @@
 // One device list of a page with its in-place editing: the list's four columns (device id,
-// name, channel, hardware address), a drop-down over an id or channel cell on a click and the
-// Change Name dialog on a double-click of a name. The scan page and the mode page each have a
-// Tx and an Rx pane; they differ only in their control ids.
+// name, channel, hardware address), a drop-down over an id or channel cell on a click (F4 or
+// Space) and the Change Name dialog on a double-click of a name (F2 or Enter). The scan page and
+// the mode page each have a Tx and an Rx pane; they differ only in their control ids.
 #pragma once
 
 #include <QObject>
@@ -46,7 +46,8 @@ class DeviceListPane : public QObject {
  private:
   void OnClick(int row, int column);
   void OnDoubleClick(int row, int column);
-  void OnEditorCloseUp();
+  void OnKey(int row, int key);
+  void OnEditorCloseUp(bool chosen);
   void FillEditor();
 
   bool tx_;
@@ -57,6 +58,8 @@ class DeviceListPane : public QObject {
   QPointer<CellComboEditor> editor_;
   int editorRow_ = -1;
   int editorColumn_ = -1;
+  // What the editor's cell holds: its text when the editor opened, then the last choice.
+  QString editorText_;
   int nameRow_ = -1;
   int nameColumn_ = -1;
 };

@@ -15,8 +15,15 @@ std::vector<DeviceRow> RowsOf(const ui::ReportList& list) {
   return rows;
 }
 
-void UpdateDeviceLists(const ui::ReportList& txList, const ui::ReportList& rxList) {
-  UpdateDeviceLists(RowsOf(txList), RowsOf(rxList));
+UpdateOutcome UpdateDeviceLists(const ui::ReportList& txList, const ui::ReportList& rxList) {
+  UpdateOutcome outcome;
+  ListUpdateOptions options;
+  options.observer.field = [&outcome](int, int, int, UpdateField, FieldOutcome result) {
+    if (result == FieldOutcome::kSent) ++outcome.sent;
+    if (result == FieldOutcome::kFailed) ++outcome.failed;
+  };
+  UpdateDeviceLists(RowsOf(txList), RowsOf(rxList), options);
+  return outcome;
 }
 
 }  // namespace lumetra

@@ -15,6 +15,7 @@
 #include "link/link.h"
 #include "modes/mode_file.h"
 #include "ui/app_icon.h"
+#include "ui/busy_cursor.h"
 #include "ui/controls.h"
 #include "ui/ip_address_edit.h"
 #include "ui/report_list.h"
@@ -41,10 +42,16 @@ bool CLumetraDlg::OnInitDialog() {
   rx_.names = ui::item<QPlainTextEdit>(this, kIdRxNames);
   progress_ = ui::item<QProgressBar>(this, kIdProgress);
   modeCombo_ = ui::item<QComboBox>(this, kIdSelectMode);
+  statusTimer_.setSingleShot(true);
+  statusTimer_.setInterval(kStatusShownMs);
+  connect(&statusTimer_, &QTimer::timeout, this, [this] { progress_->setTextVisible(false); });
   // A choice in the Select Mode box (the drop-down closed on an entry) loads that mode.
   connect(modeCombo_, &QComboBox::activated, this, [this] { OnSelectMode(); });
 
-  ui::item<QLineEdit>(this, kIdScanTime)->setText(QStringLiteral("3"));
+  auto* scanTime = ui::item<QLineEdit>(this, kIdScanTime);
+  // At most 999 seconds: a typo cannot start a scan that never ends.
+  scanTime->setMaxLength(3);
+  scanTime->setText(QStringLiteral("3"));
   Ipv4 localIp{};
   Ipv4 subnetMask{};
   IptvGetLocalIp(localIp);
@@ -110,7 +117,29 @@ void CLumetraDlg::OnSetup(int listKind) {
 }
 
 void CLumetraDlg::OnUpdate() {
-  UpdateDeviceLists(tx_.pane.list(), rx_.pane.list());
+  UpdateOutcome outcome;
+  {
+    const ui::BusyCursor busy;
+    outcome = UpdateDeviceLists(tx_.pane.list(), rx_.pane.list());
+  }
+  QString text;
+  if (outcome.sent == 0 && outcome.failed == 0) {
+    text = QStringLiteral("Update: nothing changed");
+  } else if (outcome.failed == 0) {
+    text = QStringLiteral("Update: %1 change(s) sent").arg(outcome.sent);
+  } else {
+    text = QStringLiteral("Update: %1 sent, %2 failed (see the log)")
+               .arg(outcome.sent)
+               .arg(outcome.failed);
+  }
+  ShowStatus(text);
+}
+
+void CLumetraDlg::ShowStatus(const QString& text) {
+  // The result shows in the progress bar for a few seconds, unless a scan takes the bar over.
+  progress_->setFormat(text);
+  progress_->setTextVisible(true);
+  statusTimer_.start();
 }
 
 }  // namespace lumetra

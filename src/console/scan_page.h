@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <stop_token>
 
@@ -97,11 +98,15 @@ class CLumetraDlg : public ui::PropertyPage {
   void OnSetup(int listKind);
   void OnUpdate();
   void OnSelectMode();
+  // A short result text over the progress bar, for kStatusShownMs.
+  void ShowStatus(const QString& text);
 
   ListSide tx_{true, kIdTxList, kIdTxEditor};
   ListSide rx_{false, kIdRxList, kIdRxEditor};
   QProgressBar* progress_ = nullptr;
   QComboBox* modeCombo_ = nullptr;
+  static constexpr int kStatusShownMs = 4000;
+  QTimer statusTimer_;
   // Declared last: torn down first, while the controls the workers use still exist.
   ui::WorkerGroup workers_{this};
 };

@@ -111,7 +111,7 @@ std::optional<uint32_t> CheckNumber(std::string_view what, std::string_view text
   return n;
 }
 
-std::optional<Family> CheckFamily(std::string_view command,
+std::optional<DeviceFamily> CheckFamily(std::string_view command,
                                   const std::map<std::string, std::string>& given, Checker& c) {
   const bool tx = given.count("--tx") != 0;
   const bool rx = given.count("--rx") != 0;
@@ -119,7 +119,7 @@ std::optional<Family> CheckFamily(std::string_view command,
     c.Fail(std::string(command) + ": give exactly one of --tx and --rx");
     return std::nullopt;
   }
-  return tx ? Family::kTx : Family::kRx;
+  return tx ? DeviceFamily::kTx : DeviceFamily::kRx;
 }
 
 std::optional<Command> BuildCommand(const CommandDef& def,

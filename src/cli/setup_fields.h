@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/setup_record.h"
+#include "setup/setup_record.h"
 #include "link/ipv4.h"
 
 namespace lumetra::cli {
@@ -56,7 +56,7 @@ inline constexpr uint32_t kOfferedBaudrates[] = {115200, 57600, 38400, 28800,
 
 // Checks KEY=VALUE assignments for one family: known keys of that family, each at most
 // once, values in range. nullopt with a message naming the assignment otherwise.
-std::optional<SetupChange> ParseSetupAssignments(Family family,
+std::optional<SetupChange> ParseSetupAssignments(DeviceFamily family,
                                                  const std::vector<std::string>& assignments,
                                                  std::string* error);
 

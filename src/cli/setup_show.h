@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/json_writer.h"
-#include "cli/setup_record.h"
+#include "setup/setup_record.h"
 #include "protocol/command_types.h"
 
 namespace lumetra::cli {

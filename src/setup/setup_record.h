@@ -4,14 +4,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "link/ipv4.h"
 #include "protocol/command_types.h"
 
-namespace lumetra::cli {
+namespace lumetra {
 
-enum class Family { kTx, kRx };
+enum class DeviceFamily { kTx, kRx };
 
 using VersionText = std::array<uint8_t, kVersionTextSize>;
 
@@ -49,10 +51,24 @@ struct RxSetupInfo {
   VersionText rxFirmwareVersion{};
 };
 
-// Read every setting in the Tx (Rx) setup page's order. A record half filled from a device
-// that stopped answering would mislead, so the reading stops at the first failing get:
-// false, with the name of that get in `failedRequest`.
-bool ReadTxSetup(const Ipv4& device, TxSetupInfo& info, std::string* failedRequest);
-bool ReadRxSetup(const Ipv4& device, RxSetupInfo& info, std::string* failedRequest);
+// What a read does after a failing get. The pages carry on (the field keeps what it held);
+// the command-line tool stops, since a half-filled record would mislead.
+enum class ReadPolicy { kCarryOn, kStopAtFirstFailure };
 
-}  // namespace lumetra::cli
+// Called with the request's name before each request (the tool resets its outcome there).
+using BeforeRequest = std::function<void(std::string_view request)>;
+
+struct ReadOutcome {
+  int failed = 0;           // gets that failed
+  std::string firstFailed;  // the name of the first one, empty when all succeeded
+  bool Ok() const { return failed == 0; }
+};
+
+// Reads every setting in the Tx (Rx) setup page's order. A failing get leaves its field as it
+// was; the record is not cleared beforehand.
+ReadOutcome ReadTxSetup(const Ipv4& device, TxSetupInfo& info, ReadPolicy policy,
+                        const BeforeRequest& before = {});
+ReadOutcome ReadRxSetup(const Ipv4& device, RxSetupInfo& info, ReadPolicy policy,
+                        const BeforeRequest& before = {});
+
+}  // namespace lumetra

@@ -10,6 +10,7 @@
 #include "console/about_command.h"
 #include "console/cell_combo_editor.h"
 #include "console/device_list_update.h"
+#include "console/device_setup_command.h"
 #include "console/scan_page_template.h"
 #include "console/setup_ip_dialog.h"
 #include "link/link.h"
@@ -50,6 +51,7 @@ bool CLumetraDlg::OnInitDialog() {
             [this, side](int row, int column) { OnListClick(*side, row, column); });
     connect(side->list, &ui::ReportList::itemDoubleClicked, this,
             [this, side](int row, int column) { OnListDoubleClick(*side, row, column); });
+    AddDeviceSetupCommand(this, side->list, side->tx, 3);  // column 3: the hardware address
   }
 
   ui::item<QLineEdit>(this, kIdScanTime)->setText(QStringLiteral("3"));

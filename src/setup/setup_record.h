@@ -15,6 +15,10 @@ namespace lumetra {
 
 enum class DeviceFamily { kTx, kRx };
 
+// The baud rates a setup page offers, in the order of its list.
+inline constexpr uint32_t kOfferedBaudrates[] = {115200, 57600, 38400, 28800,
+                                                 19200,  9600,  4800,  2400};
+
 using VersionText = std::array<uint8_t, kVersionTextSize>;
 
 // One transmitter's settings.

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Draws the console's sheet offscreen after a scan of simulated devices (in the same process,
-# on loopback) and saves it as docs/scan-page.png (or the path given).
+# on loopback) and saves it as docs/scan-page.png (or the path given). A second argument,
+# tx-setup or rx-setup, draws that setup page with the first device of its list instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/docs/scan-page.png}
+what=${2:-scan}
 dir=${LUMETRA_BUILD_DIR:-$root/build-bench}
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETRA_BENCH=ON >/dev/null
 cmake --build "$dir" --target ui_screenshot
 mkdir -p "$(dirname "$out")"
-QT_QPA_PLATFORM=offscreen "$root/scripts/in-netns.sh" "$dir/bin/ui_screenshot" "$out"
+QT_QPA_PLATFORM=offscreen "$root/scripts/in-netns.sh" "$dir/bin/ui_screenshot" "$out" "$what"
 echo "wrote $out"

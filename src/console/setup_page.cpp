@@ -131,8 +131,8 @@ bool SetupPage::RefreshDeviceList() {
 bool SetupPage::StopDeviceActivity() {
   StopStatusPoll();
   // Reboot and reset workers end here too: an owner hides or closes the page after this.
+  // Update runs on the UI thread from start to end, so none is running when this returns.
   workers_.StopAndJoin();
-  WaitUpdateIdle();
   return true;
 }
 
@@ -211,7 +211,7 @@ void SetupPage::NameWasSet(DeviceInfo& entry, const DeviceName& name) {
 
 void SetupPage::OnUpdateClicked() {
   DeviceInfo* entry = SelectedEntry();
-  if (entry == nullptr) return;
+  if (entry == nullptr || busyCount > 0) return;
   ++busyCount;
   auto* update = ui::item<QPushButton>(this, ids_.update);
   update->setEnabled(false);
@@ -222,14 +222,6 @@ void SetupPage::OnUpdateClicked() {
   }
   update->setEnabled(true);  // EndUpdate
   --busyCount;
-}
-
-void SetupPage::WaitUpdateIdle() {
-  // Update runs on the UI thread from start to end; this waits only when called from inside
-  // one (an event handled while a request is out).
-  while (busyCount > 0 && QThread::currentThread() != thread()) {
-    QThread::msleep(static_cast<unsigned long>(unit_.count() / 5 + 1));
-  }
 }
 
 // --- Status poll ----------------------------------------------------------------------------

@@ -71,8 +71,8 @@ class SetupPage : public ui::Dialog {
   // forgotten) and restarts the status poll of a shown device. Owners call it when the
   // registry has changed.
   virtual bool RefreshDeviceList();
-  // Stops the status poll and any reboot or reset worker, and waits for a running Update.
-  // Owners call it before they hide the page.
+  // Stops the status poll and any reboot or reset worker and joins them. Owners call it
+  // before they hide the page.
   virtual bool StopDeviceActivity();
 
   // Chooses the device with this hardware address as choosing it in the list does; false
@@ -155,7 +155,6 @@ class SetupPage : public ui::Dialog {
   void StopStatusPoll();
   // UI thread: waits, handling events, until the poll thread has ended.
   void WaitStatusPollEnded();
-  void WaitUpdateIdle();
   void StatusPollThread(std::stop_token stop);
   // The poll's target and generation (a new one for every start and stop); false: none.
   bool PollTarget(uint64_t& generation, Ipv4& device);

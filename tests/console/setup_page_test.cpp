@@ -385,7 +385,9 @@ TEST_F(SetupPageTest, FactoryResetOfADeviceThatDoesNotComeBackGivesUp) {
   ASSERT_TRUE(PumpUntil([&] { return !page->ActionRunning(); }));
   EXPECT_TRUE(log_.Contains("factory reset is failed\n"));
   EXPECT_TRUE(log_.Contains("settings not re-read"));
-  EXPECT_EQ(Text(p, Tx::kIdLanStatus), QStringLiteral("Link Down"));
+  // The poll runs again and finds no link.
+  EXPECT_TRUE(page->StatusPollRunning());
+  EXPECT_TRUE(PumpUntil([&] { return Text(p, Tx::kIdLanStatus) == "Link Down"; }));
   Sim().SetFaults(sim, {});
 }
 

@@ -344,7 +344,7 @@ void SetupPage::StatusPollThread(std::stop_token stop) {
       if (!enabled && lastLan == 1 && !actionRunning_) SetActionButtonsEnabled(true);
     });
     if (!ran) break;
-    if (!ui::SleepFor(stop, unit_)) break;
+    if (!ui::SleepFor(stop, unit_.load())) break;
   }
   std::lock_guard lock(pollMutex_);
   pollThreadAlive_ = false;
@@ -377,7 +377,7 @@ bool SetupPage::CountDown(std::stop_token stop, int id, const QString& caption) 
   for (int n = kCountdown; n >= 0; --n) {
     // "Reboot(10)" .. "Reboot(0)"
     if (!SetCaption(id, QStringLiteral("%1(%2)").arg(caption).arg(n))) return false;
-    if (!ui::SleepFor(stop, unit_)) return false;
+    if (!ui::SleepFor(stop, unit_.load())) return false;
   }
   return SetCaption(id, caption);
 }
@@ -434,7 +434,7 @@ void SetupPage::FactoryResetThread(std::stop_token stop, Ipv4 device, MacAddress
   for (int attempt = 0; attempt < kResetWaitUnits && !back; ++attempt) {
     int lanStatus = 0;
     back = IptvTxGetLanStatus(device, lanStatus) == 0 && lanStatus == 1;
-    if (!back && !ui::SleepFor(stop, unit_)) return;
+    if (!back && !ui::SleepFor(stop, unit_.load())) return;
   }
   if (back) {
     if (!ReadAndShowFromWorker(device, mac)) return;

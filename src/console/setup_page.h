@@ -79,8 +79,9 @@ class SetupPage : public ui::Dialog {
   // when the page's list has none.
   bool ChooseDevice(const MacAddress& mac);
 
-  // The unit of countdowns, polls and waits: 1000 ms; tests shorten it. Set before use.
+  // The unit of countdowns, polls and waits: 1000 ms; tests shorten it.
   void SetTimeUnit(std::chrono::milliseconds unit) { unit_ = unit; }
+  std::chrono::milliseconds TimeUnit() const { return unit_; }
   int DeviceIndex() const { return deviceIndex; }
   // A status poll thread is running (there is never more than one).
   bool StatusPollRunning() const;
@@ -179,7 +180,7 @@ class SetupPage : public ui::Dialog {
   DeviceArray deviceList;
   int deviceIndex = -1;
   int busyCount = 0;  // Update runs in progress (UI thread only)
-  std::chrono::milliseconds unit_ = kDefaultTimeUnit;
+  std::atomic<std::chrono::milliseconds> unit_{kDefaultTimeUnit};  // read by the workers
 
   mutable std::mutex pollMutex_;
   bool pollActive_ = false;  // a start named a device that no stop has cleared since

@@ -66,9 +66,7 @@ uint32_t BaudrateAt(int index) {
 
 SetupPage::SetupPage(DeviceFamily family, ui::DialogTemplate t, const SetupPageIds& ids,
                      QWidget* parent)
-    : ui::Dialog(std::move(t), parent), family_(family), ids_(ids) {
-  if (family_ == DeviceFamily::kTx) LogLine("DoDataExchange \n");
-}
+    : ui::Dialog(std::move(t), parent), family_(family), ids_(ids) {}
 
 SetupPage::~SetupPage() {
   workers_.StopAndJoin();
@@ -80,7 +78,10 @@ QWidget* SetupPage::CreateControl(const ui::ControlTemplate& c, QWidget* parent)
 }
 
 bool SetupPage::OnInitDialog() {
-  if (family_ == DeviceFamily::kTx) LogLine("OnInitDialog  deviceIndex %d\n", deviceIndex);
+  if (family_ == DeviceFamily::kTx) {
+    LogLine("OnInitDialog  deviceIndex %d\n", deviceIndex);
+    LogLine("DoDataExchange \n");  // the controls are bound here
+  }
   setWindowIcon(ui::AppIcon());
   deviceCombo = ui::item<QComboBox>(this, ids_.deviceCombo);
   // Choosing an entry (even the one shown) is the selection's end-OK.

@@ -351,9 +351,10 @@ TEST_F(SetupPageTest, RebootCountsDownAndPollsTheAddressConfirmedAtItsStart) {
   ASSERT_TRUE(PumpUntil([&] { return !page->ActionRunning(); }));
   EXPECT_EQ(Text(p, Tx::kIdReboot), QStringLiteral("Reboot"));
   EXPECT_EQ(Sim().Device(sim).rebootCount, reboots + 1);
+  // The poll asks the device at its own address (127.0.1.250 is no device) and finds it up.
   Sim().ClearRequests();
-  ASSERT_TRUE(PumpUntil([&] { return Enabled(p, Tx::kIdUpdate); }));
-  EXPECT_FALSE(Requests(sim, {kGetLanStatus}).empty());
+  EXPECT_TRUE(PumpUntil([&] { return !Requests(sim, {kGetLanStatus}).empty(); }));
+  EXPECT_TRUE(PumpUntil([&] { return Enabled(p, Tx::kIdUpdate); }));
 }
 
 TEST_F(SetupPageTest, FactoryResetRereadsTheDeviceOnceItIsBack) {

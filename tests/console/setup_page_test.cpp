@@ -318,6 +318,8 @@ TEST_F(SetupPageTest, FastReselectionLeavesOnePollOnTheLastDevice) {
     }
   }
   const size_t last = SimIndex(Entry(false, 3));
+  // Once the last device is polled, no poll of an earlier choice follows.
+  ASSERT_TRUE(PumpUntil([&] { return !Requests(last, {kGetLanStatus}).empty(); }));
   Sim().ClearRequests();
   ASSERT_TRUE(PumpUntil([&] { return Requests(last, {kGetLanStatus}).size() >= 5; }));
   std::set<size_t> polled;

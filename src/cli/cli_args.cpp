@@ -112,7 +112,8 @@ std::optional<uint32_t> CheckNumber(std::string_view what, std::string_view text
 }
 
 std::optional<DeviceFamily> CheckFamily(std::string_view command,
-                                  const std::map<std::string, std::string>& given, Checker& c) {
+                                        const std::map<std::string, std::string>& given,
+                                        Checker& c) {
   const bool tx = given.count("--tx") != 0;
   const bool rx = given.count("--rx") != 0;
   if (tx == rx) {

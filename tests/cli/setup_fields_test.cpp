@@ -28,8 +28,8 @@ TEST(SetupAssignments, ReadsEveryFieldOfEachFamily) {
   EXPECT_EQ(std::get<std::string>(*tx->Find(SetupField::kDeviceName)), "Caf\xC3\xA9 32");
 
   const auto rx = ParseSetupAssignments(
-      DeviceFamily::kRx, {"screenMode=off", "osdMode=2", "ipSetup.mask=255.0.0.0", "mask=255.0.0.0"},
-      &error);
+      DeviceFamily::kRx,
+      {"screenMode=off", "osdMode=2", "ipSetup.mask=255.0.0.0", "mask=255.0.0.0"}, &error);
   EXPECT_FALSE(rx) << "mask given twice under two names";
   const auto rx2 = ParseSetupAssignments(
       DeviceFamily::kRx, {"screenMode=off", "osdMode=2", "ipSetup.gateway=1.2.3.4", "deviceName="},
@@ -81,7 +81,8 @@ TEST(SetupAssignments, RefusesBadKeysAndValues) {
   EXPECT_FALSE(ParseSetupAssignments(DeviceFamily::kTx, {"groupId=1", "groupId=2"}, &error));
   EXPECT_NE(error.find("more than once"), std::string::npos) << error;
   // A name of exactly 32 bytes fits.
-  EXPECT_TRUE(ParseSetupAssignments(DeviceFamily::kTx, {"deviceName=" + std::string(32, 'n')}, &error));
+  EXPECT_TRUE(
+      ParseSetupAssignments(DeviceFamily::kTx, {"deviceName=" + std::string(32, 'n')}, &error));
 }
 
 }  // namespace

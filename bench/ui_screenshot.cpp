@@ -1,17 +1,37 @@
-// ui_screenshot OUT.png [MODE_OUT.png]: the console's sheet after a scan of the demo network
-// (4 Tx, 8 Rx), drawn offscreen and saved as a picture; with a second file, the sheet again on
-// its mode page, with the demo's example modes in a mode file of this run.
+// ui_screenshot WHAT OUT.png: one picture of the console, drawn offscreen against simulated
+// devices in this process (on loopback) and saved as a PNG. WHAT is one of
+//   scan        the sheet after a scan of the demo network (4 Tx, 8 Rx)
+//   mode        the sheet on its mode page, with the demo's example modes
+//   tx-setup    the Tx setup page with the first transmitter chosen and its link status shown
+//   rx-setup    the same for the first receiver
+//   tx-upgrade  the Tx upgrade dialog in the middle of a transfer to a slow transmitter
 #include <unistd.h>
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "bench/ui_demo_sheet.h"
+#include "console/rx_setup_page.h"
+#include "console/tx_setup_page.h"
 #include "devsim/demo_modes.h"
+#include "discovery/registry.h"
+#include "link/link.h"
 #include "link/log.h"
+#include "ui/dialog_script.h"
+#include "upgrade/tx_upgrade_dialog.h"
 
 namespace {
 
@@ -22,30 +42,114 @@ bool Save(QWidget& widget, const char* path) {
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: ui_screenshot OUT.png [MODE_OUT.png]\n");
-    return 2;
-  }
+// The sheet after a scan of the demo network; on its mode page when `modePage`.
+int SheetPicture(const char* out, bool modePage) {
   const std::filesystem::path modeFile =
       std::filesystem::temp_directory_path() / ("ui-screenshot-modes-" + std::to_string(getpid()));
   setenv("LUMETRA_MODE_FILE", modeFile.c_str(), 1);
-  lumetra::SetQuietDumps(true);
-  lumetra::SetLogSink([](std::string_view) {});
-  QApplication app(argc, argv);
   auto sim = lumetra::bench::StartDevices(4, 8);
   if (!sim) return 1;
   lumetra::devsim::WriteDemoModes(*sim, modeFile);
-  lumetra::bench::DemoSheet demo;
-  demo.Scan(QStringLiteral("3"));
-  bool ok = Save(demo.sheet, argv[1]);
-  if (ok && argc == 3) {
-    demo.sheet.SetActivePage(1);
-    ok = Save(demo.sheet, argv[2]);
+  int result = 1;
+  {
+    lumetra::bench::DemoSheet demo;
+    demo.Scan(QStringLiteral("3"));
+    if (modePage) demo.sheet.SetActivePage(1);
+    result = Save(demo.sheet, out) ? 0 : 1;
   }
   std::filesystem::remove(modeFile);
   std::filesystem::remove(modeFile.string() + ".lock");
-  return ok ? 0 : 1;
+  return result;
+}
+
+// The setup page of one family with its first device chosen, once its poll has seen the link.
+int SetupPicture(const char* out, bool tx) {
+  auto sim = lumetra::bench::StartDevices(4, 8);
+  if (!sim) return 1;
+  lumetra::bench::DemoSheet demo;
+  demo.Scan(QStringLiteral("3"));
+  std::unique_ptr<lumetra::SetupPage> page;
+  if (tx) {
+    page = std::make_unique<lumetra::IPTV_Tx_SetupDlg>();
+  } else {
+    page = std::make_unique<lumetra::IPTV_Rx_SetupDlg>();
+  }
+  page->SetTimeUnit(std::chrono::milliseconds(50));
+  page->EnsureCreated();
+  page->show();
+  lumetra::DeviceArray list;
+  lumetra::IptvGetDeviceArray(tx ? 1 : 0, &list);
+  if (list.entryCount == 0 || !page->ChooseDevice(list.items[0].Mac())) {
+    std::fprintf(stderr, "ui_screenshot: no device to show\n");
+    return 1;
+  }
+  const int update =
+      tx ? lumetra::IPTV_Tx_SetupDlg::kIdUpdate : lumetra::IPTV_Rx_SetupDlg::kIdUpdate;
+  QElapsedTimer waited;
+  waited.start();
+  while (!lumetra::ui::item<QPushButton>(page.get(), update)->isEnabled() &&
+         waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return Save(*page, out) ? 0 : 1;
+}
+
+// The Tx upgrade dialog with two chunks delivered and the third on its way.
+int UpgradePicture(const char* out) {
+  using lumetra::CTxUpgradeDialog;
+  auto sim = lumetra::bench::StartDevices(1, 0);
+  if (!sim) return 1;
+  sim->SetFaults(0, {.delayMs = 300});
+  lumetra::StartLinkWithAddress({127, 0, 0, 1}, {255, 0, 0, 0});
+
+  const QTemporaryDir folder;
+  QFile image(folder.filePath(QStringLiteral("tx_firmware.pkg")));
+  if (!folder.isValid() || !image.open(QIODevice::WriteOnly)) return 1;
+  image.write(QByteArray(5 * 8192, '\x5a'));
+  image.close();
+
+  int result = 1;
+  {
+    CTxUpgradeDialog dialog;
+    dialog.setTargetIp(sim->Device(0).address);
+    dialog.setMonitorInterval(std::chrono::milliseconds(50));
+    dialog.show();
+    lumetra::ui::DialogScript script;
+    script.Then([&](QDialog& d) {
+      static_cast<QFileDialog&>(d).selectFile(image.fileName());
+      d.accept();
+    });
+    lumetra::ui::ClickButton(dialog, CTxUpgradeDialog::kIdChooseTx);
+    lumetra::ui::ClickButton(dialog, CTxUpgradeDialog::kIdUpgradeTx);
+    QEventLoop loop;
+    QObject::connect(&dialog, &lumetra::UpgradeDialog::statusTextChanged, &loop,
+                     [&](const QString& text) {
+                       if (text == QStringLiteral("Uploading - (16384 Byte)")) loop.quit();
+                     });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    result = Save(dialog, out) ? 0 : 1;
+    // Closing the dialog stops the transfer before its next chunk.
+  }
+  lumetra::IptvLinkShutdown();
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* what = argc == 3 ? argv[1] : "";
+  const auto is = [what](const char* name) { return std::strcmp(what, name) == 0; };
+  if (argc != 3 ||
+      !(is("scan") || is("mode") || is("tx-setup") || is("rx-setup") || is("tx-upgrade"))) {
+    std::fprintf(stderr, "usage: ui_screenshot scan|mode|tx-setup|rx-setup|tx-upgrade OUT.png\n");
+    return 2;
+  }
+  const char* out = argv[2];
+  lumetra::SetQuietDumps(true);
+  lumetra::SetLogSink([](std::string_view) {});
+  QApplication app(argc, argv);
+  if (is("scan") || is("mode")) return SheetPicture(out, is("mode"));
+  if (is("tx-upgrade")) return UpgradePicture(out);
+  return SetupPicture(out, is("tx-setup"));
 }

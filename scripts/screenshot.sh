@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Draws the console's sheet offscreen after a scan of simulated devices (in the same process,
-# on loopback) and saves it as docs/scan-page.png, and on its mode page as docs/mode-page.png
-# (or the paths given).
+# Draws the console's pictures offscreen against simulated devices (in the same process, on
+# loopback). Without arguments: every picture of the README into docs/. With WHAT OUT.png: one
+# picture (WHAT: scan, mode, tx-setup, rx-setup or tx-upgrade).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$root/docs/scan-page.png}
-mode_out=${2:-$root/docs/mode-page.png}
 dir=${LUMETRA_BUILD_DIR:-$root/build-bench}
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETRA_WERROR=ON -DLUMETRA_BENCH=ON >/dev/null
 cmake --build "$dir" --target ui_screenshot
-mkdir -p "$(dirname "$out")" "$(dirname "$mode_out")"
-QT_QPA_PLATFORM=offscreen "$root/scripts/in-netns.sh" "$dir/bin/ui_screenshot" "$out" "$mode_out"
-echo "wrote $out and $mode_out"
+
+draw() {
+  mkdir -p "$(dirname "$2")"
+  QT_QPA_PLATFORM=offscreen "$root/scripts/in-netns.sh" "$dir/bin/ui_screenshot" "$1" "$2"
+  echo "wrote $2"
+}
+
+if [ $# -eq 2 ]; then
+  draw "$1" "$2"
+else
+  draw scan "$root/docs/scan-page.png"
+  draw mode "$root/docs/mode-page.png"
+  draw tx-setup "$root/docs/tx-setup-page.png"
+  draw rx-setup "$root/docs/rx-setup-page.png"
+  draw tx-upgrade "$root/docs/upgrade-dialog.png"
+fi

@@ -121,15 +121,16 @@ std::optional<uint32_t> CheckNumber(std::string_view what, std::string_view text
   return n;
 }
 
-std::optional<Family> CheckFamily(std::string_view command,
-                                  const std::map<std::string, std::string>& given, Checker& c) {
+std::optional<DeviceFamily> CheckFamily(std::string_view command,
+                                        const std::map<std::string, std::string>& given,
+                                        Checker& c) {
   const bool tx = given.count("--tx") != 0;
   const bool rx = given.count("--rx") != 0;
   if (tx == rx) {
     c.Fail(std::string(command) + ": give exactly one of --tx and --rx");
     return std::nullopt;
   }
-  return tx ? Family::kTx : Family::kRx;
+  return tx ? DeviceFamily::kTx : DeviceFamily::kRx;
 }
 
 template <typename ScanTime>

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/setup_fields.h"
-#include "cli/setup_record.h"
 #include "link/ipv4.h"
+#include "setup/setup_record.h"
 
 namespace lumetra::cli {
 
@@ -50,11 +50,11 @@ struct FactoryResetArgs {
 };
 struct ShowArgs {
   Ipv4 device{};
-  Family family = Family::kTx;
+  DeviceFamily family = DeviceFamily::kTx;
 };
 struct SetArgs {
   Ipv4 device{};
-  Family family = Family::kTx;
+  DeviceFamily family = DeviceFamily::kTx;
   SetupChange change;
 };
 enum class FirmwareKind { kTx, kEncoder, kRx };

@@ -6,15 +6,15 @@
 #include "cli/request_outcome.h"
 #include "cli/session.h"
 #include "cli/setup_apply.h"
-#include "cli/setup_record.h"
 #include "cli/setup_show.h"
 #include "cli/text_table.h"
+#include "setup/setup_record.h"
 
 namespace lumetra::cli {
 namespace {
 
-const char* FamilyName(Family f) {
-  return f == Family::kTx ? "tx" : "rx";
+const char* FamilyName(DeviceFamily f) {
+  return f == DeviceFamily::kTx ? "tx" : "rx";
 }
 
 std::string Joined(const std::vector<std::string>& parts, const char* separator) {
@@ -30,20 +30,22 @@ std::string Joined(const std::vector<std::string>& parts, const char* separator)
 
 int RunShow(const GlobalOptions& options, const ShowArgs& args) {
   return WithLink(options, [&] {
-    std::string failed;
+    // A record half filled from a device that stopped answering would mislead: the reading
+    // stops at the first failing get.
+    const BeforeRequest before = [](std::string_view) { BeginRequest(); };
     std::vector<ShownField> fields;
-    bool ok;
-    if (args.family == Family::kTx) {
+    ReadOutcome read;
+    if (args.family == DeviceFamily::kTx) {
       TxSetupInfo info;
-      ok = ReadTxSetup(args.device, info, &failed);
-      if (ok) fields = ShownFields(info);
+      read = ReadTxSetup(args.device, info, ReadPolicy::kStopAtFirstFailure, before);
+      if (read.Ok()) fields = ShownFields(info);
     } else {
       RxSetupInfo info;
-      ok = ReadRxSetup(args.device, info, &failed);
-      if (ok) fields = ShownFields(info);
+      read = ReadRxSetup(args.device, info, ReadPolicy::kStopAtFirstFailure, before);
+      if (read.Ok()) fields = ShownFields(info);
     }
-    if (!ok) {
-      Complain(RequestFailure(failed, FormatIpv4(args.device)));
+    if (!read.Ok()) {
+      Complain(RequestFailure(read.firstFailed, FormatIpv4(args.device)));
       return kExitDevice;
     }
     Print(options.json ? ShowJson(fields) : ShowTable(fields));

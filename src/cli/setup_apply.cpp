@@ -1,121 +1,102 @@
 #include "cli/setup_apply.h"
 
-#include <functional>
-#include <span>
+#include <algorithm>
 
 #include "cli/request_outcome.h"
 #include "protocol/unicast_common.h"
-#include "protocol/unicast_rx.h"
-#include "protocol/unicast_tx.h"
+#include "setup/setup_apply.h"
 
 namespace lumetra::cli {
 namespace {
 
-// One step of the Update: the request, the fields that make it go, and the call.
-struct Step {
-  const char* request;
-  std::vector<SetupField> fields;
-  std::function<int()> send;
-};
+using F = SetupField;
+using S = SetupSetting;
+
+// The `set` keys each Update step carries.
+std::vector<SetupField> StepFields(SetupSetting s) {
+  switch (s) {
+    case S::kDhcpEnable:
+      return {F::kDhcpEnable};
+    case S::kOutputPath:
+      return {F::kOutputPath};
+    case S::kScreenMode:
+      return {F::kScreenMode};
+    case S::kBaudrate:
+      return {F::kBaudrate};
+    case S::kGroupId:
+      return {F::kGroupId};
+    case S::kDownscaleFullHd:
+      return {F::kDownscaleFullHd};
+    case S::kDownscaleHd:
+      return {F::kDownscaleHd};
+    case S::kFHdKBitrate:
+      return {F::kFHdKBitrate};
+    case S::kHdKBitrate:
+      return {F::kHdKBitrate};
+    case S::kSdKBitrate:
+      return {F::kSdKBitrate};
+    case S::kIpSetup:
+      return {F::kIp, F::kNetmask, F::kGateway};
+    case S::kMacAddress:
+      return {F::kMacAddress};
+    case S::kDeviceName:
+      return {F::kDeviceName};
+    case S::kOsdMode:
+      return {F::kOsdMode};
+    case S::kStreamingMode:
+      return {F::kStreamingMode};
+  }
+  return {};
+}
 
 bool TouchesAddress(const SetupChange& change) {
-  return change.Has(SetupField::kIp) || change.Has(SetupField::kNetmask) ||
-         change.Has(SetupField::kGateway);
+  return change.Has(F::kIp) || change.Has(F::kNetmask) || change.Has(F::kGateway);
 }
 
 IpSetup MergeAddress(IpSetup current, const SetupChange& change) {
-  if (auto v = change.Find(SetupField::kIp)) current.address = std::get<Ipv4>(*v);
-  if (auto v = change.Find(SetupField::kNetmask)) current.mask = std::get<Ipv4>(*v);
-  if (auto v = change.Find(SetupField::kGateway)) current.gateway = std::get<Ipv4>(*v);
+  if (auto v = change.Find(F::kIp)) current.address = std::get<Ipv4>(*v);
+  if (auto v = change.Find(F::kNetmask)) current.mask = std::get<Ipv4>(*v);
+  if (auto v = change.Find(F::kGateway)) current.gateway = std::get<Ipv4>(*v);
   return current;
 }
 
-std::span<const uint8_t> NameBytes(const SetupChange& change) {
-  const std::string& name = std::get<std::string>(*change.Find(SetupField::kDeviceName));
-  return {reinterpret_cast<const uint8_t*>(name.data()), name.size()};
-}
-
-std::vector<Step> TxSteps(const Ipv4& d, const SetupChange& c, const IpSetup& address) {
-  using F = SetupField;
-  return {
-      {"IptvTxSetDhcpEnable",
-       {F::kDhcpEnable},
-       [&] { return IptvTxSetDhcpEnable(d, static_cast<int>(c.Number(F::kDhcpEnable))); }},
-      {"IptvTxSetOutputPath",
-       {F::kOutputPath},
-       [&] { return IptvTxSetOutputPath(d, static_cast<int>(c.Number(F::kOutputPath))); }},
-      {"IptvTxSetBaudrate",
-       {F::kBaudrate},
-       [&] { return IptvTxSetBaudrate(d, c.Number(F::kBaudrate)); }},
-      {"IptvTxSetGroup", {F::kGroupId}, [&] { return IptvTxSetGroup(d, c.Number(F::kGroupId)); }},
-      {"IptvTxSetDownscale",
-       {F::kDownscaleFullHd},
-       [&] { return IptvTxSetDownscale(d, 0, static_cast<int>(c.Number(F::kDownscaleFullHd))); }},
-      {"IptvTxSetDownscale",
-       {F::kDownscaleHd},
-       [&] { return IptvTxSetDownscale(d, 1, static_cast<int>(c.Number(F::kDownscaleHd))); }},
-      {"IptvTxSetVideoBitrate",
-       {F::kFHdKBitrate},
-       [&] {
-         return IptvTxSetVideoBitrate(d, 0, static_cast<uint16_t>(c.Number(F::kFHdKBitrate)));
-       }},
-      {"IptvTxSetVideoBitrate",
-       {F::kHdKBitrate},
-       [&] {
-         return IptvTxSetVideoBitrate(d, 1, static_cast<uint16_t>(c.Number(F::kHdKBitrate)));
-       }},
-      {"IptvTxSetVideoBitrate",
-       {F::kSdKBitrate},
-       [&] {
-         return IptvTxSetVideoBitrate(d, 2, static_cast<uint16_t>(c.Number(F::kSdKBitrate)));
-       }},
-      {"IptvTxSetIpSetup",
-       {F::kIp, F::kNetmask, F::kGateway},
-       [&] { return IptvTxSetIpSetup(d, address); }},
-      {"IptvTxSetMacAddress",
-       {F::kMacAddress},
-       [&] { return IptvTxSetMacAddress(d, std::get<MacAddress>(*c.Find(F::kMacAddress))); }},
-      {"IptvTxSetName", {F::kDeviceName}, [&] { return IptvTxSetName(d, NameBytes(c)); }},
-      {"IptvTxSetStreamingMode",
-       {F::kStreamingMode},
-       [&] { return IptvTxSetStreamingMode(d, static_cast<int>(c.Number(F::kStreamingMode))); }},
+// The values a change gives, in a record of the family (fields it does not name stay 0; they
+// are not sent).
+template <class Info>
+Info TargetRecord(const SetupChange& c, const IpSetup& address) {
+  Info t{};
+  const auto number = [&](F f, auto& field) {
+    if (c.Has(f)) field = static_cast<std::remove_reference_t<decltype(field)>>(c.Number(f));
   };
-}
-
-std::vector<Step> RxSteps(const Ipv4& d, const SetupChange& c, const IpSetup& address) {
-  using F = SetupField;
-  return {
-      {"IptvRxSetDhcpEnable",
-       {F::kDhcpEnable},
-       [&] { return IptvRxSetDhcpEnable(d, static_cast<int>(c.Number(F::kDhcpEnable))); }},
-      {"IptvRxSetScreenMode",
-       {F::kScreenMode},
-       [&] { return IptvRxSetScreenMode(d, static_cast<int>(c.Number(F::kScreenMode))); }},
-      {"IptvRxSetBaudrate",
-       {F::kBaudrate},
-       [&] { return IptvRxSetBaudrate(d, c.Number(F::kBaudrate)); }},
-      {"IptvRxSetGroup", {F::kGroupId}, [&] { return IptvRxSetGroup(d, c.Number(F::kGroupId)); }},
-      {"IptvRxSetIpSetup",
-       {F::kIp, F::kNetmask, F::kGateway},
-       [&] { return IptvRxSetIpSetup(d, address); }},
-      {"IptvRxSetMacAddress",
-       {F::kMacAddress},
-       [&] { return IptvRxSetMacAddress(d, std::get<MacAddress>(*c.Find(F::kMacAddress))); }},
-      {"IptvRxSetName", {F::kDeviceName}, [&] { return IptvRxSetName(d, NameBytes(c)); }},
-      {"IptvRxSetOsdMode",
-       {F::kOsdMode},
-       [&] { return IptvRxSetOsdMode(d, static_cast<int>(c.Number(F::kOsdMode))); }},
-      {"IptvRxSetStreamingMode",
-       {F::kStreamingMode},
-       [&] { return IptvRxSetStreamingMode(d, static_cast<int>(c.Number(F::kStreamingMode))); }},
-  };
+  number(F::kDhcpEnable, t.dhcpEnable);
+  number(F::kBaudrate, t.baudrate);
+  number(F::kGroupId, t.groupId);
+  number(F::kStreamingMode, t.streamingMode);
+  if constexpr (std::is_same_v<Info, TxSetupInfo>) {
+    number(F::kOutputPath, t.outputPath);
+    number(F::kDownscaleFullHd, t.downscaleFullHd);
+    number(F::kDownscaleHd, t.downscaleHd);
+    number(F::kFHdKBitrate, t.fHdKBitrate);
+    number(F::kHdKBitrate, t.hdKBitrate);
+    number(F::kSdKBitrate, t.sdKBitrate);
+  } else {
+    number(F::kScreenMode, t.screenMode);
+    number(F::kOsdMode, t.osdMode);
+  }
+  t.ipSetup = address;
+  if (auto v = c.Find(F::kMacAddress)) t.macAddress = std::get<MacAddress>(*v);
+  if (auto v = c.Find(F::kDeviceName)) {
+    const std::string& name = std::get<std::string>(*v);  // checked: at most 32 bytes
+    std::copy(name.begin(), name.end(), t.deviceName.begin());
+  }
+  return t;
 }
 
 }  // namespace
 
-ApplyResult ApplySetupChange(Family family, const Ipv4& device, const SetupChange& change) {
+ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const SetupChange& change) {
   ApplyResult result;
-  const bool tx = family == Family::kTx;
+  const bool tx = family == DeviceFamily::kTx;
 
   IpSetup address{};
   if (TouchesAddress(change)) {
@@ -128,20 +109,23 @@ ApplyResult ApplySetupChange(Family family, const Ipv4& device, const SetupChang
     address = MergeAddress(address, change);
   }
 
-  for (const Step& step :
-       tx ? TxSteps(device, change, address) : RxSteps(device, change, address)) {
-    AppliedRequest applied{step.request, {}};
-    for (SetupField f : step.fields) {
+  const SendWhen given = [&](SetupSetting s) {
+    const std::vector<SetupField> fields = StepFields(s);
+    return std::any_of(fields.begin(), fields.end(), [&](F f) { return change.Has(f); });
+  };
+  const BeforeRequest before = [](std::string_view) { BeginRequest(); };
+  const ApplyOutcome outcome =
+      tx ? ApplyTxSetup(device, TargetRecord<TxSetupInfo>(change, address), given, before)
+         : ApplyRxSetup(device, TargetRecord<RxSetupInfo>(change, address), given, before);
+
+  for (SetupSetting s : outcome.sent) {
+    AppliedRequest applied{SetRequestName(family, s), {}};
+    for (SetupField f : StepFields(s)) {
       if (change.Has(f)) applied.fields.emplace_back(FieldKey(f));
-    }
-    if (applied.fields.empty()) continue;
-    BeginRequest();
-    if (step.send() != 0) {
-      result.failedRequest = step.request;
-      return result;
     }
     result.applied.push_back(std::move(applied));
   }
+  if (outcome.failed) result.failedRequest = SetRequestName(family, *outcome.failed);
   return result;
 }
 

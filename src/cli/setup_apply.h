@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/setup_fields.h"
-#include "cli/setup_record.h"
 #include "link/ipv4.h"
+#include "setup/setup_record.h"
 
 namespace lumetra::cli {
 
@@ -27,6 +27,6 @@ struct ApplyResult {
 // address record, MAC address, name, information display, streaming mode), and stops at the
 // first failure. A partial address record is completed from the device's current one, read
 // first.
-ApplyResult ApplySetupChange(Family family, const Ipv4& device, const SetupChange& change);
+ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const SetupChange& change);
 
 }  // namespace lumetra::cli

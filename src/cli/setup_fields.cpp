@@ -107,10 +107,10 @@ const char* FieldKey(SetupField field) {
   return "?";
 }
 
-std::optional<SetupChange> ParseSetupAssignments(Family family,
+std::optional<SetupChange> ParseSetupAssignments(DeviceFamily family,
                                                  const std::vector<std::string>& assignments,
                                                  std::string* error) {
-  const char* familyName = family == Family::kTx ? "Tx" : "Rx";
+  const char* familyName = family == DeviceFamily::kTx ? "Tx" : "Rx";
   SetupChange change;
   for (const std::string& assignment : assignments) {
     const auto fail = [&](const std::string& message) {
@@ -131,7 +131,7 @@ std::optional<SetupChange> ParseSetupAssignments(Family family,
       if (key == "ipSetup") return fail("set the address record as ip=, netmask=, gateway=");
       return fail("unknown setting " + std::string(key));
     }
-    if (!(family == Family::kTx ? def->tx : def->rx)) {
+    if (!(family == DeviceFamily::kTx ? def->tx : def->rx)) {
       return fail(std::string(key) + " is not a " + familyName + " setting");
     }
     if (change.Has(def->field)) return fail(std::string(key) + " is given more than once");

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "cli/setup_record.h"
 #include "link/ipv4.h"
+#include "setup/setup_record.h"
 
 namespace lumetra::cli {
 
@@ -50,13 +50,9 @@ struct SetupChange {
 // parts of the address record).
 const char* FieldKey(SetupField field);
 
-// The baud rates a setup page offers.
-inline constexpr uint32_t kOfferedBaudrates[] = {115200, 57600, 38400, 28800,
-                                                 19200,  9600,  4800,  2400};
-
 // Checks KEY=VALUE assignments for one family: known keys of that family, each at most
 // once, values in range. nullopt with a message naming the assignment otherwise.
-std::optional<SetupChange> ParseSetupAssignments(Family family,
+std::optional<SetupChange> ParseSetupAssignments(DeviceFamily family,
                                                  const std::vector<std::string>& assignments,
                                                  std::string* error);
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/json_writer.h"
-#include "cli/setup_record.h"
 #include "protocol/command_types.h"
+#include "setup/setup_record.h"
 
 namespace lumetra::cli {
 

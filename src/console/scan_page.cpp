@@ -9,6 +9,7 @@
 
 #include "console/about_command.h"
 #include "console/device_list_update.h"
+#include "console/device_setup_command.h"
 #include "console/mode_box.h"
 #include "console/scan_page_template.h"
 #include "console/setup_ip_dialog.h"
@@ -47,6 +48,10 @@ bool CLumetraDlg::OnInitDialog() {
   connect(&statusTimer_, &QTimer::timeout, this, [this] { progress_->setTextVisible(false); });
   // A choice in the Select Mode box (the drop-down closed on an entry) loads that mode.
   connect(modeCombo_, &QComboBox::activated, this, [this] { OnSelectMode(); });
+  for (ListSide* side : {&tx_, &rx_}) {
+    // column 3: the hardware address
+    AddDeviceSetupCommand(this, &side->pane.list(), side->tx, 3);
+  }
 
   auto* scanTime = ui::item<QLineEdit>(this, kIdScanTime);
   // At most 999 seconds: a typo cannot start a scan that never ends.

@@ -111,6 +111,20 @@ void IptvUpdateDeviceInfo(int tx, int index, const DeviceInfo* record) {
   list.items[static_cast<size_t>(index)] = *record;
 }
 
+int IptvUpdateDeviceInfoByMac(int tx, const DeviceInfo* record) {
+  if (record == nullptr) return -1;
+  std::lock_guard lock(DeviceInfoDbMutex());
+  DeviceArray& list = List(tx);
+  for (int index = 0; index < list.entryCount; ++index) {
+    DeviceInfo& entry = list.items[static_cast<size_t>(index)];
+    if (entry.Mac() != record->Mac()) continue;
+    LogLine("IptvUpdateDeviceInfo tx:%d, index:%d \n", tx, index);
+    entry = *record;
+    return index;
+  }
+  return -1;
+}
+
 void SortRegistryLists() {
   std::lock_guard lock(DeviceInfoDbMutex());
   IptvSortDeviceArray(tTxArray());

@@ -21,6 +21,9 @@ void IptvFreeDeviceArray(DeviceArray& list);
 void IptvClearDeviceArray(int tx);
 // Overwrites the record at `index` of a registry list (null record or bad index: nothing).
 void IptvUpdateDeviceInfo(int tx, int index, const DeviceInfo* record);
+// Overwrites the record of a registry list that has the same hardware address, wherever a
+// later scan has put it; returns its index, or -1 (nothing written) when there is none.
+int IptvUpdateDeviceInfoByMac(int tx, const DeviceInfo* record);
 
 // Sorts both registry lists under the registry lock.
 void SortRegistryLists();

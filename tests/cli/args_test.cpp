@@ -73,11 +73,11 @@ TEST(CliArgs, EveryCommandReadsItsArguments) {
 
   const ShowArgs show = CommandOf<ShowArgs>({"show", "127.0.1.4", "--rx"});
   EXPECT_EQ(show.device, Ipv4({127, 0, 1, 4}));
-  EXPECT_EQ(show.family, Family::kRx);
+  EXPECT_EQ(show.family, DeviceFamily::kRx);
 
   const SetArgs s =
       CommandOf<SetArgs>({"set", "127.0.1.1", "--tx", "groupId=9", "deviceName=Lobby"});
-  EXPECT_EQ(s.family, Family::kTx);
+  EXPECT_EQ(s.family, DeviceFamily::kTx);
   ASSERT_EQ(s.change.items.size(), 2u);
   EXPECT_EQ(s.change.Number(SetupField::kGroupId), 9u);
   EXPECT_EQ(std::get<std::string>(*s.change.Find(SetupField::kDeviceName)), "Lobby");

@@ -11,7 +11,7 @@ namespace {
 TEST(SetupAssignments, ReadsEveryFieldOfEachFamily) {
   std::string error;
   const auto tx = ParseSetupAssignments(
-      Family::kTx,
+      DeviceFamily::kTx,
       {"dhcpEnable=on", "streamingMode=1", "ip=10.0.0.5", "netmask=255.255.0.0", "gateway=10.0.0.1",
        "baudrate=9600", "groupId=65535", "fHdKBitrate=8000", "hdKBitrate=0", "sdKBitrate=65535",
        "outputPath=3", "downscaleFullHd=2", "downscaleHd=1", "macAddress=02:11:aa:bb:cc:dd",
@@ -28,11 +28,11 @@ TEST(SetupAssignments, ReadsEveryFieldOfEachFamily) {
   EXPECT_EQ(std::get<std::string>(*tx->Find(SetupField::kDeviceName)), "Caf\xC3\xA9 32");
 
   const auto rx = ParseSetupAssignments(
-      Family::kRx, {"screenMode=off", "osdMode=2", "ipSetup.mask=255.0.0.0", "mask=255.0.0.0"},
-      &error);
+      DeviceFamily::kRx,
+      {"screenMode=off", "osdMode=2", "ipSetup.mask=255.0.0.0", "mask=255.0.0.0"}, &error);
   EXPECT_FALSE(rx) << "mask given twice under two names";
   const auto rx2 = ParseSetupAssignments(
-      Family::kRx, {"screenMode=off", "osdMode=2", "ipSetup.gateway=1.2.3.4", "deviceName="},
+      DeviceFamily::kRx, {"screenMode=off", "osdMode=2", "ipSetup.gateway=1.2.3.4", "deviceName="},
       &error);
   ASSERT_TRUE(rx2) << error;
   EXPECT_EQ(rx2->Number(SetupField::kScreenMode), 0u);
@@ -43,34 +43,34 @@ TEST(SetupAssignments, ReadsEveryFieldOfEachFamily) {
 
 TEST(SetupAssignments, RefusesBadKeysAndValues) {
   const struct {
-    Family family;
+    DeviceFamily family;
     std::string assignment;
     const char* named;
   } cases[] = {
-      {Family::kTx, "groupId", "KEY=VALUE"},
-      {Family::kTx, "=5", "KEY=VALUE"},
-      {Family::kTx, "colour=red", "unknown setting colour"},
-      {Family::kTx, "osdMode=1", "osdMode is not a Tx setting"},
-      {Family::kTx, "screenMode=1", "screenMode is not a Tx setting"},
-      {Family::kRx, "fHdKBitrate=1", "fHdKBitrate is not a Rx setting"},
-      {Family::kRx, "outputPath=1", "outputPath is not a Rx setting"},
-      {Family::kTx, "txFirmwareVersion=9", "read-only"},
-      {Family::kRx, "txIp=1.2.3.4", "read-only"},
-      {Family::kTx, "ipSetup=1.2.3.4", "ip=, netmask=, gateway="},
-      {Family::kTx, "groupId=65536", "groupId"},
-      {Family::kTx, "groupId=-1", "groupId"},
-      {Family::kTx, "groupId=", "groupId"},
-      {Family::kTx, "fHdKBitrate=70000", "fHdKBitrate"},
-      {Family::kTx, "outputPath=4", "outputPath"},
-      {Family::kTx, "downscaleFullHd=3", "downscaleFullHd"},
-      {Family::kTx, "downscaleHd=0", "downscaleHd"},
-      {Family::kRx, "osdMode=3", "osdMode"},
-      {Family::kRx, "dhcpEnable=2", "dhcpEnable"},
-      {Family::kRx, "baudrate=14400", "baudrate"},
-      {Family::kRx, "ip=1.2.3", "ip"},
-      {Family::kRx, "macAddress=0211aabbcc", "macAddress"},
-      {Family::kRx, "deviceName=" + std::string(33, 'n'), "32 bytes"},
-      {Family::kRx, "deviceName=\xE2\x82", "UTF-8"},
+      {DeviceFamily::kTx, "groupId", "KEY=VALUE"},
+      {DeviceFamily::kTx, "=5", "KEY=VALUE"},
+      {DeviceFamily::kTx, "colour=red", "unknown setting colour"},
+      {DeviceFamily::kTx, "osdMode=1", "osdMode is not a Tx setting"},
+      {DeviceFamily::kTx, "screenMode=1", "screenMode is not a Tx setting"},
+      {DeviceFamily::kRx, "fHdKBitrate=1", "fHdKBitrate is not a Rx setting"},
+      {DeviceFamily::kRx, "outputPath=1", "outputPath is not a Rx setting"},
+      {DeviceFamily::kTx, "txFirmwareVersion=9", "read-only"},
+      {DeviceFamily::kRx, "txIp=1.2.3.4", "read-only"},
+      {DeviceFamily::kTx, "ipSetup=1.2.3.4", "ip=, netmask=, gateway="},
+      {DeviceFamily::kTx, "groupId=65536", "groupId"},
+      {DeviceFamily::kTx, "groupId=-1", "groupId"},
+      {DeviceFamily::kTx, "groupId=", "groupId"},
+      {DeviceFamily::kTx, "fHdKBitrate=70000", "fHdKBitrate"},
+      {DeviceFamily::kTx, "outputPath=4", "outputPath"},
+      {DeviceFamily::kTx, "downscaleFullHd=3", "downscaleFullHd"},
+      {DeviceFamily::kTx, "downscaleHd=0", "downscaleHd"},
+      {DeviceFamily::kRx, "osdMode=3", "osdMode"},
+      {DeviceFamily::kRx, "dhcpEnable=2", "dhcpEnable"},
+      {DeviceFamily::kRx, "baudrate=14400", "baudrate"},
+      {DeviceFamily::kRx, "ip=1.2.3", "ip"},
+      {DeviceFamily::kRx, "macAddress=0211aabbcc", "macAddress"},
+      {DeviceFamily::kRx, "deviceName=" + std::string(33, 'n'), "32 bytes"},
+      {DeviceFamily::kRx, "deviceName=\xE2\x82", "UTF-8"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -78,10 +78,11 @@ TEST(SetupAssignments, RefusesBadKeysAndValues) {
     EXPECT_NE(error.find(c.named), std::string::npos) << c.assignment << " -> " << error;
   }
   std::string error;
-  EXPECT_FALSE(ParseSetupAssignments(Family::kTx, {"groupId=1", "groupId=2"}, &error));
+  EXPECT_FALSE(ParseSetupAssignments(DeviceFamily::kTx, {"groupId=1", "groupId=2"}, &error));
   EXPECT_NE(error.find("more than once"), std::string::npos) << error;
   // A name of exactly 32 bytes fits.
-  EXPECT_TRUE(ParseSetupAssignments(Family::kTx, {"deviceName=" + std::string(32, 'n')}, &error));
+  EXPECT_TRUE(
+      ParseSetupAssignments(DeviceFamily::kTx, {"deviceName=" + std::string(32, 'n')}, &error));
 }
 
 }  // namespace

@@ -1,34 +1,33 @@
-#include "cli/setup_record.h"
+#include "setup/setup_record.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 #include <vector>
 
-#include "cli/request_outcome.h"
 #include "protocol/unicast_common.h"
 #include "protocol/unicast_rx.h"
 #include "protocol/unicast_tx.h"
 
-namespace lumetra::cli {
+namespace lumetra {
 namespace {
 
 using Get = std::pair<const char*, std::function<int()>>;
 
-bool RunGets(const std::vector<Get>& gets, std::string* failedRequest) {
+ReadOutcome RunGets(const std::vector<Get>& gets, ReadPolicy policy, const BeforeRequest& before) {
+  ReadOutcome outcome;
   for (const auto& [name, get] : gets) {
-    BeginRequest();
-    if (get() != 0) {
-      if (failedRequest) *failedRequest = name;
-      return false;
-    }
+    if (before) before(name);
+    if (get() == 0) continue;
+    if (outcome.failed++ == 0) outcome.firstFailed = name;
+    if (policy == ReadPolicy::kStopAtFirstFailure) break;
   }
-  return true;
+  return outcome;
 }
 
 }  // namespace
 
-bool ReadTxSetup(const Ipv4& d, TxSetupInfo& info, std::string* failedRequest) {
+ReadOutcome ReadTxSetup(const Ipv4& d, TxSetupInfo& info, ReadPolicy policy,
+                        const BeforeRequest& before) {
   std::array<uint8_t, 64> versions{};
   const std::vector<Get> gets = {
       {"IptvTxGetName", [&] { return IptvTxGetName(d, info.deviceName); }},
@@ -55,10 +54,11 @@ bool ReadTxSetup(const Ipv4& d, TxSetupInfo& info, std::string* failedRequest) {
        }},
       {"IptvTxGetStreamingMode", [&] { return IptvTxGetStreamingMode(d, info.streamingMode); }},
   };
-  return RunGets(gets, failedRequest);
+  return RunGets(gets, policy, before);
 }
 
-bool ReadRxSetup(const Ipv4& d, RxSetupInfo& info, std::string* failedRequest) {
+ReadOutcome ReadRxSetup(const Ipv4& d, RxSetupInfo& info, ReadPolicy policy,
+                        const BeforeRequest& before) {
   const std::vector<Get> gets = {
       {"IptvRxGetDhcpEnable", [&] { return IptvRxGetDhcpEnable(d, info.dhcpEnable); }},
       {"IptvRxGetIpSetup", [&] { return IptvRxGetIpSetup(d, info.ipSetup); }},
@@ -73,7 +73,7 @@ bool ReadRxSetup(const Ipv4& d, RxSetupInfo& info, std::string* failedRequest) {
        [&] { return IptvRxGetFirmwareVersion(d, info.rxFirmwareVersion); }},
       {"IptvRxGetStreamingMode", [&] { return IptvRxGetStreamingMode(d, info.streamingMode); }},
   };
-  return RunGets(gets, failedRequest);
+  return RunGets(gets, policy, before);
 }
 
-}  // namespace lumetra::cli
+}  // namespace lumetra

@@ -1,0 +1,467 @@
+#include "console/setup_page.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <algorithm>
+#include <cstring>
+
+#include "console/device_text.h"
+#include "console/hex_edit.h"
+#include "discovery/registry.h"
+#include "link/log.h"
+#include "protocol/unicast_common.h"
+#include "protocol/unicast_rx.h"
+#include "ui/app_icon.h"
+#include "ui/controls.h"
+
+namespace lumetra {
+namespace {
+
+constexpr char kNoValue[] = "-----";
+
+QString AddressText(const Ipv4& a) {
+  return QString::fromStdString(FormatIpv4(a));
+}
+
+}  // namespace
+
+QString FieldText(std::span<const uint8_t> field) {
+  const auto end = std::find(field.begin(), field.end(), uint8_t{0});
+  return QString::fromUtf8(reinterpret_cast<const char*>(field.data()),
+                           static_cast<qsizetype>(end - field.begin()));
+}
+
+int HexCharToValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
+}
+
+MacAddress MacFromText(const QString& text) {
+  std::string utf8 = WideToUtf8(text);
+  utf8.resize(std::max<size_t>(utf8.size(), 12), '\0');
+  MacAddress mac{};
+  for (size_t k = 0; k < mac.size(); ++k) {
+    mac[k] =
+        static_cast<uint8_t>(HexCharToValue(utf8[2 * k]) * 16 + HexCharToValue(utf8[2 * k + 1]));
+  }
+  return mac;
+}
+
+int BaudrateIndex(uint32_t baudrate) {
+  const auto* it = std::find(std::begin(kOfferedBaudrates), std::end(kOfferedBaudrates), baudrate);
+  return it == std::end(kOfferedBaudrates) ? 0
+                                           : static_cast<int>(it - std::begin(kOfferedBaudrates));
+}
+
+uint32_t BaudrateAt(int index) {
+  if (index < 0 || index >= static_cast<int>(std::size(kOfferedBaudrates)))
+    return kOfferedBaudrates[0];
+  return kOfferedBaudrates[index];
+}
+
+SetupPage::SetupPage(DeviceFamily family, ui::DialogTemplate t, const SetupPageIds& ids,
+                     QWidget* parent)
+    : ui::Dialog(std::move(t), parent), family_(family), ids_(ids) {}
+
+SetupPage::~SetupPage() {
+  workers_.StopAndJoin();
+}
+
+QWidget* SetupPage::CreateControl(const ui::ControlTemplate& c, QWidget* parent) {
+  if (c.id == ids_.macEdit) return ui::MakeChild<CHexEdit>(parent);
+  return nullptr;
+}
+
+bool SetupPage::OnInitDialog() {
+  if (family_ == DeviceFamily::kTx) {
+    LogLine("OnInitDialog  deviceIndex %d\n", deviceIndex);
+    LogLine("DoDataExchange \n");  // the controls are bound here
+  }
+  setWindowIcon(ui::AppIcon());
+  deviceCombo = ui::item<QComboBox>(this, ids_.deviceCombo);
+  // Choosing an entry (even the one shown) is the selection's end-OK.
+  connect(deviceCombo, &QComboBox::activated, this, [this](int) { OnSelectDevice(); });
+  InitFamilyControls();
+  deviceList = DeviceArray{};
+  SetActionButtonsEnabled(false);
+  RefreshDeviceList();
+  return true;
+}
+
+void SetupPage::OnCommand(int id) {
+  if (id == ids_.update) OnUpdateClicked();
+  if (id == ids_.reboot) OnRebootClicked();
+  if (id == ids_.upgrade) OnFirmwareUpgradeClicked();
+  if (id == ids_.factoryReset) OnFactoryResetClicked();
+}
+
+void SetupPage::OnCancel() {
+  if (family_ == DeviceFamily::kTx) LogLine("OnCancel \n");
+  StopDeviceActivity();
+  ui::Dialog::OnCancel();
+}
+
+bool SetupPage::RefreshDeviceList() {
+  DeviceArray fresh;
+  IptvGetDeviceArray(family_ == DeviceFamily::kTx ? 1 : 0, &fresh);
+  bool changed = deviceList.entryCount == 0 || deviceList.entryCount != fresh.entryCount;
+  for (int i = 0; !changed && i < fresh.entryCount; ++i) {
+    const DeviceInfo& a = deviceList.items[static_cast<size_t>(i)];
+    const DeviceInfo& b = fresh.items[static_cast<size_t>(i)];
+    changed = std::memcmp(a.name, b.name, sizeof a.name) != 0 ||
+              std::memcmp(a.ipAddress, b.ipAddress, sizeof a.ipAddress) != 0 || a.port != b.port;
+  }
+  if (changed) {
+    if (deviceList.entryCount != 0) StopStatusPoll();
+    deviceCombo->clear();
+    deviceList = std::move(fresh);
+    for (int i = 0; i < deviceList.entryCount; ++i) {
+      ui::InsertString(deviceCombo, i, Utf8ToWide(deviceList.items[static_cast<size_t>(i)]));
+    }
+    SetInitEntryDisplay();
+  }
+  if (deviceIndex >= 0) StartStatusPoll();
+  return true;
+}
+
+bool SetupPage::StopDeviceActivity() {
+  StopStatusPoll();
+  // Reboot and reset workers end here too: an owner hides or closes the page after this.
+  // Update runs on the UI thread from start to end, so none is running when this returns.
+  workers_.StopAndJoin();
+  return true;
+}
+
+bool SetupPage::ChooseDevice(const MacAddress& mac) {
+  const int index = IndexOfMac(mac);
+  if (index < 0) return false;
+  deviceCombo->setCurrentIndex(index);
+  OnSelectDevice();
+  return true;
+}
+
+void SetupPage::SetInitEntryDisplay() {
+  if (family_ == DeviceFamily::kTx) LogLine("SetInitEntryDisplay \n");
+  for (int id : {ids_.nameLabel, ids_.ipLabel, ids_.txIpLabel, ids_.lanLabel, ids_.lockLabel,
+                 ids_.hdcpLabel}) {
+    if (auto* label = ui::item<QLabel>(this, id)) label->setText(QString::fromUtf8(kNoValue));
+  }
+  ClearFamilyFields();
+  deviceIndex = -1;
+}
+
+void SetupPage::OnSelectDevice() {
+  const int sel = deviceCombo->currentIndex();
+  if (family_ == DeviceFamily::kTx) {
+    LogLine("OnCbnSelendokComboTxDeviceList  selIndex:%d, deviceIndex:%d \n", sel, deviceIndex);
+  }
+  if (sel == deviceIndex) return;
+  StopStatusPoll();
+  ReadDeviceSetup();
+  ShowDeviceSetup();
+  StartStatusPoll();
+  deviceIndex = sel;
+}
+
+DeviceInfo* SetupPage::SelectedEntry() {
+  const int sel = deviceCombo != nullptr ? deviceCombo->currentIndex() : -1;
+  if (sel < 0 || sel >= deviceList.entryCount) return nullptr;
+  return &deviceList.items[static_cast<size_t>(sel)];
+}
+
+int SetupPage::IndexOfMac(const MacAddress& mac) const {
+  for (int i = 0; i < deviceList.entryCount; ++i) {
+    if (deviceList.items[static_cast<size_t>(i)].Mac() == mac) return i;
+  }
+  return -1;
+}
+
+void SetupPage::ShowDeviceSetup() {
+  DeviceInfo* entry = SelectedEntry();
+  if (entry == nullptr) return;
+  ShowFamilyFields();
+  ui::item<QLabel>(this, ids_.ipLabel)->setText(AddressText(entry->Ip()));
+  const DeviceName name = RecordName();
+  if (std::memcmp(entry->name, name.data(), sizeof entry->name) != 0) {
+    // The device's own name wins in the page's copy (the registry is not touched here).
+    std::memcpy(entry->name, name.data(), sizeof entry->name);
+    const int index = static_cast<int>(entry - deviceList.items.data());
+    deviceCombo->removeItem(index);
+    ui::InsertString(deviceCombo, index, Utf8ToWide(*entry));
+    deviceCombo->setCurrentIndex(index);
+  }
+  ui::item<QLabel>(this, ids_.nameLabel)->setText(Utf8ToWide(*entry));
+}
+
+void SetupPage::NameWasSet(DeviceInfo& entry, const DeviceName& name) {
+  std::memcpy(entry.name, name.data(), sizeof entry.name);
+  // By hardware address: a scan since the page took its copy may have re-sorted the list.
+  IptvUpdateDeviceInfoByMac(family_ == DeviceFamily::kTx ? 1 : 0, &entry);
+  const int index = static_cast<int>(&entry - deviceList.items.data());
+  deviceCombo->removeItem(index);
+  ui::InsertString(deviceCombo, index, Utf8ToWide(entry));
+  deviceCombo->setCurrentIndex(index);
+}
+
+// --- Update ---------------------------------------------------------------------------------
+
+void SetupPage::OnUpdateClicked() {
+  DeviceInfo* entry = SelectedEntry();
+  if (entry == nullptr || busyCount > 0) return;
+  ++busyCount;
+  auto* update = ui::item<QPushButton>(this, ids_.update);
+  update->setEnabled(false);
+  // A failing set ends the Update at once: later settings are not sent, nothing is re-read.
+  if (ApplyChanges(*entry) == UpdateResult::kSent) {
+    ReadDeviceSetup();
+    ShowDeviceSetup();
+  }
+  update->setEnabled(true);  // EndUpdate
+  --busyCount;
+}
+
+// --- Status poll ----------------------------------------------------------------------------
+
+bool SetupPage::StatusPollRunning() const {
+  std::lock_guard lock(pollMutex_);
+  return pollThreadAlive_;
+}
+
+void SetupPage::StartStatusPoll() {
+  const DeviceInfo* entry = SelectedEntry();
+  std::lock_guard lock(pollMutex_);
+  ++pollGeneration_;
+  pollActive_ = entry != nullptr;
+  if (!pollActive_) return;
+  pollDevice_ = entry->Ip();
+  if (pollThreadAlive_) return;  // the running thread takes the new target at its next pass
+  pollThreadAlive_ = workers_.Start([this](std::stop_token stop) { StatusPollThread(stop); });
+}
+
+void SetupPage::StopStatusPoll() {
+  std::lock_guard lock(pollMutex_);
+  ++pollGeneration_;
+  pollActive_ = false;
+}
+
+void SetupPage::WaitStatusPollEnded() {
+  while (StatusPollRunning()) {
+    // The thread may be waiting for a hand-off to this thread; it finds its target gone.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    QThread::msleep(2);
+  }
+}
+
+bool SetupPage::PollTarget(uint64_t& generation, Ipv4& device) {
+  std::lock_guard lock(pollMutex_);
+  if (!pollActive_) {
+    pollThreadAlive_ = false;  // decided under the lock: a later start makes a new thread
+    return false;
+  }
+  generation = pollGeneration_;
+  device = pollDevice_;
+  return true;
+}
+
+bool SetupPage::PollCurrent(uint64_t generation) {
+  std::lock_guard lock(pollMutex_);
+  return pollActive_ && pollGeneration_ == generation;
+}
+
+void SetupPage::StatusPollThread(std::stop_token stop) {
+  const bool rx = family_ == DeviceFamily::kRx;
+  uint64_t shownGeneration = 0;
+  bool first = true;
+  int lastLan = 0;
+  int lastLock = 0;
+  int lastHdcp = 0;
+  Ipv4 prevTxIp = {255, 255, 255, 255};
+  while (!stop.stop_requested()) {
+    uint64_t generation = 0;
+    Ipv4 device{};
+    if (!PollTarget(generation, device)) return;
+    if (first || generation != shownGeneration) {
+      // A new target: its labels start from "no link".
+      first = false;
+      shownGeneration = generation;
+      lastLan = lastLock = lastHdcp = 0;
+      prevTxIp = {255, 255, 255, 255};
+      const bool ran = ui::Invoke(this, [&] {
+        if (!PollCurrent(generation)) return;
+        ui::item<QLabel>(this, ids_.lanLabel)->setText(QStringLiteral("Link Down"));
+        ui::item<QLabel>(this, ids_.lockLabel)->setText(QStringLiteral("Unlock"));
+        ui::item<QLabel>(this, ids_.hdcpLabel)->setText(QStringLiteral("Off"));
+        if (rx) ui::item<QLabel>(this, ids_.txIpLabel)->setText(QStringLiteral("0.0.0.0"));
+        SetActionButtonsEnabled(false);
+      });
+      if (!ran) break;
+    }
+
+    int lan = 0;
+    int lock = 0;
+    int hdcp = 0;
+    Ipv4 txIp{};
+    const bool ok =
+        IptvTxGetLanStatus(device, lan) == 0 && IptvTxGetVideoLockMode(device, lock) == 0 &&
+        IptvTxGetVideoHdcpMode(device, hdcp) == 0 && (!rx || IptvRxGetTxIp(device, txIp) == 0);
+    if (!ok) {
+      lan = lock = hdcp = 0;
+      txIp = {};
+    }
+
+    // Only what changed is written; the decisions are made here, the writes on the UI thread.
+    const bool lanChanged = lan != lastLan;
+    const bool lockChanged = lock != lastLock;
+    const bool hdcpChanged = hdcp != lastHdcp;
+    lastLan = lan;
+    lastLock = lock;
+    lastHdcp = hdcp;
+    // While the link is down the transmitter address keeps its last text.
+    const bool txIpChanged = rx && txIp != prevTxIp && lastLan != 0;
+    if (txIpChanged) prevTxIp = txIp;
+    const bool ran = ui::Invoke(this, [&] {
+      if (!PollCurrent(generation)) return;
+      if (lanChanged) {
+        ui::item<QLabel>(this, ids_.lanLabel)
+            ->setText(lan != 0 ? QStringLiteral("Link Up") : QStringLiteral("Link Down"));
+      }
+      if (lockChanged) {
+        ui::item<QLabel>(this, ids_.lockLabel)
+            ->setText(lock != 0 ? QStringLiteral("Lock") : QStringLiteral("Unlock"));
+      }
+      if (hdcpChanged) {
+        ui::item<QLabel>(this, ids_.hdcpLabel)
+            ->setText(hdcp != 0 ? QStringLiteral("On") : QStringLiteral("Off"));
+      }
+      if (txIpChanged) ui::item<QLabel>(this, ids_.txIpLabel)->setText(AddressText(txIp));
+      const bool enabled = ui::item<QPushButton>(this, ids_.update)->isEnabled();
+      if (enabled && lastLan == 0) SetActionButtonsEnabled(false);
+      // Not while a reboot or reset is under way: it starts the poll again when it is over.
+      if (!enabled && lastLan == 1 && !actionRunning_) SetActionButtonsEnabled(true);
+    });
+    if (!ran) break;
+    if (!ui::SleepFor(stop, unit_.load())) break;
+  }
+  std::lock_guard lock(pollMutex_);
+  pollThreadAlive_ = false;
+}
+
+void SetupPage::SetActionButtonsEnabled(bool enabled) {
+  for (int id : {ids_.update, ids_.reboot, ids_.upgrade, ids_.factoryReset}) {
+    ui::item<QPushButton>(this, id)->setEnabled(enabled);
+  }
+}
+
+// --- Reboot and factory reset ---------------------------------------------------------------
+
+bool SetupPage::StartAction(std::function<void(std::stop_token)> body) {
+  bool expected = false;
+  if (!actionRunning_.compare_exchange_strong(expected, true)) return false;
+  const bool started = workers_.Start([this, body = std::move(body)](std::stop_token stop) {
+    body(stop);
+    actionRunning_ = false;
+  });
+  if (!started) actionRunning_ = false;
+  return started;
+}
+
+bool SetupPage::SetCaption(int id, const QString& text) {
+  return ui::Invoke(this, [&] { ui::item<QPushButton>(this, id)->setText(text); });
+}
+
+bool SetupPage::CountDown(std::stop_token stop, int id, const QString& caption) {
+  for (int n = kCountdown; n >= 0; --n) {
+    // "Reboot(10)" .. "Reboot(0)"
+    if (!SetCaption(id, QStringLiteral("%1(%2)").arg(caption).arg(n))) return false;
+    if (!ui::SleepFor(stop, unit_.load())) return false;
+  }
+  return SetCaption(id, caption);
+}
+
+void SetupPage::OnRebootClicked() {
+  const DeviceInfo* entry = SelectedEntry();
+  if (entry == nullptr || ActionRunning()) return;
+  StopStatusPoll();
+  // The address the device comes back at is the one shown now, when the operator confirms the
+  // reboot, not whatever the field holds once the countdown is over.
+  const std::optional<Ipv4> newAddress = AddressAfterReboot();
+  SetActionButtonsEnabled(false);
+  StartAction([this, device = entry->Ip(), mac = entry->Mac(), newAddress](std::stop_token stop) {
+    RebootThread(stop, device, mac, newAddress);
+  });
+}
+
+void SetupPage::RebootThread(std::stop_token stop, Ipv4 device, MacAddress mac,
+                             std::optional<Ipv4> newAddress) {
+  const int r = family_ == DeviceFamily::kTx ? IptvTxSetReboot(device) : IptvRxSetReboot(device);
+  if (r != 0) LogLine("reboot is failed\n");
+  if (!CountDown(stop, ids_.reboot, QStringLiteral("Reboot"))) return;
+  ui::Invoke(this, [&] {
+    // By hardware address: the list may have been refreshed during the countdown.
+    const int index = IndexOfMac(mac);
+    if (newAddress && index >= 0) {
+      std::copy(newAddress->begin(), newAddress->end(),
+                deviceList.items[static_cast<size_t>(index)].ipAddress);
+    }
+    StartStatusPoll();
+  });
+}
+
+void SetupPage::OnFactoryResetClicked() {
+  const DeviceInfo* entry = SelectedEntry();
+  if (entry == nullptr || ActionRunning()) return;
+  StopStatusPoll();
+  SetActionButtonsEnabled(false);
+  StartAction([this, device = entry->Ip(), mac = entry->Mac()](std::stop_token stop) {
+    FactoryResetThread(stop, device, mac);
+  });
+}
+
+void SetupPage::FactoryResetThread(std::stop_token stop, Ipv4 device, MacAddress mac) {
+  const int r =
+      family_ == DeviceFamily::kTx ? IptvTxSetFactoryReset(device) : IptvRxSetFactoryReset(device);
+  if (r != 0) LogLine("factory reset is failed\n");
+  if (!CountDown(stop, ids_.factoryReset, QStringLiteral("Factory Reset"))) {
+    return;
+  }
+  // A reset device may come back at another address: the wait is bounded (and ends with the
+  // page), and a device that does not come back is not re-read.
+  bool back = false;
+  for (int attempt = 0; attempt < kResetWaitUnits && !back; ++attempt) {
+    int lanStatus = 0;
+    back = IptvTxGetLanStatus(device, lanStatus) == 0 && lanStatus == 1;
+    if (!back && !ui::SleepFor(stop, unit_.load())) return;
+  }
+  if (back) {
+    if (!ReadAndShowFromWorker(device, mac)) return;
+  } else {
+    LogLine("factory reset: no link status from %s, settings not re-read\n",
+            FormatIpv4(device).c_str());
+  }
+  ui::Invoke(this, [this] { StartStatusPoll(); });
+}
+
+// --- Firmware upgrade -----------------------------------------------------------------------
+
+void SetupPage::OnFirmwareUpgradeClicked() {
+  const DeviceInfo* entry = SelectedEntry();
+  if (entry == nullptr || ActionRunning()) return;
+  const Ipv4 target = entry->Ip();
+  // No status query may run beside the transfer.
+  StopStatusPoll();
+  WaitStatusPollEnded();
+  OpenUpgradeDialog(target);
+  StartStatusPoll();
+}
+
+void SetupPage::OpenUpgradeDialog(const Ipv4& target) {
+  (void)target;
+  // The family's firmware upgrade dialog is opened here, modally, with `target` as its device.
+}
+
+}  // namespace lumetra

@@ -1,0 +1,196 @@
+// What the Tx and Rx setup pages share: the device choice, the status poll, reboot with its
+// countdown, factory reset, the Firmware Upgrade button and the Update frame. The family pages
+// add their fields, their reads and their Update values.
+//
+// Workers never touch a control themselves: every control operation is handed to the UI
+// thread, and no hand-off is made while a device request (and so the link lock) is in progress.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stop_token>
+
+#include "discovery/device_info.h"
+#include "protocol/command_types.h"
+#include "setup/setup_record.h"
+#include "ui/dialog.h"
+#include "ui/invoke.h"
+#include "ui/worker_group.h"
+
+class QComboBox;
+
+namespace lumetra {
+
+// The control ids a family's template gives the shared controls.
+struct SetupPageIds {
+  int deviceCombo = 0;
+  int nameLabel = 0;  // registry name of the device
+  int ipLabel = 0;    // device address
+  int lanLabel = 0;
+  int lockLabel = 0;
+  int hdcpLabel = 0;
+  int txIpLabel = 0;  // Rx only: address of the transmitter received; 0 = none
+  int macEdit = 0;
+  int update = 0;
+  int reboot = 0;
+  int upgrade = 0;
+  int factoryReset = 0;
+};
+
+// A zero-padded text field (name, version) as text: the bytes up to the first zero byte (all
+// of them when none is zero), decoded as UTF-8.
+QString FieldText(std::span<const uint8_t> field);
+// '0'-'9', 'A'-'F', 'a'-'f' as their values; any other character 0.
+int HexCharToValue(char c);
+// The hardware address typed in a MAC edit: byte k from the UTF-8 characters 2k and 2k + 1;
+// missing characters count as 0.
+MacAddress MacFromText(const QString& text);
+// The list index of a baud rate (any other rate: 0), and the rate of a list index.
+int BaudrateIndex(uint32_t baudrate);
+uint32_t BaudrateAt(int index);
+
+class SetupPage : public ui::Dialog {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultTimeUnit{1000};
+  // Seconds of countdown after a reboot or factory reset request (eleven captions, n = 10 .. 0).
+  static constexpr int kCountdown = 10;
+  // How many time units a factory reset waits for the device to report its link up again.
+  static constexpr int kResetWaitUnits = 120;
+
+  SetupPage(DeviceFamily family, ui::DialogTemplate t, const SetupPageIds& ids,
+            QWidget* parent = nullptr);
+  ~SetupPage() override;
+
+  // Takes a fresh copy of the registry's list when it changed (the shown device is then
+  // forgotten) and restarts the status poll of a shown device. Owners call it when the
+  // registry has changed.
+  virtual bool RefreshDeviceList();
+  // Stops the status poll and any reboot or reset worker and joins them. Owners call it
+  // before they hide the page.
+  virtual bool StopDeviceActivity();
+
+  // Chooses the device with this hardware address as choosing it in the list does; false
+  // when the page's list has none.
+  bool ChooseDevice(const MacAddress& mac);
+
+  // The unit of countdowns, polls and waits: 1000 ms; tests shorten it.
+  void SetTimeUnit(std::chrono::milliseconds unit) { unit_ = unit; }
+  std::chrono::milliseconds TimeUnit() const { return unit_; }
+  int DeviceIndex() const { return deviceIndex; }
+  // A status poll thread is running (there is never more than one).
+  bool StatusPollRunning() const;
+  // A reboot or factory-reset thread is running.
+  bool ActionRunning() const { return actionRunning_; }
+
+ protected:
+  bool OnInitDialog() override;
+  // Enter neither closes the page nor presses a button.
+  void OnOK() override {}
+  void OnCancel() override;
+  void OnCommand(int id) override;
+  QWidget* CreateControl(const ui::ControlTemplate& c, QWidget* parent) override;
+
+  // The family's part of OnInitDialog: list items and text limits.
+  virtual void InitFamilyControls() = 0;
+  // The family's part of SetInitEntryDisplay.
+  virtual void ClearFamilyFields() = 0;
+  // ReadDeviceSetup: reads the selected entry's settings into the family's record (a failing
+  // get leaves its field as it was). UI thread.
+  virtual void ReadDeviceSetup() = 0;
+  // Worker: reads the settings of the device at `device` into a copy of the record, then, on
+  // the UI thread, stores and shows them while that device (`mac`) is still the selected one.
+  // False when the page is closing.
+  virtual bool ReadAndShowFromWorker(const Ipv4& device, const MacAddress& mac) = 0;
+  // The family's part of ShowDeviceSetup, and the name the device reported.
+  virtual void ShowFamilyFields() = 0;
+  virtual DeviceName RecordName() const = 0;
+  enum class UpdateResult { kNothingSent, kSent, kFailed };
+  // The family's Update steps for the selected entry: each setting whose control differs from
+  // the record is sent, in order, until one fails. A name that was set goes through NameWasSet.
+  virtual UpdateResult ApplyChanges(DeviceInfo& entry) = 0;
+  // The address the device will have after a reboot when the operator's settings make it
+  // known in advance (Tx: the address field when DHCP is off); nullopt keeps the entry's own.
+  virtual std::optional<Ipv4> AddressAfterReboot() = 0;
+
+  // For the family pages.
+  void ShowDeviceSetup();
+  template <class Info, class Read>
+  bool ReadAndShow(Info& record, const Ipv4& device, const MacAddress& mac, Read read) {
+    std::optional<Info> copy = ui::InvokeValue(this, [&] { return record; });
+    if (!copy) return false;
+    read(device, *copy);
+    return ui::Invoke(this, [&] {
+      const DeviceInfo* entry = SelectedEntry();
+      if (entry == nullptr || entry->Mac() != mac) return;
+      record = *copy;
+      ShowDeviceSetup();
+    });
+  }
+  DeviceInfo* SelectedEntry();
+  // After a successful set of the name: the page's copy, the registry entry with the same
+  // hardware address and the combo item take the new name.
+  void NameWasSet(DeviceInfo& entry, const DeviceName& name);
+  DeviceFamily Family() const { return family_; }
+  const SetupPageIds& Ids() const { return ids_; }
+
+ private:
+  void SetInitEntryDisplay();
+  void OnSelectDevice();
+  void OnUpdateClicked();
+  void OnRebootClicked();
+  void OnFactoryResetClicked();
+  void OnFirmwareUpgradeClicked();
+  // Opens the family's firmware upgrade dialog modally for the device at `target`.
+  void OpenUpgradeDialog(const Ipv4& target);
+
+  // The status poll: one thread at most, which polls the device the latest start named. A
+  // start names the selected entry (and starts the thread when none runs); a stop names none,
+  // and the thread ends at its next pass. Neither waits, so both can run anywhere.
+  void StartStatusPoll();
+  void StopStatusPoll();
+  // UI thread: waits, handling events, until the poll thread has ended.
+  void WaitStatusPollEnded();
+  void StatusPollThread(std::stop_token stop);
+  // The poll's target and generation (a new one for every start and stop); false: none.
+  bool PollTarget(uint64_t& generation, Ipv4& device);
+  bool PollCurrent(uint64_t generation);
+
+  void RebootThread(std::stop_token stop, Ipv4 device, MacAddress mac,
+                    std::optional<Ipv4> newAddress);
+  void FactoryResetThread(std::stop_token stop, Ipv4 device, MacAddress mac);
+  // Starts a reboot or reset thread; false when one runs already.
+  bool StartAction(std::function<void(std::stop_token)> body);
+  // Worker: the caption of one button.
+  bool SetCaption(int id, const QString& text);
+  // Worker: shows "caption(n)" for n = kCountdown .. 0 on a button, one unit apart, then the
+  // caption again. False when stopped.
+  bool CountDown(std::stop_token stop, int id, const QString& caption);
+  void SetActionButtonsEnabled(bool enabled);
+  int IndexOfMac(const MacAddress& mac) const;
+
+  const DeviceFamily family_;
+  const SetupPageIds ids_;
+  QComboBox* deviceCombo = nullptr;
+  DeviceArray deviceList;
+  int deviceIndex = -1;
+  int busyCount = 0;  // Update runs in progress (UI thread only)
+  std::atomic<std::chrono::milliseconds> unit_{kDefaultTimeUnit};  // read by the workers
+
+  mutable std::mutex pollMutex_;
+  bool pollActive_ = false;  // a start named a device that no stop has cleared since
+  Ipv4 pollDevice_{};
+  uint64_t pollGeneration_ = 0;
+  bool pollThreadAlive_ = false;  // the poll thread runs and has not decided to end
+  std::atomic<bool> actionRunning_{false};
+
+  // Declared last: torn down first, while the controls the workers use still exist.
+  ui::WorkerGroup workers_{this};
+};
+
+}  // namespace lumetra

@@ -1,0 +1,471 @@
+// The Tx and Rx setup pages against simulated devices: Update's values and order, the status
+// poll, reboot and factory reset with a short time unit, teardown, and the way in from the
+// scan page's lists.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <set>
+
+#include "console/device_setup_command.h"
+#include "console/device_text.h"
+#include "console/rx_setup_page.h"
+#include "console/tx_setup_page.h"
+#include "discovery/registry.h"
+#include "link/log.h"
+#include "scan_page_fixture.h"
+#include "ui/gui_test_support.h"
+#include "ui/ip_address_edit.h"
+#include "ui/modal.h"
+
+namespace lumetra::testing {
+namespace {
+
+using Tx = IPTV_Tx_SetupDlg;
+using Rx = IPTV_Rx_SetupDlg;
+using devsim::DeviceState;
+
+constexpr std::chrono::milliseconds kUnit{5};
+
+// Set requests of each family (the other identifiers the pages send are gets).
+const std::set<int32_t> kTxSets = {1, 3, 5, 7, 9, 29, 47, 257, 261, 263};
+const std::set<int32_t> kRxSets = {1, 3, 5, 7, 9, 29, 47, 257, 265};
+constexpr int32_t kGetLanStatus = 13;
+constexpr int32_t kGetName = 31;
+
+class SetupPageTest : public ScanPageTest {
+ protected:
+  void SetUp() override {
+    ScanPageTest::SetUp();
+    NewPage();
+    Scan();
+  }
+
+  static DeviceInfo Entry(bool tx, int index) {
+    return Registry(tx ? 1 : 0).items.at(static_cast<size_t>(index));
+  }
+  static size_t SimIndex(const DeviceInfo& entry) { return *Sim().FindByMac(entry.Mac()); }
+
+  template <class P>
+  std::unique_ptr<P> Open(const DeviceInfo& entry) {
+    auto page = std::make_unique<P>();
+    page->SetTimeUnit(kUnit);
+    page->EnsureCreated();
+    page->show();
+    EXPECT_TRUE(page->ChooseDevice(entry.Mac()));
+    // The poll enables the action buttons once it has seen the link up.
+    const int update = std::is_same_v<P, Tx> ? Tx::kIdUpdate : Rx::kIdUpdate;
+    EXPECT_TRUE(PumpUntil([&] { return Enabled(page.get(), update); }));
+    return page;
+  }
+
+  // The identifiers of the requests device `sim` took in over TCP, from the given set.
+  static std::vector<int32_t> Requests(size_t sim, const std::set<int32_t>& ids) {
+    std::vector<int32_t> out;
+    for (const auto& r : Commands()) {
+      if (r.tcp && r.device == sim && ids.count(r.commandId) != 0) out.push_back(r.commandId);
+    }
+    return out;
+  }
+
+  static QLineEdit* Edit(QWidget* page, int id) { return ui::item<QLineEdit>(page, id); }
+  static QComboBox* Combo(QWidget* page, int id) { return ui::item<QComboBox>(page, id); }
+  static QString Text(QWidget* page, int id) {
+    if (auto* label = ui::item<QLabel>(page, id)) return label->text();
+    return ui::item<QPushButton>(page, id)->text();
+  }
+  static bool Enabled(QWidget* page, int id) { return ui::item<QWidget>(page, id)->isEnabled(); }
+};
+
+struct FieldCase {
+  const char* what;
+  std::function<void(DeviceState&)> device;  // the device before the page reads it
+  std::function<void(QWidget&)> edit;        // what the operator changes
+  std::vector<int32_t> sets;                 // the set requests Update sends, in order
+  std::function<void(const DeviceState&)> check;
+};
+
+TEST_F(SetupPageTest, TxUpdateSendsOnlyWhatDiffersWithThePageValues) {
+  const DeviceInfo entry = Entry(true, 0);
+  const size_t sim = SimIndex(entry);
+  const auto normal = [](DeviceState& d) {
+    d.downscaleHd = 1;
+    d.baudrate = 115200;
+  };
+  const std::vector<FieldCase> cases = {
+      {"nothing changed", normal, [](QWidget&) {}, {}, nullptr},
+      {"bitrate 70000 goes as its low 16 bits",
+       normal,
+       [](QWidget& p) { Edit(&p, Tx::kIdFHdBitrate)->setText(QStringLiteral("70000")); },
+       {257},
+       [](const DeviceState& d) { EXPECT_EQ(d.bitrates[0], 4464); }},
+      {"an empty bitrate is 0",
+       [&](DeviceState& d) {
+         normal(d);
+         d.bitrates[2] = 900;
+       },
+       [](QWidget& p) { Edit(&p, Tx::kIdSdBitrate)->clear(); },
+       {257},
+       [](const DeviceState& d) { EXPECT_EQ(d.bitrates[2], 0); }},
+      {"HD downscale 0 shows HD and is sent as mode 1",
+       [&](DeviceState& d) {
+         normal(d);
+         d.downscaleHd = 0;
+       },
+       [](QWidget& p) { EXPECT_EQ(Combo(&p, Tx::kIdDownscaleHd)->currentIndex(), 0); },
+       {263},
+       [](const DeviceState& d) { EXPECT_EQ(d.downscaleHd, 1); }},
+      {"HD -> SD is mode 2, Full HD -> SD is mode 2",
+       normal,
+       [](QWidget& p) {
+         Combo(&p, Tx::kIdDownscaleHd)->setCurrentIndex(1);
+         Combo(&p, Tx::kIdDownscaleFullHd)->setCurrentIndex(2);
+       },
+       {263, 263},
+       [](const DeviceState& d) {
+         EXPECT_EQ(d.downscaleHd, 2);
+         EXPECT_EQ(d.downscaleFullHd, 2);
+       }},
+      {"an unknown baud rate shows 115200 and is sent",
+       [&](DeviceState& d) {
+         normal(d);
+         d.baudrate = 14400;
+       },
+       [](QWidget& p) { EXPECT_EQ(Combo(&p, Tx::kIdBaudrate)->currentText(), "115200"); },
+       {7},
+       [](const DeviceState& d) { EXPECT_EQ(d.baudrate, 115200u); }},
+      {"output path, group and MAC in the Update order",
+       normal,
+       [](QWidget& p) {
+         Edit(&p, Tx::kIdMac)->setText(QStringLiteral("00a0b1c2d3e4"));
+         Edit(&p, Tx::kIdGroupId)->setText(QStringLiteral("321"));
+         Combo(&p, Tx::kIdOutputPath)->setCurrentIndex(3);
+       },
+       {261, 5, 9},
+       [](const DeviceState& d) {
+         EXPECT_EQ(d.outputPath, 3);
+         EXPECT_EQ(d.groupId, 321);
+         EXPECT_EQ(d.mac, (MacAddress{0x00, 0xA0, 0xB1, 0xC2, 0xD3, 0xE4}));
+       }},
+      {"a MAC of ten characters gives 0 for the last byte",
+       normal,
+       [](QWidget& p) { Edit(&p, Tx::kIdMac)->setText(QStringLiteral("0102030405")); },
+       {9},
+       [](const DeviceState& d) {
+         EXPECT_EQ(d.mac, (MacAddress{0x01, 0x02, 0x03, 0x04, 0x05, 0x00}));
+       }},
+      {"a name over 32 bytes is cut at a whole character",
+       normal,
+       [](QWidget& p) {
+         Edit(&p, Tx::kIdName)->setText(QStringLiteral("a") + QString(16, QChar(0x00E4)));
+       },
+       {29},
+       [](const DeviceState& d) {
+         std::string cut = "a";
+         for (int i = 0; i < 15; ++i) cut += "\xC3\xA4";  // 31 bytes: a 16th would not fit
+         EXPECT_EQ(d.name, cut);
+       }},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sim().UpdateDevice(sim, c.device);
+    auto page = Open<Tx>(entry);
+    c.edit(*page);
+    Sim().ClearRequests();
+    QTest::mouseClick(ui::item<QPushButton>(page.get(), Tx::kIdUpdate), Qt::LeftButton);
+    EXPECT_EQ(Requests(sim, kTxSets), c.sets);
+    // Something sent: everything is read again; nothing sent: nothing is read.
+    EXPECT_EQ(Requests(sim, {kGetName}).size(), c.sets.empty() ? 0u : 1u);
+    if (c.check) c.check(Sim().Device(sim));
+  }
+}
+
+TEST_F(SetupPageTest, RxUpdateMapsScreenGroupAndInformationDisplay) {
+  const DeviceInfo entry = Entry(false, 1);
+  const size_t sim = SimIndex(entry);
+  const std::vector<FieldCase> cases = {
+      {"information display 7 shows Auto and is sent as 0",
+       [](DeviceState& d) {
+         d.osdMode = 7;
+         d.screenOn = true;
+       },
+       [](QWidget& p) { EXPECT_EQ(Combo(&p, Rx::kIdOsdMode)->currentIndex(), 0); },
+       {265},
+       [](const DeviceState& d) { EXPECT_EQ(d.osdMode, 0); }},
+      {"group 17ab is 17, screen off is 0",
+       [](DeviceState& d) {
+         d.osdMode = 0;
+         d.groupId = 3;
+       },
+       [](QWidget& p) {
+         Edit(&p, Rx::kIdGroupId)->setText(QStringLiteral("17ab"));
+         Combo(&p, Rx::kIdScreenMode)->setCurrentIndex(1);
+       },
+       {257, 5},
+       [](const DeviceState& d) {
+         EXPECT_FALSE(d.screenOn);
+         EXPECT_EQ(d.groupId, 17);
+       }},
+      {"letters alone give group 0, multicast is 1",
+       [](DeviceState&) {},
+       [](QWidget& p) {
+         Edit(&p, Rx::kIdGroupId)->setText(QStringLiteral("ab"));
+         Combo(&p, Rx::kIdStreamingMode)->setCurrentIndex(1);
+       },
+       {5, 47},
+       [](const DeviceState& d) {
+         EXPECT_EQ(d.groupId, 0);
+         EXPECT_TRUE(d.multicast);
+       }},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sim().UpdateDevice(sim, c.device);
+    auto page = Open<Rx>(entry);
+    c.edit(*page);
+    Sim().ClearRequests();
+    QTest::mouseClick(ui::item<QPushButton>(page.get(), Rx::kIdUpdate), Qt::LeftButton);
+    EXPECT_EQ(Requests(sim, kRxSets), c.sets);
+    if (c.check) c.check(Sim().Device(sim));
+  }
+}
+
+TEST_F(SetupPageTest, AFailingSetStopsTheLaterOnes) {
+  const DeviceInfo entry = Entry(true, 1);
+  const size_t sim = SimIndex(entry);
+  auto page = Open<Tx>(entry);
+  const uint16_t group = page->SetupInfo().groupId;
+  Edit(page.get(), Tx::kIdGroupId)->setText(QString::number(group + 1));
+  Edit(page.get(), Tx::kIdName)->setText(QStringLiteral("never sent"));
+  devsim::DeviceFaults refuse;
+  refuse.replyIdOverride = 0xFFFE;
+  Sim().SetFaults(sim, refuse);
+  Sim().ClearRequests();
+  QTest::mouseClick(ui::item<QPushButton>(page.get(), Tx::kIdUpdate), Qt::LeftButton);
+  Sim().SetFaults(sim, {});
+  EXPECT_EQ(Requests(sim, kTxSets), std::vector<int32_t>{5});
+  EXPECT_EQ(Requests(sim, {kGetName}).size(), 0u);
+  EXPECT_EQ(page->SetupInfo().groupId, group);
+  EXPECT_EQ(Edit(page.get(), Tx::kIdName)->text(), QStringLiteral("never sent"));
+}
+
+TEST_F(SetupPageTest, RenameWritesBackToTheEntryWithTheSameHardwareAddress) {
+  const DeviceInfo entry = Entry(true, 0);
+  auto page = Open<Tx>(entry);
+  // A later scan put another transmitter at the index the page's copy had.
+  DeviceInfo other = Entry(true, 1);
+  DeviceInfo moved = entry;
+  IptvUpdateDeviceInfo(1, 0, &other);
+  IptvUpdateDeviceInfo(1, 1, &moved);
+  Edit(page.get(), Tx::kIdName)->setText(QStringLiteral("Stage left"));
+  QTest::mouseClick(ui::item<QPushButton>(page.get(), Tx::kIdUpdate), Qt::LeftButton);
+  const DeviceArray reg = Registry(1);
+  EXPECT_STREQ(reg.items[1].name, "Stage left");
+  EXPECT_EQ(reg.items[0], other);
+  EXPECT_EQ(Combo(page.get(), Tx::kIdDeviceCombo)->currentText(), QStringLiteral("Stage left"));
+}
+
+TEST_F(SetupPageTest, PollShowsTransitionsAndKeepsTheTransmitterAddressWhileTheLinkIsDown) {
+  const DeviceInfo entry = Entry(false, 0);
+  const size_t sim = SimIndex(entry);
+  Sim().UpdateDevice(sim, [](DeviceState& d) {
+    d.groupId = 999;  // no simulated transmitter shares it: the stored address is reported
+    d.txIp = {10, 1, 2, 3};
+    d.lanUp = true;
+    d.videoLocked = false;
+    d.hdcp = false;
+  });
+  auto page = Open<Rx>(entry);
+  QWidget* p = page.get();
+  ASSERT_TRUE(PumpUntil([&] { return Text(p, Rx::kIdLanStatus) == "Link Up"; }));
+  EXPECT_EQ(Text(p, Rx::kIdTxIpLabel), QStringLiteral("10.1.2.3"));
+  EXPECT_TRUE(Enabled(p, Rx::kIdReboot));
+  Sim().UpdateDevice(sim, [](DeviceState& d) {
+    d.videoLocked = true;
+    d.hdcp = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return Text(p, Rx::kIdHdcp) == "On"; }));
+  EXPECT_EQ(Text(p, Rx::kIdVideoLock), QStringLiteral("Lock"));
+
+  // Refused replies: a failed poll.
+  devsim::DeviceFaults refuse;
+  refuse.replyIdOverride = 0xFFFF;
+  Sim().SetFaults(sim, refuse);
+  ASSERT_TRUE(PumpUntil([&] { return Text(p, Rx::kIdLanStatus) == "Link Down"; }));
+  EXPECT_EQ(Text(p, Rx::kIdVideoLock), QStringLiteral("Unlock"));
+  EXPECT_EQ(Text(p, Rx::kIdHdcp), QStringLiteral("Off"));
+  EXPECT_EQ(Text(p, Rx::kIdTxIpLabel), QStringLiteral("10.1.2.3"));
+  for (int id : {Rx::kIdUpdate, Rx::kIdReboot, Rx::kIdFirmwareUpgrade, Rx::kIdFactoryReset}) {
+    EXPECT_FALSE(Enabled(p, id)) << id;
+  }
+  Sim().SetFaults(sim, {});
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(p, Rx::kIdUpdate); }));
+  EXPECT_EQ(Text(p, Rx::kIdLanStatus), QStringLiteral("Link Up"));
+}
+
+TEST_F(SetupPageTest, FastReselectionLeavesOnePollOnTheLastDevice) {
+  auto page = Open<Rx>(Entry(false, 0));
+  QComboBox* combo = Combo(page.get(), Rx::kIdDeviceCombo);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 4; ++i) {
+      combo->setCurrentIndex(i);
+      emit combo->activated(i);
+    }
+  }
+  const size_t last = SimIndex(Entry(false, 3));
+  // Once the last device is polled, no poll of an earlier choice follows.
+  ASSERT_TRUE(PumpUntil([&] { return !Requests(last, {kGetLanStatus}).empty(); }));
+  Sim().ClearRequests();
+  ASSERT_TRUE(PumpUntil([&] { return Requests(last, {kGetLanStatus}).size() >= 5; }));
+  std::set<size_t> polled;
+  for (const auto& r : Commands()) {
+    if (r.commandId == kGetLanStatus) polled.insert(r.device);
+  }
+  EXPECT_EQ(polled, std::set<size_t>{last});
+  EXPECT_TRUE(page->StatusPollRunning());
+  EXPECT_EQ(page->DeviceIndex(), 3);
+}
+
+TEST_F(SetupPageTest, RebootCountsDownAndPollsTheAddressConfirmedAtItsStart) {
+  const DeviceInfo entry = Entry(true, 0);
+  const size_t sim = SimIndex(entry);
+  Sim().UpdateDevice(sim, [](DeviceState& d) {
+    d.ip = d.address;
+    d.dhcp = false;
+  });
+  const int reboots = Sim().Device(sim).rebootCount;
+  auto page = Open<Tx>(entry);
+  QWidget* p = page.get();
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(p, Tx::kIdReboot); }));
+  QTest::mouseClick(ui::item<QPushButton>(p, Tx::kIdReboot), Qt::LeftButton);
+  EXPECT_TRUE(page->ActionRunning());
+  // An edit during the countdown is not the address the device comes back at.
+  ui::item<ui::IpAddressEdit>(p, Tx::kIdIp)->SetAddress({127, 0, 1, 250});
+  ASSERT_TRUE(PumpUntil([&] { return Text(p, Tx::kIdReboot).startsWith("Reboot("); }));
+  for (int id : {Tx::kIdUpdate, Tx::kIdReboot, Tx::kIdFirmwareUpgrade, Tx::kIdFactoryReset}) {
+    EXPECT_FALSE(Enabled(p, id)) << id;
+  }
+  ASSERT_TRUE(PumpUntil([&] { return !page->ActionRunning(); }));
+  EXPECT_EQ(Text(p, Tx::kIdReboot), QStringLiteral("Reboot"));
+  EXPECT_EQ(Sim().Device(sim).rebootCount, reboots + 1);
+  // The poll asks the device at its own address (127.0.1.250 is no device) and finds it up.
+  Sim().ClearRequests();
+  EXPECT_TRUE(PumpUntil([&] { return !Requests(sim, {kGetLanStatus}).empty(); }));
+  EXPECT_TRUE(PumpUntil([&] { return Enabled(p, Tx::kIdUpdate); }));
+}
+
+TEST_F(SetupPageTest, FactoryResetRereadsTheDeviceOnceItIsBack) {
+  const DeviceInfo entry = Entry(false, 2);
+  const size_t sim = SimIndex(entry);
+  Sim().UpdateDevice(sim, [](DeviceState& d) { d.name = "Before reset"; });
+  auto page = Open<Rx>(entry);
+  QWidget* p = page.get();
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(p, Rx::kIdFactoryReset); }));
+  QTest::mouseClick(ui::item<QPushButton>(p, Rx::kIdFactoryReset), Qt::LeftButton);
+  ASSERT_TRUE(PumpUntil([&] { return Text(p, Rx::kIdFactoryReset).startsWith("Factory Reset("); }));
+  ASSERT_TRUE(PumpUntil([&] { return !page->ActionRunning(); }));
+  EXPECT_EQ(Text(p, Rx::kIdFactoryReset), QStringLiteral("Factory Reset"));
+  const std::string factoryName = Sim().FactoryState(sim).name;
+  EXPECT_EQ(Edit(p, Rx::kIdName)->text().toStdString(), factoryName);
+  EXPECT_EQ(Text(p, Rx::kIdNameLabel).toStdString(), factoryName);
+}
+
+TEST_F(SetupPageTest, FactoryResetOfADeviceThatDoesNotComeBackGivesUp) {
+  const DeviceInfo entry = Entry(true, 1);
+  const size_t sim = SimIndex(entry);
+  auto page = Open<Tx>(entry);
+  QWidget* p = page.get();
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(p, Tx::kIdFactoryReset); }));
+  devsim::DeviceFaults refuse;
+  refuse.replyIdOverride = 0xFFFE;
+  Sim().SetFaults(sim, refuse);
+  QTest::mouseClick(ui::item<QPushButton>(p, Tx::kIdFactoryReset), Qt::LeftButton);
+  ASSERT_TRUE(PumpUntil([&] { return !page->ActionRunning(); }));
+  EXPECT_TRUE(log_.Contains("factory reset is failed\n"));
+  EXPECT_TRUE(log_.Contains("settings not re-read"));
+  // The poll runs again and finds no link.
+  EXPECT_TRUE(page->StatusPollRunning());
+  EXPECT_TRUE(PumpUntil([&] { return Text(p, Tx::kIdLanStatus) == "Link Down"; }));
+  Sim().SetFaults(sim, {});
+}
+
+TEST_F(SetupPageTest, ClosingWhilePollingOrCountingDownStopsEveryWorker) {
+  for (const bool reboot : {false, true}) {
+    auto page = Open<Rx>(Entry(false, 0));
+    page->SetTimeUnit(std::chrono::milliseconds(50));
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(page.get(), Rx::kIdReboot); }));
+    if (reboot) {
+      QTest::mouseClick(ui::item<QPushButton>(page.get(), Rx::kIdReboot), Qt::LeftButton);
+      ASSERT_TRUE(page->ActionRunning());
+    }
+    page->reject();
+    EXPECT_FALSE(page->StatusPollRunning());
+    EXPECT_FALSE(page->ActionRunning());
+    EXPECT_FALSE(page->isVisible());
+    page.reset();  // and a page destroyed with its workers running
+    page = Open<Rx>(Entry(false, 1));
+    if (reboot) {
+      ASSERT_TRUE(PumpUntil([&] { return Enabled(page.get(), Rx::kIdReboot); }));
+      QTest::mouseClick(ui::item<QPushButton>(page.get(), Rx::kIdReboot), Qt::LeftButton);
+    }
+    page.reset();
+  }
+}
+
+TEST_F(SetupPageTest, EnterInAFieldPressesNoButton) {
+  const DeviceInfo entry = Entry(true, 0);
+  const size_t sim = SimIndex(entry);
+  auto page = Open<Tx>(entry);
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(page.get(), Tx::kIdUpdate); }));
+  QLineEdit* group = Edit(page.get(), Tx::kIdGroupId);
+  group->setText(QString::number(page->SetupInfo().groupId + 1));
+  group->setFocus();
+  Sim().ClearRequests();
+  QTest::keyClick(group, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(Requests(sim, kTxSets).empty());
+  EXPECT_TRUE(page->isVisible());
+}
+
+TEST_F(SetupPageTest, DeviceSetupFromTheScanListOpensThatDevice) {
+  for (const bool tx : {true, false}) {
+    SCOPED_TRACE(tx ? "Tx" : "Rx");
+    ui::ReportList& list = List(tx);
+    const int row = 1;
+    const QString mac = list.GetItemText(row, 3);
+    const QString name = list.GetItemText(row, 1);
+    int opened = 0;
+    ui::ScopedDialogObserver observer([&](QDialog& dialog) {
+      auto* page = dynamic_cast<SetupPage*>(&dialog);
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(dynamic_cast<Tx*>(page) != nullptr, tx);
+      const int combo = tx ? Tx::kIdDeviceCombo : Rx::kIdDeviceCombo;
+      EXPECT_EQ(Combo(page, combo)->currentText(), name);
+      EXPECT_GE(page->DeviceIndex(), 0);
+      EXPECT_EQ(MacText(Registry(tx ? 1 : 0).items[static_cast<size_t>(page->DeviceIndex())]), mac);
+      ++opened;
+      dialog.reject();
+    });
+    // The menu opens modally: choose its first item once it is up.
+    QTimer::singleShot(0, [] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      auto* setup = menu->findChild<QAction*>(ui::ControlName(kIdmDeviceSetup));
+      ASSERT_NE(setup, nullptr);
+      EXPECT_EQ(setup->text(), QStringLiteral("Device Setup..."));
+      menu->setActiveAction(setup);
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    const QModelIndex index = list.model()->index(row, 1);
+    emit list.customContextMenuRequested(list.visualRect(index).center());
+    EXPECT_EQ(opened, 1);
+  }
+}
+
+}  // namespace
+}  // namespace lumetra::testing

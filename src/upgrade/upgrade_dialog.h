@@ -35,10 +35,10 @@ struct UpgradeImageSlot {
 struct UpgradeFamily {
   ui::DialogTemplate dialogTemplate;
   std::vector<UpgradeImageSlot> images;
-  int progressId;
-  int labelId;
-  int maxDots;  // the "Upgrading" label shows 0 to maxDots dots
-  bool rx;      // the receiver's transfer, else the transmitter's
+  int progressId = 0;
+  int labelId = 0;
+  int maxDots = 0;  // the "Upgrading" label shows 0 to maxDots dots
+  bool rx = false;  // the receiver's transfer, else the transmitter's
 };
 
 inline constexpr char kTxFirmwareFilter[] = "Tx FW Files (*.pkg)|*.pkg|All Files (*.*)|*.*||";

@@ -8,7 +8,7 @@ out=${1:-$root/docs/scan-page.png}
 upgrade_out=${2:-$root/docs/upgrade-dialog.png}
 dir=${LUMETRA_BUILD_DIR:-$root/build-bench}
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETRA_BENCH=ON >/dev/null
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETRA_WERROR=ON -DLUMETRA_BENCH=ON >/dev/null
 cmake --build "$dir" --target ui_screenshot
 mkdir -p "$(dirname "$out")"
 QT_QPA_PLATFORM=offscreen "$root/scripts/in-netns.sh" "$dir/bin/ui_screenshot" "$out"

@@ -70,11 +70,7 @@ bool ReplyPortsFree(std::string* error) {
   for (const bool tcp : {true, false}) {
     const uint16_t port = tcp ? kConsoleTcpPort : kConsoleUdpPort;
     if (const int e = TryBind(tcp, port); e != 0) {
-      if (error) {
-        *error = "reply port " + std::to_string(port) + (tcp ? " (TCP)" : " (UDP)") +
-                 " is not available: " + std::strerror(e) +
-                 (e == EADDRINUSE ? " (another program uses it)" : "");
-      }
+      if (error) *error = ReplyPortError(tcp, e);
       return false;
     }
   }

@@ -14,15 +14,16 @@ class CellComboEditor : public QComboBox {
   void showPopup() override;
 
  signals:
-  // The drop-down list closed, by a choice or dismissed, while the editor is shown. Reported
-  // once the choice has been applied, so currentText() is the chosen item.
-  void closeUp();
+  // The drop-down list closed while the editor is shown: `chosen` when the operator picked an
+  // item (currentText() is that item), false when the list was dismissed (Escape, a click away).
+  void closeUp(bool chosen);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool closeUpQueued_ = false;
+  bool chosen_ = false;
 };
 
 }  // namespace lumetra

@@ -1,6 +1,7 @@
 #include "console/change_name_dialog.h"
 
 #include <QLineEdit>
+#include <algorithm>
 
 #include "console/message_font.h"
 #include "console/ok_dialog.h"
@@ -33,7 +34,8 @@ bool IPTV_CHANGE_NAME::OnInitDialog() {
   auto* edit = ui::item<QLineEdit>(this, kIdName);
   largeFont_ = MakeMessageFont(edit->font());
   edit->setFont(largeFont_);
-  edit->setMaxLength(kMaxNameChars);
+  // The limit is for typing: a longer preset name still shows in full (it can only get shorter).
+  edit->setMaxLength(std::max<int>(kMaxNameChars, static_cast<int>(name_.size())));
   edit->setText(name_);
   edit->setFocus();
   edit->selectAll();
@@ -42,7 +44,8 @@ bool IPTV_CHANGE_NAME::OnInitDialog() {
 
 void IPTV_CHANGE_NAME::OnOK() {
   const QString text = ui::item<QLineEdit>(this, kIdName)->text();
-  if (text.isEmpty()) {
+  // A name of blanks only shows as an empty cell: refused like an empty one.
+  if (text.trimmed().isEmpty()) {
     LogLine("name is null!!!!!\n");
     OK okMessage;
     okMessage.setTitle(QStringLiteral("warning"));

@@ -36,7 +36,7 @@ const Ipv4 pTargetIp = {255, 255, 255, 255};
 // Sends what differs between one row and the registry entry `j` (in `copy`), name first, then
 // group identifier, then device identifier; each success is written back with the changes of
 // the row made so far.
-void UpdateTxEntry(const RowTexts& row, DeviceArray& copy, int j) {
+void UpdateTxEntry(const RowTexts& row, DeviceArray& copy, int j, UpdateOutcome& outcome) {
   DeviceInfo& entry = copy.items[static_cast<size_t>(j)];
   const MacAddress mac = entry.Mac();
   const QString deviceName = Utf8ToWide(entry);
@@ -49,7 +49,9 @@ void UpdateTxEntry(const RowTexts& row, DeviceArray& copy, int j) {
     const DeviceName newDeviceName = NameFieldFromUtf8(WideToUtf8(row.name));
     if (IptvTxSetDeviceName(pTargetIp, newDeviceName, mac) < 0) {
       LogLine("IptvTxSetDeviceName error!!!\n");
+      ++outcome.failed;
     } else {
+      ++outcome.sent;
       std::memcpy(entry.name, newDeviceName.data(), sizeof entry.name);
       IptvUpdateDeviceInfo(1, j, &entry);
     }
@@ -59,7 +61,9 @@ void UpdateTxEntry(const RowTexts& row, DeviceArray& copy, int j) {
     const auto value = static_cast<uint16_t>(DecimalValue(row.group));
     if (IptvTxSetGroupId(pTargetIp, value, mac) < 0) {
       LogLine("IptvTxSetGroupId error!!!\n");
+      ++outcome.failed;
     } else {
+      ++outcome.sent;
       entry.groupId = value;
       IptvUpdateDeviceInfo(1, j, &entry);
     }
@@ -69,14 +73,16 @@ void UpdateTxEntry(const RowTexts& row, DeviceArray& copy, int j) {
     const auto value = static_cast<uint16_t>(DecimalValue(row.deviceId));
     if (IptvTxSetDeviceId(pTargetIp, value, mac) < 0) {
       LogLine("IptvTxSetDeviceId error!!!\n");
+      ++outcome.failed;
     } else {
+      ++outcome.sent;
       entry.deviceId = value;
       IptvUpdateDeviceInfo(1, j, &entry);
     }
   }
 }
 
-void UpdateRxEntry(const RowTexts& row, DeviceArray& copy, int j) {
+void UpdateRxEntry(const RowTexts& row, DeviceArray& copy, int j, UpdateOutcome& outcome) {
   DeviceInfo& entry = copy.items[static_cast<size_t>(j)];
   const MacAddress mac = entry.Mac();
   const QString deviceName = Utf8ToWide(entry);
@@ -90,7 +96,9 @@ void UpdateRxEntry(const RowTexts& row, DeviceArray& copy, int j) {
     const DeviceName newDeviceName = NameFieldFromUtf8(utf8);
     if (IptvRxSetDeviceName(pTargetIp, newDeviceName, mac) < 0) {
       LogLine("IptvRxSetDeviceName error!!!\n");
+      ++outcome.failed;
     } else {
+      ++outcome.sent;
       std::memcpy(entry.name, newDeviceName.data(), sizeof entry.name);
       IptvUpdateDeviceInfo(0, j, &entry);
     }
@@ -100,7 +108,9 @@ void UpdateRxEntry(const RowTexts& row, DeviceArray& copy, int j) {
     const auto value = static_cast<uint16_t>(DecimalValue(row.group));
     if (IptvRxSetGroupId(pTargetIp, value, mac) < 0) {
       LogLine("IptvRxSetGroupId error!!!\n");
+      ++outcome.failed;
     } else {
+      ++outcome.sent;
       entry.groupId = value;
       IptvUpdateDeviceInfo(0, j, &entry);
     }
@@ -110,7 +120,9 @@ void UpdateRxEntry(const RowTexts& row, DeviceArray& copy, int j) {
     const auto value = static_cast<uint16_t>(DecimalValue(row.deviceId));
     if (IptvRxSetDeviceId(pTargetIp, value, mac) < 0) {
       LogLine("IptvRxSetDeviceId error!!!\n");
+      ++outcome.failed;
     } else {
+      ++outcome.sent;
       entry.deviceId = value;
       IptvUpdateDeviceInfo(0, j, &entry);
     }
@@ -120,26 +132,30 @@ void UpdateRxEntry(const RowTexts& row, DeviceArray& copy, int j) {
 // Every entry of the copy with the row's hardware address is compared (the search does not
 // stop at the first); a row that matches none is skipped.
 void UpdateList(const ui::ReportList& list, DeviceArray& copy,
-                void (*updateEntry)(const RowTexts&, DeviceArray&, int)) {
+                void (*updateEntry)(const RowTexts&, DeviceArray&, int, UpdateOutcome&),
+                UpdateOutcome& outcome) {
   for (int i = 0; i < list.GetItemCount(); ++i) {
     const RowTexts row = ReadRow(list, i);
     for (int j = 0; j < copy.entryCount; ++j) {
-      if (MacText(copy.items[static_cast<size_t>(j)]) == row.mac) updateEntry(row, copy, j);
+      if (MacText(copy.items[static_cast<size_t>(j)]) == row.mac)
+        updateEntry(row, copy, j, outcome);
     }
   }
 }
 
 }  // namespace
 
-void UpdateDeviceLists(const ui::ReportList& txList, const ui::ReportList& rxList) {
+UpdateOutcome UpdateDeviceLists(const ui::ReportList& txList, const ui::ReportList& rxList) {
+  UpdateOutcome outcome;
   DeviceArray rx;
   DeviceArray tx;
   IptvGetDeviceArray(0, &rx);
   IptvGetDeviceArray(1, &tx);
-  UpdateList(txList, tx, UpdateTxEntry);
-  UpdateList(rxList, rx, UpdateRxEntry);
+  UpdateList(txList, tx, UpdateTxEntry, outcome);
+  UpdateList(rxList, rx, UpdateRxEntry, outcome);
   IptvFreeDeviceArray(rx);
   IptvFreeDeviceArray(tx);
+  return outcome;
 }
 
 }  // namespace lumetra

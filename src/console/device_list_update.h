@@ -9,8 +9,14 @@ namespace ui {
 class ReportList;
 }
 
+// How many requests an Update sent successfully and how many failed.
+struct UpdateOutcome {
+  int sent = 0;
+  int failed = 0;
+};
+
 // Rows: column 0 device identifier, 1 name, 2 group identifier, 3 hardware address text.
-// Failures are logged only; the lists are left as they are.
-void UpdateDeviceLists(const ui::ReportList& txList, const ui::ReportList& rxList);
+// Failures are logged; the lists are left as they are.
+UpdateOutcome UpdateDeviceLists(const ui::ReportList& txList, const ui::ReportList& rxList);
 
 }  // namespace lumetra

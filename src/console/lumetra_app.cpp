@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "console/console_pages.h"
+#include "console/link_check.h"
 #include "console/my_property_sheet.h"
 #include "discovery/registry.h"
 #include "link/cipher_settings.h"
@@ -44,6 +45,10 @@ bool CLumetraApp::InitInstance() {
   StartLink();
   // The registry lock, before the first scan.
   IptvCreateDeviceInfoDb();
+
+  // Reply ports held by another program, or an address not this machine's: said now, since
+  // every scan would otherwise come back empty without a word.
+  WarnAboutLinkProblems(&propertySheetDlg);
 
   const QString titleString = QStringLiteral("Corvane Control Center");
   propertySheetDlg.SetTitle(titleString);

@@ -14,6 +14,7 @@
 #include "console/setup_ip_dialog.h"
 #include "link/link.h"
 #include "ui/app_icon.h"
+#include "ui/busy_cursor.h"
 #include "ui/controls.h"
 #include "ui/ip_address_edit.h"
 #include "ui/report_list.h"
@@ -45,14 +46,22 @@ bool CLumetraDlg::OnInitDialog() {
   rx_.names = ui::item<QPlainTextEdit>(this, kIdRxNames);
   progress_ = ui::item<QProgressBar>(this, kIdProgress);
   modeCombo_ = ui::item<QComboBox>(this, kIdSelectMode);
+  statusTimer_.setSingleShot(true);
+  statusTimer_.setInterval(kStatusShownMs);
+  connect(&statusTimer_, &QTimer::timeout, this, [this] { progress_->setTextVisible(false); });
   for (ListSide* side : {&tx_, &rx_}) {
     connect(side->list, &ui::ReportList::itemClicked, this,
             [this, side](int row, int column) { OnListClick(*side, row, column); });
     connect(side->list, &ui::ReportList::itemDoubleClicked, this,
             [this, side](int row, int column) { OnListDoubleClick(*side, row, column); });
+    connect(side->list, &ui::ReportList::keyCommand, this,
+            [this, side](int row, int key) { OnListKey(*side, row, key); });
   }
 
-  ui::item<QLineEdit>(this, kIdScanTime)->setText(QStringLiteral("3"));
+  auto* scanTime = ui::item<QLineEdit>(this, kIdScanTime);
+  // At most 999 seconds: a typo cannot start a scan that never ends.
+  scanTime->setMaxLength(3);
+  scanTime->setText(QStringLiteral("3"));
   Ipv4 localIp{};
   Ipv4 subnetMask{};
   IptvGetLocalIp(localIp);
@@ -111,7 +120,29 @@ void CLumetraDlg::OnSetup(int listKind) {
 }
 
 void CLumetraDlg::OnUpdate() {
-  UpdateDeviceLists(*tx_.list, *rx_.list);
+  UpdateOutcome outcome;
+  {
+    const ui::BusyCursor busy;
+    outcome = UpdateDeviceLists(*tx_.list, *rx_.list);
+  }
+  QString text;
+  if (outcome.sent == 0 && outcome.failed == 0) {
+    text = QStringLiteral("Update: nothing changed");
+  } else if (outcome.failed == 0) {
+    text = QStringLiteral("Update: %1 change(s) sent").arg(outcome.sent);
+  } else {
+    text = QStringLiteral("Update: %1 sent, %2 failed (see the log)")
+               .arg(outcome.sent)
+               .arg(outcome.failed);
+  }
+  ShowStatus(text);
+}
+
+void CLumetraDlg::ShowStatus(const QString& text) {
+  // The result shows in the progress bar for a few seconds, unless a scan takes the bar over.
+  progress_->setFormat(text);
+  progress_->setTextVisible(true);
+  statusTimer_.start();
 }
 
 }  // namespace lumetra

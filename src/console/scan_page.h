@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <stop_token>
 
@@ -83,6 +84,8 @@ class CLumetraDlg : public ui::PropertyPage {
     QPointer<CellComboEditor> editor;
     int editorRow = -1;
     int editorColumn = -1;
+    // What the editor's cell holds: its text when the editor opened, then the last choice.
+    QString editorText;
     int nameRow = -1;
     int nameColumn = -1;
   };
@@ -107,16 +110,21 @@ class CLumetraDlg : public ui::PropertyPage {
   // In-place editing (scan_page_editing.cpp).
   void OnListClick(ListSide& side, int row, int column);
   void OnListDoubleClick(ListSide& side, int row, int column);
-  void OnEditorCloseUp(ListSide& side);
+  void OnListKey(ListSide& side, int row, int key);
+  void OnEditorCloseUp(ListSide& side, bool chosen);
   void FillEditor(ListSide& side);
 
   void OnSetup(int listKind);
   void OnUpdate();
+  // A short result text over the progress bar, for kStatusShownMs.
+  void ShowStatus(const QString& text);
 
   ListSide tx_;
   ListSide rx_;
   QProgressBar* progress_ = nullptr;
   QComboBox* modeCombo_ = nullptr;
+  static constexpr int kStatusShownMs = 4000;
+  QTimer statusTimer_;
   // Declared last: torn down first, while the controls the workers use still exist.
   ui::WorkerGroup workers_{this};
 };

@@ -35,7 +35,8 @@ void CLumetraDlg::FillEditor(ListSide& side) {
     editor->setFont(font());
     editor->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor->hide();
-    connect(editor, &CellComboEditor::closeUp, this, [this, &side] { OnEditorCloseUp(side); });
+    connect(editor, &CellComboEditor::closeUp, this,
+            [this, &side](bool chosen) { OnEditorCloseUp(side, chosen); });
     side.editor = editor;
   }
   CellComboEditor& editor = *side.editor;
@@ -62,7 +63,7 @@ void CLumetraDlg::OnListClick(ListSide& side, int row, int column) {
     LogLine("pEditCtrl->iItem %d \n", row);
     if (side.editor) {
       LogLine(side.tx ? "m_List_Tx_ComneedSave \n" : "m_List_Rx_ComneedSave \n");
-      side.list->SetItemText(side.editorRow, side.editorColumn, side.editor->currentText());
+      side.list->SetItemText(side.editorRow, side.editorColumn, side.editorText);
       side.editor->hide();
     }
     return;
@@ -76,6 +77,7 @@ void CLumetraDlg::OnListClick(ListSide& side, int row, int column) {
   FillEditor(side);
   CellComboEditor& editor = *side.editor;
   const QString text = side.list->GetItemText(row, column);
+  side.editorText = text;
   const int fieldHeight = editor.sizeHint().height();
   LogLine("top:%d, left:%d, bottom:%d ,comBoxHeight:%d\n", cell.top(), cell.left(), cell.bottom(),
           fieldHeight);
@@ -95,11 +97,25 @@ void CLumetraDlg::OnListClick(ListSide& side, int row, int column) {
   side.list->SetItemText(row, column, QString());
 }
 
-void CLumetraDlg::OnEditorCloseUp(ListSide& side) {
+void CLumetraDlg::OnEditorCloseUp(ListSide& side, bool chosen) {
   LogLine(side.tx ? "OnCbnCloseUp\n" : "OnListCbnRxCloseUp\n");
   if (!side.editor) return;
-  side.list->SetItemText(side.editorRow, side.editorColumn, side.editor->currentText());
+  // A dismissal puts the cell's own text back: the editor's current item is then only the one
+  // it started on, which may not be the cell's value at all (a value it does not offer).
+  if (chosen) side.editorText = side.editor->currentText();
+  side.list->SetItemText(side.editorRow, side.editorColumn, side.editorText);
   side.editor->hide();
+}
+
+void CLumetraDlg::OnListKey(ListSide& side, int row, int key) {
+  // The keyboard's way to the two editors of a row: F2 or Enter for the name, F4 or Space for
+  // the channel column's value list.
+  if (key == Qt::Key_F4 || key == Qt::Key_Space) {
+    side.list->scrollToItem(side.list->item(row, 2));
+    OnListClick(side, row, 2);
+  } else {
+    OnListDoubleClick(side, row, 1);
+  }
 }
 
 void CLumetraDlg::OnListDoubleClick(ListSide& side, int row, int column) {

@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "console/device_text.h"
+#include "console/link_check.h"
 #include "console/scan_page.h"
 #include "discovery/registry.h"
 #include "discovery/scan.h"
@@ -102,8 +103,13 @@ void CLumetraDlg::OnBnClickedStartScan() {
   if (pDeviceIp != pDeviceIp_org) {
     IptvLinkShutdown();
     IptvLinkStartup(pDeviceIp);
+  } else if (!LinkReplyPortProblem().empty()) {
+    // The program that held a reply port may have ended since: try to take the ports again.
+    IptvLinkShutdown();
+    IptvLinkStartup(pDeviceIp);
   }
   IptvResetReceiveState(kReplyStaleLimitMs);
+  WarnAboutLinkProblems(this);
 
   ResetCountersAndNames();
   ClearRows(tx_);
@@ -111,6 +117,8 @@ void CLumetraDlg::OnBnClickedStartScan() {
   IptvClearDeviceArray(1);
   IptvClearDeviceArray(0);
   SetScanButtonsEnabled(false);
+  statusTimer_.stop();
+  progress_->setTextVisible(false);
 
   auto run = std::make_shared<ScanRun>();
   workers_.Start([this, run](std::stop_token stop) { ScanWorker(stop, run); });

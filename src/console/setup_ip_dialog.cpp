@@ -11,6 +11,7 @@
 #include "link/link.h"
 #include "link/log.h"
 #include "protocol/broadcast_commands.h"
+#include "ui/busy_cursor.h"
 #include "ui/controls.h"
 #include "ui/ip_address_edit.h"
 
@@ -110,19 +111,29 @@ void IPTV_SETUP_IP::OnCbnSelendokComboDeviceList() {
 }
 
 void IPTV_SETUP_IP::ShowDeviceNetwork(int index) {
-  ui::item(this, kIdUpdate)->setEnabled(true);
   ui::item(this, kIdFactoryReset)->setEnabled(true);
   LogLine("tDeviceArray count:%d ,index:%d\n", deviceList.entryCount, index);
   LogLine("ShowDeviceNetwork count:%d ,index:%d\n", deviceList.entryCount, index);
 
+  const ui::BusyCursor busy;
   const MacAddress mac = deviceList.items[static_cast<size_t>(index)].Mac();
-  // A failed get leaves the member as it was; the fields show it as it stands.
-  IptvRxGetIpAddress(BroadcastTarget(), ipSetup, mac);
+  // Both reads must succeed before the fields show this device: after a failure they would
+  // still show the previous device's settings, and Update would write those here.
+  const bool read = IptvRxGetIpAddress(BroadcastTarget(), ipSetup, mac) == 0 &&
+                    IptvRxGetDhcpMode(BroadcastTarget(), dhcpEnable, mac) == 0;
+  ui::item(this, kIdUpdate)->setEnabled(read);
+  if (!read) {
+    LogLine("ShowDeviceNetwork read failed, index:%d\n", index);
+    for (const int id : {kIdIp, kIdNetmask, kIdGateway}) {
+      ui::item<ui::IpAddressEdit>(this, id)->ClearAddress();
+    }
+    ui::item<QCheckBox>(this, kIdDhcp)->setChecked(false);
+    EnableAddressFields(false);
+    return;
+  }
   ui::item<ui::IpAddressEdit>(this, kIdIp)->SetAddress(ipSetup.address);
   ui::item<ui::IpAddressEdit>(this, kIdNetmask)->SetAddress(ipSetup.mask);
   ui::item<ui::IpAddressEdit>(this, kIdGateway)->SetAddress(ipSetup.gateway);
-
-  IptvRxGetDhcpMode(BroadcastTarget(), dhcpEnable, mac);
   ui::item<QCheckBox>(this, kIdDhcp)->setChecked(dhcpEnable != 0);
   EnableAddressFields(dhcpEnable != 1);
 }
@@ -139,15 +150,25 @@ void IPTV_SETUP_IP::OnBnClickedButtonUpdate() {
   const MacAddress mac = DeviceMac();
 
   IpSetup newIpSetup;
-  newIpSetup.address = ui::item<ui::IpAddressEdit>(this, kIdIp)->Address();
-  newIpSetup.mask = ui::item<ui::IpAddressEdit>(this, kIdNetmask)->Address();
-  newIpSetup.gateway = ui::item<ui::IpAddressEdit>(this, kIdGateway)->Address();
+  const QString invalid = ReadAddressFields(newIpSetup);
+  // Fields that DHCP has disabled and that still show the device's own setup send nothing.
+  const bool addressInUse = ui::item(this, kIdIp)->isEnabled() || newIpSetup != ipSetup;
+  if (!invalid.isEmpty() && addressInUse) {
+    // A half-typed or empty address would reboot the device onto it: nothing is sent.
+    LogLine("Update refused: %s\n", invalid.toUtf8().constData());
+    ShowWarning(invalid);
+    update->setEnabled(true);
+    return;
+  }
+  const ui::BusyCursor busy;
   if (newIpSetup != ipSetup) {
     LogLine("ip change!!!\n");
     if (IptvRxSetIpAddress(BroadcastTarget(), newIpSetup, mac) < 0) {
       LogLine("IptvRxSetIpAddress error\n");
       failed = true;
     } else {
+      // What the device holds now: undoing this change later is a change again.
+      ipSetup = newIpSetup;
       addressChanged = true;
     }
   }
@@ -158,6 +179,8 @@ void IPTV_SETUP_IP::OnBnClickedButtonUpdate() {
     if (IptvRxSetDhcpMode(BroadcastTarget(), value, mac) < 0) {
       LogLine("IptvRxSetDhcpMode error\n");
       failed = true;
+    } else {
+      dhcpEnable = value;
     }
   }
 
@@ -172,13 +195,37 @@ void IPTV_SETUP_IP::OnBnClickedButtonUpdate() {
   }
 
   // A failure is in the log; success is reported only when every request succeeded.
-  if (!failed) {
-    OK okMessage;
-    okMessage.setTitle(QStringLiteral("warning"));
-    okMessage.setMessage(QStringLiteral("Update Success!"));
-    okMessage.DoModal();
-  }
+  if (!failed) ShowWarning(QStringLiteral("Update Success!"));
   update->setEnabled(true);
+}
+
+QString IPTV_SETUP_IP::ReadAddressFields(IpSetup& out) {
+  const struct {
+    int id;
+    const char* name;
+    Ipv4 IpSetup::*field;
+    bool zeroAllowed;  // no gateway is written 0.0.0.0
+  } fields[] = {{kIdIp, "IP", &IpSetup::address, false},
+                {kIdNetmask, "Netmask", &IpSetup::mask, false},
+                {kIdGateway, "Gateway", &IpSetup::gateway, true}};
+  for (const auto& f : fields) {
+    const int filled = ui::item<ui::IpAddressEdit>(this, f.id)->GetAddress(out.*f.field);
+    if (filled != 4) {
+      return QStringLiteral("%1 address is incomplete: fill in all four numbers.")
+          .arg(QLatin1String(f.name));
+    }
+    if (!f.zeroAllowed && out.*f.field == Ipv4{}) {
+      return QStringLiteral("%1 address 0.0.0.0 is not valid.").arg(QLatin1String(f.name));
+    }
+  }
+  return QString();
+}
+
+void IPTV_SETUP_IP::ShowWarning(const QString& text) {
+  OK okMessage;
+  okMessage.setTitle(QStringLiteral("warning"));
+  okMessage.setMessage(text);
+  okMessage.DoModal();
 }
 
 void IPTV_SETUP_IP::OnBnClickedButtonFactoryReset() {

@@ -41,6 +41,10 @@ class IPTV_SETUP_IP : public ui::Dialog {
   void OnBnClickedButtonUpdate();
   void OnBnClickedButtonFactoryReset();
   void EnableAddressFields(bool enable);
+  // The three address fields; an empty text when they hold a complete, usable setup, else the
+  // reason to show the operator.
+  QString ReadAddressFields(IpSetup& out);
+  static void ShowWarning(const QString& text);
   MacAddress DeviceMac() const;
 
   QComboBox* deviceCombo = nullptr;

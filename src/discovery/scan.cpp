@@ -29,8 +29,12 @@ void IptvScanDevices(int queryKind, int durationMs, const std::function<bool()>&
   for (int round = 0; round < rounds && !stopRequested(); ++round) {
     IptvSendDeviceQuery(target, rule);
     while (!stopRequested()) {
-      const int n = DataRead(false, buffer, sizeof buffer);
-      if (n <= 0) break;
+      // Only a wait that saw nothing ends the round: a stray or unusable datagram is skipped
+      // (DataRead has logged it), or one such packet would cut the scan short.
+      bool arrived = false;
+      const int n = DataRead(false, buffer, sizeof buffer, nullptr, arrived);
+      if (n <= 0 && !arrived) break;
+      if (n <= 0) continue;
       CommandSet item;
       if (AssembleReply(false, buffer, n, 0, item, nullptr) == 1 &&
           item.status == kStatusComplete && item.commandId == kDeviceQueryReplyId) {

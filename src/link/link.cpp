@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -31,6 +32,9 @@ struct LinkState {
   Socket udp;
   std::atomic<int> tcpFd{-1};
   std::atomic<int> udpFd{-1};
+  // The error of the last attempt to bind each reply port, 0 when it is this process's own.
+  std::atomic<int> tcpBindError{0};
+  std::atomic<int> udpBindError{0};
   bool lockAnnounced = false;
 };
 
@@ -39,15 +43,23 @@ LinkState& State() {
   return state;
 }
 
-Socket OpenReplySocket(bool tcp) {
+// Opens one reply socket; `bindError` receives the error that kept it from its port (0: bound).
+Socket OpenReplySocket(bool tcp, int& bindError) {
+  bindError = 0;
   Socket s(::socket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0));
   if (!s.valid()) {
+    bindError = errno;
     LogLine("Could not create socket : %d", errno);
     return s;
   }
   const int one = 1;
-  ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (!tcp) {
+  if (tcp) {
+    // A restart must not wait for the old connections' TIME_WAIT. Two listeners can never
+    // share a TCP port, so this gives nothing away.
+    ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  } else {
+    // No address reuse here: a second program could then bind the same UDP port and would be
+    // handed every answer. Without it the port is this process's alone, or the bind fails.
     // Raise the limit as far as the process may (root may exceed rmem_max).
     if (::setsockopt(s.fd(), SOL_SOCKET, SO_RCVBUFFORCE, &kUdpReceiveBuffer,
                      sizeof kUdpReceiveBuffer) != 0) {
@@ -59,6 +71,7 @@ Socket OpenReplySocket(bool tcp) {
   addr.sin_addr.s_addr = htonl(INADDR_ANY);
   addr.sin_port = htons(tcp ? kConsoleTcpPort : kConsoleUdpPort);
   if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    bindError = errno;
     LogLine(tcp ? "TCP Socket Bind failed with error code : %d"
                 : "UDP Socket Bind failed with error code : %d",
             errno);
@@ -66,7 +79,7 @@ Socket OpenReplySocket(bool tcp) {
     LogLine(tcp ? "TCP Socket Bind done\n" : "UDP Socket Bind done\n");
   }
   if (tcp) {
-    ::listen(s.fd(), kTcpListenBacklog);
+    if (::listen(s.fd(), kTcpListenBacklog) != 0 && bindError == 0) bindError = errno;
     LogLine("Waiting for TCP incoming connections...\n");
   } else {
     LogLine("Waiting for UDP incoming connections...\n");
@@ -76,10 +89,14 @@ Socket OpenReplySocket(bool tcp) {
 
 void OpenSocketsAndLock() {
   LinkState& st = State();
-  st.tcp = OpenReplySocket(true);
+  int tcpError = 0;
+  int udpError = 0;
+  st.tcp = OpenReplySocket(true, tcpError);
   st.tcpFd = st.tcp.fd();
-  st.udp = OpenReplySocket(false);
+  st.tcpBindError = tcpError;
+  st.udp = OpenReplySocket(false, udpError);
   st.udpFd = st.udp.fd();
+  st.udpBindError = udpError;
   (void)DataIo();  // the lock exists from process start; kept across restarts
   LogLine("DataIoMutex Init is Done\n");
 }
@@ -184,6 +201,32 @@ int LinkTcpReplySocket() {
 int LinkUdpReplySocket() {
   return State().udpFd;
 }
+std::string ReplyPortError(bool tcp, int error) {
+  const uint16_t port = tcp ? kConsoleTcpPort : kConsoleUdpPort;
+  return "reply port " + std::to_string(port) + (tcp ? " (TCP)" : " (UDP)") +
+         " is not available: " + std::strerror(error) +
+         (error == EADDRINUSE ? " (another program uses it)" : "");
+}
+
+bool IsLocalAddress(const Ipv4& address) {
+  if (address == Ipv4{}) return false;  // no address: devices could not answer to it
+  Socket s(::socket(AF_INET, SOCK_DGRAM, 0));
+  if (!s.valid()) return true;  // cannot tell; say nothing
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(ToHostOrder(address));
+  addr.sin_port = 0;
+  // The kernel knows its own addresses: a bind to any other fails with EADDRNOTAVAIL.
+  return ::bind(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ||
+         errno != EADDRNOTAVAIL;
+}
+
+std::string LinkReplyPortProblem() {
+  if (const int e = State().tcpBindError; e != 0) return ReplyPortError(true, e);
+  if (const int e = State().udpBindError; e != 0) return ReplyPortError(false, e);
+  return {};
+}
+
 bool LinkIsOpen() {
   return State().tcpFd >= 0 || State().udpFd >= 0;
 }
@@ -199,6 +242,8 @@ void ResetLinkStateForTests() {
   IptvLinkShutdown();
   LinkState& st = State();
   st.localIp = 0;
+  st.tcpBindError = 0;
+  st.udpBindError = 0;
   st.broadcastIp = 0;
   st.subnetMask = 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "link/ipv4.h"
 
@@ -40,6 +41,13 @@ Ipv4 LinkSubnetMask();
 int LinkTcpReplySocket();
 int LinkUdpReplySocket();
 bool LinkIsOpen();
+// Why the last start-up could not make both reply ports its own ("reply port 9012 (UDP) is not
+// available: ..."), or an empty text when it could.
+std::string LinkReplyPortProblem();
+// True when `address` is one of this machine's own, so devices can answer to it.
+bool IsLocalAddress(const Ipv4& address);
+// The text for a reply port that could not be bound with the given error number.
+std::string ReplyPortError(bool tcp, int error);
 
 // Starts the link on a given address and mask instead of the interface search:
 // startup, mask, directed broadcast address, reply reset.

@@ -122,6 +122,12 @@ void DataWrite(const Ipv4& target, bool tcp, const uint8_t* payload, int length)
 }
 
 int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer) {
+  bool arrived = false;
+  return DataRead(tcp, buffer, size, expectedTcpPeer, arrived);
+}
+
+int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer, bool& arrived) {
+  arrived = false;
   const int listenFd = tcp ? LinkTcpReplySocket() : LinkUdpReplySocket();
   if (listenFd < 0) {
     LogLine("ERROR at %s[%d]\n", "DataRead", 527);
@@ -150,6 +156,7 @@ int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer) {
         const Ipv4& want = *expectedTcpPeer;
         LogLine("reply connection from %d.%d.%d.%d refused (request went to %d.%d.%d.%d)\n",
                 from[0], from[1], from[2], from[3], want[0], want[1], want[2], want[3]);
+        arrived = true;
         return 0;
       }
       // A peer that connects and stays silent must not hold the console.
@@ -168,6 +175,7 @@ int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer) {
   }
   LogLine("\n");
   if (count < 0) return count;
+  arrived = true;
 
   // Devices send whole cipher blocks; a trailing partial block cannot be deciphered.
   const int whole = count - count % 16;

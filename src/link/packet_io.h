@@ -23,6 +23,9 @@ void DataWrite(const Ipv4& target, bool tcp, const uint8_t* payload, int length)
 // a negative count when the receive failed. With `expectedTcpPeer`, a TCP reply connection
 // from any other address is closed unread and counts as nothing received.
 int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer = nullptr);
+// As DataRead; `arrived` tells a packet that was taken in but was unusable (too short, not
+// decipherable, from the wrong peer: 0 is returned) from a wait that saw nothing at all.
+int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer, bool& arrived);
 
 // The destination DataWrite uses for a target (the broadcast rule is for UDP only).
 Ipv4 DataWriteDestination(const Ipv4& target, bool tcp);

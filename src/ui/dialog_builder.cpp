@@ -74,6 +74,12 @@ void ApplyContent(QWidget* w, const ControlTemplate& c, const QSize& size) {
     }
   } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
     group->setTitle(c.text);
+    // The title sits on the frame's top line, as the templates are laid out for: the frame
+    // starts half a text line below the box's top, so it clears the controls placed under it.
+    group->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 6px; padding: 0px 2px; }"));
   } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     edit->setText(c.text);
     edit->setAlignment(horizontal | Qt::AlignVCenter);
@@ -89,6 +95,9 @@ void ApplyContent(QWidget* w, const ControlTemplate& c, const QSize& size) {
     if ((c.style & kNoBorder) != 0) text->setFrameShape(QFrame::NoFrame);
   } else if (auto* button = qobject_cast<QPushButton*>(w)) {
     button->setText(c.text);
+    // Only a template's default button answers Enter. Left to itself the toolkit would make the
+    // first push button of a dialog the default, so Enter in any field would press it.
+    button->setAutoDefault(false);
     button->setDefault(c.kind == ControlKind::kDefButton);
   } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
     check->setText(c.text);

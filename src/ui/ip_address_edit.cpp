@@ -1,6 +1,8 @@
 #include "ui/ip_address_edit.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -97,6 +99,15 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
   if (index >= 0 && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const QLineEdit* field = fields_[static_cast<size_t>(index)];
+    // A pasted dotted address fills all four fields; anything else pastes into the field.
+    if (key->matches(QKeySequence::Paste)) {
+      const QString text = QGuiApplication::clipboard()->text().trimmed();
+      if (const auto address = ParseIpv4(text.toStdString())) {
+        SetAddress(*address);
+        FocusField(3);
+        return true;
+      }
+    }
     // A dot or a blank moves on to the next field.
     if ((key->key() == Qt::Key_Period || key->key() == Qt::Key_Space) && index < 3) {
       if (!field->text().isEmpty()) FocusField(index + 1);

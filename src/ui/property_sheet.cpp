@@ -1,5 +1,6 @@
 #include "ui/property_sheet.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -112,6 +113,7 @@ bool PropertySheet::OnInitDialog() {
     auto* button = MakeChild<QPushButton>(this, QString::fromLatin1(b.text));
     button->setObjectName(ControlName(b.id));
     button->setGeometry(QRect(QPoint(x, buttonTop), buttonSize));
+    button->setAutoDefault(false);
     button->setDefault(b.id == kIdOk);
     button->setEnabled(b.id != kIdApply);
     const int id = b.id;
@@ -125,6 +127,16 @@ bool PropertySheet::OnInitDialog() {
   tabs_->setCurrentIndex(first);
   OnTabChanged(first);
   return true;
+}
+
+void PropertySheet::keyPressEvent(QKeyEvent* event) {
+  // Escape would close the whole sheet and lose every unsent edit of its pages; only the close
+  // box (or a visible Cancel button) closes it.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  Dialog::keyPressEvent(event);
 }
 
 void PropertySheet::OnOK() {

@@ -77,6 +77,8 @@ class PropertySheet : public Dialog {
   // Commands 1 and Apply act only through visible buttons; Enter in a sheet whose OK button is
   // hidden does nothing.
   void OnCommand(int id) override;
+  // Escape does nothing; every other key as in any dialog.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnTabChanged(int index);

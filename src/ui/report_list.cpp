@@ -1,12 +1,21 @@
 #include "ui/report_list.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
 #include <algorithm>
 #include <memory>
 
 namespace lumetra::ui {
+
+namespace {
+// Room the style keeps around a cell's text (both sides together).
+constexpr int kTextMargin = 8;
+}  // namespace
 
 ReportList::ReportList(QWidget* parent) : QTableWidget(parent) {
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -77,9 +86,13 @@ void ReportList::SetRowHeight(int pixels) {
 }
 
 int ReportList::ClientWidth() const {
+  // Room is kept for the vertical scroll bar even while it is hidden: columns made to this width
+  // then still fit when enough rows arrive to bring it up, and no horizontal bar appears.
   int width = contentsRect().width();
-  if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
-    width -= verticalScrollBar()->sizeHint().width();
+  if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+    width -= verticalScrollBar()->isVisible() ? verticalScrollBar()->width()
+                                              : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  }
   return std::max(width, 0);
 }
 
@@ -92,6 +105,36 @@ std::pair<int, int> ReportList::HitTest(const QPoint& listPoint) const {
   const QModelIndex index = indexAt(listPoint - viewport()->geometry().topLeft());
   if (!index.isValid()) return {-1, -1};
   return {index.row(), index.column()};
+}
+
+bool ReportList::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QTableWidget::viewportEvent(event);
+  // A text cut off by its column shows in full as a tooltip; a text that fits shows none.
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  const QString text = index.isValid() ? index.data().toString() : QString();
+  const QRect cell = visualRect(index);
+  if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > cell.width() - kTextMargin) {
+    QToolTip::showText(help->globalPos(), text, viewport(), cell);
+  } else {
+    QToolTip::hideText();
+  }
+  return true;
+}
+
+void ReportList::keyPressEvent(QKeyEvent* event) {
+  const int row = currentRow();
+  const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const bool command =
+      modifiers == Qt::NoModifier &&
+      (event->key() == Qt::Key_F2 || event->key() == Qt::Key_F4 || event->key() == Qt::Key_Return ||
+       event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space);
+  if (!command || row < 0) {
+    QTableWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  emit keyCommand(row, event->key());
 }
 
 void ReportList::mousePressEvent(QMouseEvent* event) {

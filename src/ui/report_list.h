@@ -29,7 +29,8 @@ class ReportList : public QTableWidget {
 
   // Height of every row in pixels.
   void SetRowHeight(int pixels);
-  // Width of the area that shows the cells, in pixels.
+  // Width of the area that shows the cells, in pixels, less the vertical scroll bar's width
+  // (whether or not it is shown).
   int ClientWidth() const;
   // Rectangle of one cell in the coordinates of the list widget itself (for controls made
   // children of the list and placed over a cell).
@@ -41,8 +42,13 @@ class ReportList : public QTableWidget {
   // A click or double-click of the left button; row -1 (and column -1) outside any row.
   void itemClicked(int row, int column);
   void itemDoubleClicked(int row, int column);
+  // F2, F4, Return, Enter or Space on the current row (the key is Qt's key code).
+  void keyCommand(int row, int key);
 
  protected:
+  // Tooltips: the full text of a cell that its column cuts off.
+  bool viewportEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 };

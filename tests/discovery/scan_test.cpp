@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstring>
 #include <set>
 
@@ -10,6 +13,7 @@
 #include "discovery/registry.h"
 #include "link/link.h"
 #include "link/log.h"
+#include "link/socket.h"
 #include "protocol/process_state.h"
 #include "support/log_capture.h"
 
@@ -78,6 +82,28 @@ TEST_F(Scan, FindsEveryDeviceWithItsRecordSorted) {
       }
     }
   }
+}
+
+// Anything on the LAN may send to the reply port. Datagrams that are too short to decipher, or
+// that decipher to nothing usable, are skipped; only a wait that sees nothing ends a round.
+TEST_F(Scan, StrayDatagramsDoNotCutARoundShort) {
+  StartDevices(2, 3);
+  Socket stray(::socket(AF_INET, SOCK_DGRAM, 0));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(kConsoleUdpPort);
+  const std::vector<uint8_t> junk[] = {std::vector<uint8_t>(8, 0x41),
+                                       std::vector<uint8_t>(20, 0x42),
+                                       std::vector<uint8_t>(32, 0x43)};
+  for (const auto& bytes : junk) {
+    ASSERT_EQ(::sendto(stray.fd(), bytes.data(), bytes.size(), 0,
+                       reinterpret_cast<const sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  IptvScanDevices(2, 0);  // one round
+  EXPECT_EQ(Copy(1).entryCount, 2);
+  EXPECT_EQ(Copy(0).entryCount, 3);
 }
 
 TEST_F(Scan, RoundsFollowTheDuration) {

@@ -188,6 +188,32 @@ TEST_F(Link, FailedTcpBindStillOpensUdpAndTheLock) {
   EXPECT_TRUE(log.Contains("pTargetIp IP:127.0.0.1 \n"));
 }
 
+// A second program on a reply port, whichever starts first, never shares it silently: the link
+// says which port it could not own, and a program after the link cannot bind the port at all.
+TEST_F(Link, ReplyPortsAreOwnedOrTheProblemIsNamed) {
+  for (const bool tcp : {true, false}) {
+    SCOPED_TRACE(tcp ? "TCP" : "UDP");
+    const int type = tcp ? SOCK_STREAM : SOCK_DGRAM;
+    const uint16_t port = tcp ? kConsoleTcpPort : kConsoleUdpPort;
+    {
+      Socket squatter = Bound(type, {0, 0, 0, 0}, port);
+      IptvLinkStartup({127, 0, 0, 1});
+      const std::string problem = LinkReplyPortProblem();
+      EXPECT_NE(problem.find("reply port " + std::to_string(port)), std::string::npos) << problem;
+      EXPECT_NE(problem.find("another program uses it"), std::string::npos) << problem;
+      IptvLinkShutdown();
+    }
+    IptvLinkStartup({127, 0, 0, 1});
+    EXPECT_EQ(LinkReplyPortProblem(), "");
+    Socket late(::socket(AF_INET, type, 0));
+    const int one = 1;
+    ::setsockopt(late.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a = Addr({0, 0, 0, 0}, port);
+    EXPECT_NE(::bind(late.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    IptvLinkShutdown();
+  }
+}
+
 TEST_F(Link, ShutdownTwiceClosesNothingTheSecondTime) {
   StartLinkWithAddress({127, 0, 0, 1}, {255, 0, 0, 0});
   ASSERT_TRUE(LinkIsOpen());

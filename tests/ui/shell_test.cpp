@@ -94,7 +94,15 @@ TEST_F(ConsoleShellTest, LinkIsShutDownOnlyWhenTheSheetClosesWithCancel) {
     bool linkOpenAfter;
   } cases[] = {
       {"close box", [](ui::PropertySheet& s) { s.close(); }, false},
-      {"Escape", [](ui::PropertySheet& s) { QTest::keyClick(&s, Qt::Key_Escape); }, false},
+      // Escape would lose every unsent edit: it does nothing, only the close box closes.
+      {"Escape, then the close box",
+       [](ui::PropertySheet& s) {
+         QTest::keyClick(&s, Qt::Key_Escape);
+         QTest::keyClick(s.Tabs()->currentWidget(), Qt::Key_Escape);
+         EXPECT_TRUE(s.isVisible());
+         s.close();
+       },
+       false},
       {"result OK", [](ui::PropertySheet& s) { s.EndDialog(ui::kIdOk); }, true},
   };
   for (const auto& c : cases) {

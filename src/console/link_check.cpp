@@ -1,0 +1,37 @@
+#include "console/link_check.h"
+
+#include "link/link.h"
+#include "link/log.h"
+#include "ui/message_box.h"
+
+namespace lumetra {
+
+QString LinkProblems() {
+  QString problems;
+  if (const std::string ports = LinkReplyPortProblem(); !ports.empty()) {
+    problems += QString::fromStdString(ports) +
+                QStringLiteral(
+                    ". Close the other program (a second console or a script) and "
+                    "scan again.");
+  }
+  const Ipv4 local = LinkLocalIp();
+  if (!IsLocalAddress(local)) {
+    if (!problems.isEmpty()) problems += QLatin1Char('\n');
+    problems += QStringLiteral(
+                    "%1 is not an address of this computer: enter one of its own "
+                    "addresses under IP Address.")
+                    .arg(QString::fromStdString(FormatIpv4(local)));
+  }
+  return problems;
+}
+
+bool WarnAboutLinkProblems(QObject* context) {
+  const QString problems = LinkProblems();
+  if (problems.isEmpty()) return false;
+  LogLine("link problem: %s\n", problems.toUtf8().constData());
+  ui::ShowMessageBox(context, QMessageBox::Warning, QStringLiteral("warning"),
+                     QStringLiteral("Scans will find no devices.\n") + problems);
+  return true;
+}
+
+}  // namespace lumetra

@@ -19,4 +19,4 @@ scripts/in-netns.sh ctest --test-dir build-asan --output-on-failure
 unset ASAN_OPTIONS LSAN_OPTIONS
 export TSAN_OPTIONS=halt_on_error=1
 scripts/build.sh build-tsan -DLUMETRA_TSAN=ON -DLUMETRA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-scripts/in-netns.sh ctest --test-dir build-tsan --output-on-failure -E 'ui_layer|console_|scan_page'
+scripts/in-netns.sh ctest --test-dir build-tsan --output-on-failure -E 'ui_layer|console_|scan_page|upgrade_dialog'

@@ -1,28 +1,32 @@
 // upgrade: the firmware transfer on a worker thread, its progress on standard error every
-// 500 ms, then the result text of the final status.
-#include <cerrno>
+// 500 ms, then the result text of the final status. An interrupt (Ctrl-C) stops the transfer
+// at the next chunk or status query and ends the run with exit code 1.
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <cstring>
-#include <limits>
-#include <memory>
-#include <mutex>
-#include <optional>
+#include <ctime>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/session.h"
-#include "cli/upgrade_texts.h"
+#include "upgrade/firmware_image.h"
 #include "upgrade/firmware_transfer.h"
 #include "upgrade/upgrade_status.h"
+#include "upgrade/upgrade_texts.h"
 
 namespace lumetra::cli {
 namespace {
 
-constexpr auto kProgressInterval = std::chrono::milliseconds(500);
+// Progress lines every 500 ms; between them the run looks for its end and for an interrupt
+// every 50 ms.
+constexpr int kSlicesPerTick = 10;
+constexpr auto kSlice = std::chrono::milliseconds(50);
 constexpr int kTxFirmware = 1;
 constexpr int kEncoderFirmware = 2;
 
@@ -38,90 +42,80 @@ const char* OptionOf(FirmwareKind kind) {
   return "";
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+// Blocks SIGINT in this thread and in the threads started while it lives, so that an
+// interrupt is taken by TakeInterrupt instead of ending the process. Restores the mask at the
+// end.
+class InterruptCatcher {
+ public:
+  InterruptCatcher() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+  }
+  ~InterruptCatcher() {
+    // An interrupt that came too late to stop anything is dropped with the run.
+    TakeInterrupt(std::chrono::milliseconds(0));
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  InterruptCatcher(const InterruptCatcher&) = delete;
+  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
 
-// The whole file, or nullopt with a message.
-std::optional<std::vector<uint8_t>> ReadImage(const std::string& path, std::string* error) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    *error = "cannot open \"" + path + "\": " + std::strerror(errno);
-    return std::nullopt;
+  // Waits up to `wait` for an interrupt; true when one came.
+  bool TakeInterrupt(std::chrono::milliseconds wait) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>((wait - seconds).count() * 1000000)};
+    return sigtimedwait(&set_, nullptr, &timeout) == SIGINT;
   }
-  std::vector<uint8_t> image;
-  uint8_t buffer[65536];
-  for (;;) {
-    const size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    image.insert(image.end(), buffer, buffer + n);
-    if (image.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-      *error = "\"" + path + "\" is too large for a firmware image";
-      return std::nullopt;
-    }
-    if (n < sizeof buffer) break;
-  }
-  if (std::ferror(file.get())) {
-    *error = "cannot read \"" + path + "\": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  return image;
-}
 
-// Joins the worker when the run ends, whichever way it ends.
-struct Joined {
-  std::thread& thread;
-  ~Joined() {
-    if (thread.joinable()) thread.join();
-  }
+ private:
+  sigset_t set_{};
+  sigset_t previous_{};
 };
 
 }  // namespace
 
 int RunUpgrade(const GlobalOptions& options, const UpgradeArgs& args) {
   std::string error;
-  const auto image = ReadImage(args.file, &error);
+  const auto image = ReadFirmwareImage(args.file, &error);
   if (!image) {
     Complain(std::string(OptionOf(args.kind)) + " FILE: " + error);
     return kExitUsage;
   }
-  if (image->empty()) {
-    // A device has nothing to upgrade to, and the status queries that would follow an
-    // empty transfer need not ever end.
-    Complain(std::string(OptionOf(args.kind)) + " FILE: \"" + args.file + "\" is empty");
-    return kExitUsage;
-  }
 
+  InterruptCatcher interrupts;
   return WithLink(options, [&] {
     const bool rx = args.kind == FirmwareKind::kRx;
     UpgradeProgress progress;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
+    std::atomic<bool> done{false};
+    std::stop_source stop;
 
-    std::thread worker([&] {
+    // Joined on every way out of this block.
+    std::jthread worker([&] {
       if (rx) {
-        IptvRxUpgradeFirmware(args.device, *image, progress);
+        IptvRxUpgradeFirmware(args.device, *image, progress, stop.get_token());
       } else {
         IptvTxUpgradeFirmware(args.device,
                               args.kind == FirmwareKind::kTx ? kTxFirmware : kEncoderFirmware,
-                              *image, progress);
+                              *image, progress, stop.get_token());
       }
-      std::lock_guard lock(mutex);
       done = true;
-      ended.notify_all();
     });
-    Joined joined{worker};
 
     ProgressLabel label(rx ? kRxDialogDots : kTxDialogDots);
     std::string shown;
-    for (;;) {
+    while (!done) {
       const std::string text = label.Next(progress.upgradeStatus, progress.uploadPosition);
       if (!text.empty() && text != shown) {
         std::fprintf(stderr, "%s\n", text.c_str());
         shown = text;
       }
-      std::unique_lock lock(mutex);
-      if (ended.wait_for(lock, kProgressInterval, [&] { return done; })) break;
+      for (int slice = 0; slice < kSlicesPerTick && !done; ++slice) {
+        if (interrupts.TakeInterrupt(kSlice) && !stop.stop_requested()) {
+          Complain("interrupted: stopping the upgrade of " + FormatIpv4(args.device));
+          stop.request_stop();
+        }
+      }
     }
     worker.join();
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -27,6 +30,26 @@ constexpr size_t kImageSizeOffset = 1;
 constexpr size_t kPositionOffset = 5;
 constexpr size_t kLengthOffset = 9;
 
+// Marks the transfer as stopped when a stop was requested; true then.
+bool Stopped(const std::stop_token& stop, UpgradeProgress& progress) {
+  if (!stop.stop_requested()) return false;
+  LogLine("Firmware upgrade stopped on request\n");
+  progress.upgradeStatus = kUpgradeStopped;
+  return true;
+}
+
+// Waits between status queries; a stop request ends the wait at once.
+void PauseUnlessStopped(const std::stop_token& stop, int milliseconds) {
+  if (!stop.stop_possible()) {
+    PauseMs(milliseconds);
+    return;
+  }
+  std::mutex mutex;
+  std::condition_variable_any cv;
+  std::unique_lock lock(mutex);
+  cv.wait_for(lock, stop, std::chrono::milliseconds(milliseconds), [] { return false; });
+}
+
 int GetUpgradeStatus(const Ipv4& device, int& state) {
   const std::array<uint8_t, 1> request{0};
   std::vector<uint8_t> reply;
@@ -38,7 +61,7 @@ int GetUpgradeStatus(const Ipv4& device, int& state) {
 // Sends every chunk; false when the transfer ended here (unanswered or refused chunk).
 // `result` receives the result of the last chunk request.
 bool SendChunks(const Ipv4& device, uint8_t firmwareType, std::span<const uint8_t> image,
-                UpgradeProgress& progress, int& result) {
+                UpgradeProgress& progress, const std::stop_token& stop, int& result) {
   // The chunk is built in place in the request's value: one working buffer per transfer.
   CommandSet request;
   request.commandId = kCmdFirmwareChunk;
@@ -57,6 +80,10 @@ bool SendChunks(const Ipv4& device, uint8_t firmwareType, std::span<const uint8_
   int budget = kAttemptBudget;
   size_t position = 0;
   while (image.size() - position > 0) {
+    if (Stopped(stop, progress)) {
+      result = -1;
+      return false;
+    }
     const size_t length = std::min(image.size() - position, kFirmwareChunkSize);
     WriteU32(buffer + kPositionOffset, static_cast<uint32_t>(position));
     WriteU32(buffer + kLengthOffset, static_cast<uint32_t>(length));
@@ -67,7 +94,11 @@ bool SendChunks(const Ipv4& device, uint8_t firmwareType, std::span<const uint8_
     request.valueLength = static_cast<int32_t>(kFirmwareChunkHeader + length);
     position += length;
 
-    for (;;) {
+    for (bool retry = false;; retry = true) {
+      if (retry && Stopped(stop, progress)) {
+        result = -1;
+        return false;
+      }
       CommandSet reply;
       result = SendCommand(device, request, reply, kCmdFirmwareChunk + 1);
       if (result != 0) {
@@ -90,11 +121,14 @@ bool SendChunks(const Ipv4& device, uint8_t firmwareType, std::span<const uint8_
 
 // Queries the upgrade state every 200 ms until the device reports success or failure, or
 // stops answering within the attempt budget.
-void FollowUpgrade(const Ipv4& device, UpgradeProgress& progress, int statusBudget) {
+void FollowUpgrade(const Ipv4& device, UpgradeProgress& progress, int statusBudget,
+                   const std::stop_token& stop) {
   int budget = kAttemptBudget;
   for (;;) {
     int state = 0;
-    while (GetUpgradeStatus(device, state) != 0) {
+    for (;;) {
+      if (Stopped(stop, progress)) return;
+      if (GetUpgradeStatus(device, state) == 0) break;
       if (--budget < 1) {
         progress.upgradeStatus = kNoResponse;
         return;
@@ -103,29 +137,39 @@ void FollowUpgrade(const Ipv4& device, UpgradeProgress& progress, int statusBudg
     progress.upgradeStatus = state;
     budget = statusBudget;
     if (state == kUpgradeSucceeded || state == kUpgradeFailed) return;
-    PauseMs(kStatusPollMs);
+    PauseUnlessStopped(stop, kStatusPollMs);
   }
 }
 
 int UpgradeFirmware(const Ipv4& device, uint8_t firmwareType, std::span<const uint8_t> image,
-                    UpgradeProgress& progress, int statusBudget) {
+                    UpgradeProgress& progress, int statusBudget, const std::stop_token& stop) {
   int result = -1;
-  if (!SendChunks(device, firmwareType, image, progress, result)) return result;
-  FollowUpgrade(device, progress, statusBudget);
-  return result;
+  if (!SendChunks(device, firmwareType, image, progress, stop, result)) return result;
+  FollowUpgrade(device, progress, statusBudget, stop);
+  return progress.upgradeStatus == kUpgradeStopped ? -1 : result;
 }
 
 }  // namespace
 
 int IptvTxUpgradeFirmware(const Ipv4& device, int firmwareType, std::span<const uint8_t> image,
-                          UpgradeProgress& progress) {
+                          UpgradeProgress& progress, std::stop_token stop) {
   return UpgradeFirmware(device, static_cast<uint8_t>(firmwareType), image, progress,
-                         kTxStatusBudget);
+                         kTxStatusBudget, stop);
+}
+
+int IptvRxUpgradeFirmware(const Ipv4& device, std::span<const uint8_t> image,
+                          UpgradeProgress& progress, std::stop_token stop) {
+  return UpgradeFirmware(device, kRxFirmwareType, image, progress, kRxStatusBudget, stop);
+}
+
+int IptvTxUpgradeFirmware(const Ipv4& device, int firmwareType, std::span<const uint8_t> image,
+                          UpgradeProgress& progress) {
+  return IptvTxUpgradeFirmware(device, firmwareType, image, progress, std::stop_token{});
 }
 
 int IptvRxUpgradeFirmware(const Ipv4& device, std::span<const uint8_t> image,
                           UpgradeProgress& progress) {
-  return UpgradeFirmware(device, kRxFirmwareType, image, progress, kRxStatusBudget);
+  return IptvRxUpgradeFirmware(device, image, progress, std::stop_token{});
 }
 
 int IptvTxGetUpgradeStatus(const Ipv4& device, int& state) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <stop_token>
 
 #include "link/ipv4.h"
 
@@ -30,6 +31,15 @@ int IptvTxUpgradeFirmware(const Ipv4& device, int firmwareType, std::span<const 
                           UpgradeProgress& progress);
 int IptvRxUpgradeFirmware(const Ipv4& device, std::span<const uint8_t> image,
                           UpgradeProgress& progress);
+
+// The same, ending early when `stop` is requested: it is checked before every chunk request
+// and every status query, and ends the pause between status queries. A stopped transfer sets
+// upgradeStatus to kUpgradeStopped and returns -1. Without a stop request the transfer runs
+// exactly as above.
+int IptvTxUpgradeFirmware(const Ipv4& device, int firmwareType, std::span<const uint8_t> image,
+                          UpgradeProgress& progress, std::stop_token stop);
+int IptvRxUpgradeFirmware(const Ipv4& device, std::span<const uint8_t> image,
+                          UpgradeProgress& progress, std::stop_token stop);
 
 // One status query: 0 when reply 40 arrived (state = its first byte, untouched when the reply
 // has no value), -1 otherwise.

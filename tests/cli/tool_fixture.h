@@ -40,10 +40,11 @@ class ToolTest : public ::testing::Test {
   }
 
   // The tool with its link on 127.0.0.1/8.
-  ToolRun Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  ToolRun Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+              const std::function<void(int pid)>& whileRunning = {}) {
     std::vector<std::string> all = {"--local", "127.0.0.1", "--mask", "255.0.0.0"};
     all.insert(all.end(), args.begin(), args.end());
-    return RunProgram(LUMETRACTL_PATH, all, env);
+    return RunProgram(LUMETRACTL_PATH, all, env, whileRunning);
   }
 
   devsim::DeviceState Device(size_t i) const { return sim_->Device(i); }

@@ -1,6 +1,7 @@
 // Runs the built lumetractl as a child process and collects what it wrote.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,10 @@ struct ToolRun {
 };
 
 // Runs `program` with `args`; `env` entries (NAME=VALUE) are added to the environment.
+// `whileRunning`, when given, is called with the child's process id once it has started (to
+// send it a signal, for instance); the run then waits for the child to end.
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env = {});
+                   const std::vector<std::string>& env = {},
+                   const std::function<void(int pid)>& whileRunning = {});
 
 }  // namespace lumetra::cli::testing

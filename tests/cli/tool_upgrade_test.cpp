@@ -1,7 +1,11 @@
 // upgrade: the transfer with progress on standard error and the result text on standard
 // output.
+#include <signal.h>
+
+#include <chrono>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "tool_fixture.h"
 
@@ -73,6 +77,31 @@ TEST_F(ToolTest, UpgradeWithARefusedChunkPrintsTheRefusalAndExits1) {
   const ToolRun wrongType = Run({"upgrade", Ip(3), "--tx", file});
   EXPECT_EQ(wrongType.exitCode, 1);
   EXPECT_EQ(wrongType.out, "Invalid Firmware Type!\n");
+}
+
+// Ctrl-C while chunks travel: the transfer stops before the next chunk and the tool says so.
+TEST_F(ToolTest, UpgradeInterruptedStopsTheTransferAndExits1) {
+  sim_->SetFaults(0, {.delayMs = 150});
+  const std::string file = WriteFile("image.pkg", Image(10 * 8192));
+  const auto chunksSent = [this] {
+    size_t n = 0;
+    for (int32_t id : RequestIds(0, true)) n += id == 37 ? 1 : 0;
+    return n;
+  };
+  const ToolRun run = Run({"upgrade", Ip(0), "--tx", file}, {}, [&](int pid) {
+    while (chunksSent() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pid, SIGINT);
+  });
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.out, "Firmware Upgrade Is Stopped!\n");
+  EXPECT_NE(run.err.find("lumetractl: interrupted: stopping the upgrade of " + Ip(0)),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("lumetractl: the upgrade of " + Ip(0) + " was stopped before it ended"),
+            std::string::npos)
+      << run.err;
+  EXPECT_LT(chunksSent(), 10u);
+  for (int32_t id : RequestIds(0, true)) EXPECT_NE(id, 39);
 }
 
 TEST_F(ToolTest, UpgradeRefusesAFileItCannotUse) {

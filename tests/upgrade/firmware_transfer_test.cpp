@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "catalogue/sim_fixture.h"
@@ -186,6 +188,37 @@ TEST_P(StatusSilenceTest, EndsWith239AfterBudget) {
 INSTANTIATE_TEST_SUITE_P(Families, StatusSilenceTest,
                          ::testing::Values(SilenceCase{"Rx", kRx, 10}, SilenceCase{"Tx", kTx, 5}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A stop asked for while a chunk is on its way ends the transfer before the next request; no
+// status query follows. The device answers slowly, so the stop comes while chunk 1 travels.
+TEST_F(FirmwareTransferTest, StopRequestEndsTransferBetweenChunks) {
+  SetFaults(kTx, {.delayMs = 150});
+  const Bytes image = Image(5 * 8192);
+  std::stop_source stop;
+  std::jthread stopper([&] {
+    while (progress_.uploadPosition.load() < 8192) std::this_thread::yield();
+    stop.request_stop();
+  });
+  EXPECT_EQ(IptvTxUpgradeFirmware(Address(kTx), 1, image, progress_, stop.get_token()), -1);
+  EXPECT_EQ(progress_.upgradeStatus.load(), kUpgradeStopped);
+  EXPECT_EQ(progress_.uploadPosition.load(), 8192);
+  EXPECT_EQ(RequestsTo(kTx, kCmdFirmwareChunk).size(), 2u);
+  EXPECT_TRUE(RequestsTo(kTx, kCmdUpgradeStatus).empty());
+}
+
+// Stopped while following the device's upgrade: the wait between status queries ends at once.
+TEST_F(FirmwareTransferTest, StopRequestEndsTheFollowingOfTheUpgrade) {
+  std::stop_source stop;
+  std::jthread stopper([&] {
+    while (RequestsTo(kRx, kCmdUpgradeStatus).empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop.request_stop();
+  });
+  EXPECT_EQ(IptvRxUpgradeFirmware(Address(kRx), Image(100), progress_, stop.get_token()), -1);
+  EXPECT_EQ(progress_.upgradeStatus.load(), kUpgradeStopped);
+  EXPECT_EQ(RequestsTo(kRx, kCmdUpgradeStatus).size(), 1u);
+}
 
 TEST_F(FirmwareTransferTest, WorkingBufferNotAllocatedEndsWith238) {
   const Ipv4 device = Address(kRx);

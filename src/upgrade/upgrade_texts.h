@@ -1,5 +1,5 @@
-// Texts of a firmware upgrade on the command line: the progress label the upgrade dialogs
-// show, the result text of a final status, and the message that says what went wrong.
+// Texts of a firmware upgrade, shared by the upgrade dialogs and the command-line tool: the
+// progress label, the result text of a final status, and the message that says what went wrong.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +7,11 @@
 
 #include "link/ipv4.h"
 
-namespace lumetra::cli {
+namespace lumetra {
 
-// The dialogs' status label, one call per 500 ms tick: "Uploading - (%d Byte)" while
-// chunks go, "Upgrading" with a row of dots that grows by one per tick (0 to maxDots, then
-// from 0 again) while the device upgrades, "" for any other status.
+// The status label, one call per monitor tick: "Uploading - (%d Byte)" while chunks go,
+// "Upgrading" with a row of dots that grows by one per tick (0 to maxDots, then from 0 again)
+// while the device upgrades, "" for any other status.
 class ProgressLabel {
  public:
   explicit ProgressLabel(int maxDots) : maxDots_(maxDots) {}
@@ -25,12 +25,12 @@ class ProgressLabel {
 inline constexpr int kTxDialogDots = 9;
 inline constexpr int kRxDialogDots = 17;
 
-// The upgrade dialogs' message for a final status; for a code they have no message for,
-// "Unknown Upgrade Result (code N)".
+// The message for a final status as the "Upgrade Result" box shows it; for a code without a
+// message, "Unknown Upgrade Result (code N)".
 std::string UpgradeResultText(int32_t status);
 
 // What failed, naming the request: for every final status but success.
 std::string UpgradeFailure(int32_t status, int32_t uploadPosition, const Ipv4& device,
                            const char* statusRequest);
 
-}  // namespace lumetra::cli
+}  // namespace lumetra

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "cli/upgrade_texts.h"
 #include "upgrade/upgrade_status.h"
+#include "upgrade/upgrade_texts.h"
 
-namespace lumetra::cli {
+namespace lumetra {
 namespace {
 
 TEST(ProgressLabel, UploadingShowsTheChunkPosition) {
@@ -52,4 +52,4 @@ TEST(UpgradeTexts, ResultTextAndFailureNameTheOutcome) {
 }
 
 }  // namespace
-}  // namespace lumetra::cli
+}  // namespace lumetra

@@ -1,10 +1,10 @@
-#include "cli/upgrade_texts.h"
+#include "upgrade/upgrade_texts.h"
 
 #include <cstdio>
 
 #include "upgrade/upgrade_status.h"
 
-namespace lumetra::cli {
+namespace lumetra {
 
 std::string ProgressLabel::Next(int32_t status, int32_t uploadPosition) {
   if (status == kUpgradeUploading) {
@@ -22,6 +22,7 @@ std::string ProgressLabel::Next(int32_t status, int32_t uploadPosition) {
 
 std::string UpgradeResultText(int32_t status) {
   if (const UpgradeStatusMessage* m = FindUpgradeStatusMessage(status)) return m->text;
+  if (status == kUpgradeStopped) return "Firmware Upgrade Is Stopped!";
   return "Unknown Upgrade Result (code " + std::to_string(status) + ")";
 }
 
@@ -39,10 +40,13 @@ std::string UpgradeFailure(int32_t status, int32_t uploadPosition, const Ipv4& d
       return "no answer to " + chunk + " from " + ip;
     case kNoResponse:
       return "no answer to " + std::string(statusRequest) + " from " + ip;
+    case kUpgradeStopped:
+      return "the upgrade of " + ip + " was stopped before it ended (last " + chunk +
+             "); what the device holds now is unknown";
     default:
       return chunk + " refused by " + ip + " with code " + std::to_string(status) + ": " +
              UpgradeResultText(status);
   }
 }
 
-}  // namespace lumetra::cli
+}  // namespace lumetra

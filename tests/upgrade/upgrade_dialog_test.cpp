@@ -1,0 +1,342 @@
+// The upgrade dialogs against simulated devices: real widgets offscreen, driven by control id,
+// with the file dialog and the message boxes answered from inside their own loops. The monitor
+// ticks every 10 ms instead of 500 ms.
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devsim/console_fixture.h"
+#include "protocol/codec.h"
+#include "ui/controls.h"
+#include "ui/dialog_script.h"
+#include "ui/gui_test_support.h"
+#include "upgrade/firmware_transfer.h"
+#include "upgrade/rx_upgrade_dialog.h"
+#include "upgrade/tx_upgrade_dialog.h"
+
+namespace lumetra::testing {
+namespace {
+
+using Tx = CTxUpgradeDialog;
+using Rx = CRxUpgradeDialog;
+using devsim::testing::Bytes;
+
+constexpr auto kTick = std::chrono::milliseconds(10);
+constexpr size_t kTxDevice = 0;
+constexpr size_t kRxDevice = 2;  // after the two transmitters
+
+Bytes Image(size_t size) {
+  Bytes b(size);
+  for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return b;
+}
+
+// What the operator sees change: the label's texts (repeats left out) and the bar.
+struct Watcher {
+  QStringList labels;
+  std::vector<int> values;
+  int maximum = -1;
+
+  void Attach(UpgradeDialog& d, int barId) {
+    d.EnsureCreated();
+    QObject::connect(&d, &UpgradeDialog::statusTextChanged, [this](const QString& t) {
+      if (labels.isEmpty() || labels.back() != t) labels << t;
+    });
+    auto* bar = ui::item<QProgressBar>(&d, barId);
+    QObject::connect(bar, &QProgressBar::valueChanged, [this, bar](int v) {
+      values.push_back(v);
+      maximum = bar->maximum();
+    });
+  }
+};
+
+class UpgradeDialogTest : public devsim::testing::ConsoleFixture {
+ protected:
+  void TearDown() override {
+    for (const std::string& f : files_) std::remove(f.c_str());
+    ConsoleFixture::TearDown();
+  }
+
+  std::string WriteImage(const std::string& name, const Bytes& bytes) {
+    std::string path = ::testing::TempDir();  // as the file dialog gives it back: one slash
+    if (path.back() != '/') path += '/';
+    path += name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    files_.push_back(path);
+    return path;
+  }
+
+  size_t Chunks(size_t device, int32_t id = kCmdFirmwareChunk) {
+    size_t n = 0;
+    for (const auto& r : sim_->Requests()) n += r.device == device && r.commandId == id ? 1 : 0;
+    return n;
+  }
+
+  // The file dialog that opens next takes `path`; its filters are checked.
+  static ui::DialogScript::Step Choose(const std::string& path, const QStringList& filters) {
+    return [path, filters](QDialog& d) {
+      auto* files = qobject_cast<QFileDialog*>(&d);
+      ASSERT_NE(files, nullptr);
+      EXPECT_EQ(files->nameFilters(), filters);
+      EXPECT_EQ(files->fileMode(), QFileDialog::ExistingFile);
+      files->selectFile(QString::fromStdString(path));
+      d.accept();
+    };
+  }
+
+  // The message box that opens next: its title, text and icon are checked, then OK closes it.
+  static ui::DialogScript::Step Box(const QString& title, const QString& text,
+                                    QMessageBox::Icon icon) {
+    return [title, text, icon](QDialog& d) {
+      auto* box = qobject_cast<QMessageBox*>(&d);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowTitle(), title);
+      EXPECT_EQ(box->text(), text);
+      EXPECT_EQ(box->icon(), icon);
+      EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+      EXPECT_EQ(box->parent(), nullptr);
+      ui::ClickMessageBoxButton(d, QMessageBox::Ok);
+    };
+  }
+
+  std::vector<std::string> files_;
+};
+
+const QStringList kTxFilters = {QStringLiteral("Tx FW Files (*.pkg)"),
+                                QStringLiteral("All Files (*)")};
+const QStringList kEncoderFilters = {QStringLiteral("Encoder FW Files (*.bin)"),
+                                     QStringLiteral("All Files (*)")};
+
+// A 10000-byte image to a transmitter, twice in one modal run: the bar spans the image, the
+// label shows both chunks and the device upgrading, the result box says success, then the bar
+// returns to 0 and the label is cleared. Replies come slowly enough for each state to last
+// several ticks.
+TEST_F(UpgradeDialogTest, TxUpgradeShowsProgressThenTheResult) {
+  sim_->SetFaults(kTxDevice, {.delayMs = 100});
+  const Bytes image = Image(10000);
+  const std::string path = WriteImage("tx.pkg", image);
+  Tx dialog;
+  dialog.setTargetIp(sim_->Device(kTxDevice).address);
+  dialog.setMonitorInterval(kTick);
+  Watcher watcher;
+  watcher.Attach(dialog, Tx::kIdProgress);
+
+  const QString success = QStringLiteral("Firmware Upgrade Is Success!");
+  ui::DialogScript script;
+  script
+      .Then([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Tx Upgrade"));
+        EXPECT_FALSE(ui::item(&d, Tx::kIdUpgradeTx)->isEnabled());
+        EXPECT_FALSE(ui::item(&d, Tx::kIdUpgradeEncoder)->isEnabled());
+        EXPECT_TRUE(ui::ClickButton(d, Tx::kIdChooseTx));
+        EXPECT_EQ(ui::item<QLineEdit>(&d, Tx::kIdTxPath)->text(), QString::fromStdString(path));
+        EXPECT_TRUE(ui::item(&d, Tx::kIdUpgradeTx)->isEnabled());
+        EXPECT_FALSE(ui::item(&d, Tx::kIdUpgradeEncoder)->isEnabled());
+        // Typed text is not the chosen file.
+        ui::item<QLineEdit>(&d, Tx::kIdTxPath)->setText(QStringLiteral("/elsewhere.pkg"));
+        for (int round = 0; round < 2; ++round) {
+          SCOPED_TRACE(round);
+          watcher.labels.clear();
+          watcher.values.clear();
+          EXPECT_TRUE(ui::ClickButton(d, Tx::kIdUpgradeTx));
+          EXPECT_TRUE(dialog.IsUpgradeRunning());
+          EXPECT_TRUE(PumpUntil([&] { return !dialog.IsUpgradeRunning(); }));
+          ASSERT_GE(watcher.labels.size(), 4);
+          EXPECT_EQ(watcher.labels[0], QStringLiteral("Uploading - (0 Byte)"));
+          EXPECT_EQ(watcher.labels[1], QStringLiteral("Uploading - (8192 Byte)"));
+          // "Upgrading" with one more dot each tick, from none.
+          for (qsizetype i = 2; i + 1 < watcher.labels.size(); ++i) {
+            EXPECT_EQ(watcher.labels[i],
+                      QStringLiteral("Upgrading") + QString((i - 2) % 10, QLatin1Char('.')));
+          }
+          EXPECT_EQ(watcher.labels.back(), QString());
+          EXPECT_EQ(watcher.values.back(), 0);
+          EXPECT_NE(std::find(watcher.values.begin(), watcher.values.end(), 8192),
+                    watcher.values.end());
+          EXPECT_EQ(sim_->Device(kTxDevice).upgrade.image, image);
+          EXPECT_EQ(sim_->Device(kTxDevice).upgrade.firmwareType, 1);
+        }
+        d.reject();
+      })
+      .Then(Choose(path, kTxFilters))
+      .Then(Box(QStringLiteral("Upgrade Result"), success, QMessageBox::Information))
+      .Then(Box(QStringLiteral("Upgrade Result"), success, QMessageBox::Information));
+  EXPECT_EQ(dialog.DoModal(), ui::kIdCancel);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_EQ(watcher.maximum, 10000);
+}
+
+TEST_F(UpgradeDialogTest, EncoderImageAloneEnablesOnlyItsButtonAndGoesAsType2) {
+  const Bytes image = Image(100);
+  const std::string path = WriteImage("encoder.bin", image);
+  Tx dialog;
+  dialog.setTargetIp(sim_->Device(kTxDevice).address);
+  dialog.setMonitorInterval(kTick);
+  dialog.show();
+  ui::DialogScript script;
+  script.Then(Choose(path, kEncoderFilters))
+      .Then(Box(QStringLiteral("Upgrade Result"), QStringLiteral("Firmware Upgrade Is Success!"),
+                QMessageBox::Information));
+  EXPECT_TRUE(ui::ClickButton(dialog, Tx::kIdChooseEncoder));
+  EXPECT_FALSE(ui::item(&dialog, Tx::kIdUpgradeTx)->isEnabled());
+  EXPECT_TRUE(ui::ClickButton(dialog, Tx::kIdUpgradeEncoder));
+  EXPECT_TRUE(PumpUntil([&] { return !dialog.IsUpgradeRunning(); }));
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(sim_->Device(kTxDevice).upgrade.firmwareType, 2);
+  EXPECT_EQ(sim_->Device(kTxDevice).upgrade.image, image);
+}
+
+// Every final status of a receiver's upgrade ends in one "Upgrade Result" box, a code the
+// dialog has no message for included; all in one dialog, one upgrade after the other.
+TEST_F(UpgradeDialogTest, RxFinalStatusesEndInTheirResultBox) {
+  const std::string path = WriteImage("rx.pkg", Image(3000));
+  const struct {
+    devsim::DeviceFaults faults;
+    const char* text;
+    QMessageBox::Icon icon;
+  } cases[] = {
+      {{}, "Firmware Upgrade Is Success!", QMessageBox::Information},
+      {{.upgradeFails = true}, "Firmware Upgrade Is Failed!", QMessageBox::Critical},
+      {{.replyIdOverride = 0xFFFE}, "Firmware Upload Is Failed!", QMessageBox::Critical},
+      {{.statusAnswersBeforeSilence = 0}, "No Response From Target System!", QMessageBox::Critical},
+      {{.refuseChunkIndex = 0, .refuseCode = 240}, "Invalid Firmware Type!", QMessageBox::Critical},
+      {{.refuseChunkIndex = 0, .refuseCode = 241}, "Invalid Firmware Size!", QMessageBox::Critical},
+      {{.refuseChunkIndex = 0, .refuseCode = 242}, "Wrong Upload Position!", QMessageBox::Critical},
+      {{.refuseChunkIndex = 0, .refuseCode = 243}, "Invalid Write Size!", QMessageBox::Critical},
+      {{.refuseChunkIndex = 0, .refuseCode = 255},
+       "Target Device Memory Allocation Is Failed!",
+       QMessageBox::Critical},
+      // A refusal code without a message, and one that looks like "in progress".
+      {{.refuseChunkIndex = 0, .refuseCode = 7},
+       "Unknown Upgrade Result (code 7)",
+       QMessageBox::Critical},
+      {{.refuseChunkIndex = 0, .refuseCode = 1},
+       "Unknown Upgrade Result (code 1)",
+       QMessageBox::Critical},
+  };
+  Rx dialog;
+  dialog.setTargetIp(sim_->Device(kRxDevice).address);
+  dialog.setMonitorInterval(kTick);
+  dialog.show();
+  {
+    ui::DialogScript choose;
+    choose.Then(Choose(path, kTxFilters));
+    EXPECT_TRUE(ui::ClickButton(dialog, Rx::kIdChoose));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    sim_->SetFaults(kRxDevice, c.faults);
+    ui::DialogScript script;
+    script.Then(Box(QStringLiteral("Upgrade Result"), QString::fromLatin1(c.text), c.icon));
+    EXPECT_TRUE(ui::ClickButton(dialog, Rx::kIdUpgrade));
+    EXPECT_TRUE(PumpUntil([&] { return !dialog.IsUpgradeRunning(); }));
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.Unexpected(), 0);
+    EXPECT_EQ(ui::item<QProgressBar>(&dialog, Rx::kIdProgress)->value(), 0);
+  }
+}
+
+// The file chosen is checked at once, and read again when the upgrade starts: an empty or
+// unreadable image never starts an upgrade, and the operator is told why.
+TEST_F(UpgradeDialogTest, UnusableImageDoesNotStart) {
+  const std::string empty = WriteImage("empty.pkg", {});
+  const std::string good = WriteImage("good.pkg", Image(100));
+  Rx dialog;
+  dialog.setTargetIp(sim_->Device(kRxDevice).address);
+  dialog.setMonitorInterval(kTick);
+  dialog.show();
+  ui::DialogScript script;
+  script.Then(Choose(empty, kTxFilters))
+      .Then(Box(QStringLiteral("Rx Upgrade"),
+                QStringLiteral("This file cannot be used as a firmware image: \"") +
+                    QString::fromStdString(empty) + QStringLiteral("\" is empty"),
+                QMessageBox::Warning))
+      .Then(Choose(good, kTxFilters))
+      .Then(Box(QStringLiteral("Rx Upgrade"),
+                QStringLiteral("The upgrade did not start: \"") + QString::fromStdString(good) +
+                    QStringLiteral("\" is empty"),
+                QMessageBox::Warning));
+  EXPECT_TRUE(ui::ClickButton(dialog, Rx::kIdChoose));
+  EXPECT_FALSE(ui::item(&dialog, Rx::kIdUpgrade)->isEnabled());
+  EXPECT_TRUE(ui::ClickButton(dialog, Rx::kIdChoose));
+  ASSERT_TRUE(ui::item(&dialog, Rx::kIdUpgrade)->isEnabled());
+  std::ofstream(good, std::ios::trunc).close();  // emptied after it was chosen
+  EXPECT_TRUE(ui::ClickButton(dialog, Rx::kIdUpgrade));
+  EXPECT_TRUE(PumpUntil([&] { return !dialog.IsUpgradeRunning(); }));
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(sim_->Requests().empty());
+  EXPECT_EQ(ui::item<QLabel>(&dialog, Rx::kIdStatus)->text(), QString());
+}
+
+// While a transfer runs, a second press does nothing and closing is refused with a message;
+// when the dialog is destroyed all the same, the transfer stops before its next chunk and both
+// threads are gone before the dialog is.
+TEST_F(UpgradeDialogTest, RunningUpgradeKeepsTheDialogAndStopsWithIt) {
+  sim_->SetFaults(kTxDevice, {.delayMs = 100});
+  const std::string path = WriteImage("big.pkg", Image(10 * 8192));
+  auto dialog = std::make_unique<Tx>();
+  dialog->setTargetIp(sim_->Device(kTxDevice).address);
+  dialog->setMonitorInterval(kTick);
+  dialog->show();
+  ui::DialogScript script;
+  script.Then(Choose(path, kTxFilters))
+      .Then(Box(QStringLiteral("Tx Upgrade"),
+                QStringLiteral("A firmware upgrade is running. Close this window when the "
+                               "upgrade result has been shown."),
+                QMessageBox::Warning));
+  EXPECT_TRUE(ui::ClickButton(*dialog, Tx::kIdChooseTx));
+  EXPECT_TRUE(ui::ClickButton(*dialog, Tx::kIdUpgradeTx));
+  ASSERT_TRUE(PumpUntil([&] { return Chunks(kTxDevice) >= 1; }));
+  EXPECT_TRUE(ui::ClickButton(*dialog, Tx::kIdUpgradeTx));  // ignored
+  dialog->close();                                          // the close box: refused
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_TRUE(dialog->IsUpgradeRunning());
+  EXPECT_TRUE(script.Finished());
+
+  dialog.reset();
+  const size_t sent = Chunks(kTxDevice);
+  EXPECT_LT(sent, 10u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Chunks(kTxDevice), sent) << "nothing is sent once the dialog is gone";
+  EXPECT_EQ(Chunks(kTxDevice, kCmdUpgradeStatus), 0u);
+  size_t starts = 0;  // chunks at position 0: one transfer only
+  for (const auto& r : sim_->Requests()) {
+    starts += r.commandId == kCmdFirmwareChunk && ReadU32(&r.value[5]) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(starts, 1u);
+}
+
+// Enter never starts an upgrade, whichever button has the focus.
+TEST_F(UpgradeDialogTest, EnterDoesNotStartAnUpgrade) {
+  const std::string path = WriteImage("enter.pkg", Image(100));
+  Rx dialog;
+  dialog.setTargetIp(sim_->Device(kRxDevice).address);
+  dialog.show();
+  {
+    ui::DialogScript choose;
+    choose.Then(Choose(path, kTxFilters));
+    EXPECT_TRUE(ui::ClickButton(dialog, Rx::kIdChoose));
+  }
+  auto* upgrade = ui::item<QPushButton>(&dialog, Rx::kIdUpgrade);
+  upgrade->setFocus();
+  QTest::keyClick(upgrade, Qt::Key_Return);
+  EXPECT_FALSE(dialog.IsUpgradeRunning());
+  EXPECT_TRUE(sim_->Requests().empty());
+}
+
+}  // namespace
+}  // namespace lumetra::testing

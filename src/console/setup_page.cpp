@@ -16,6 +16,8 @@
 #include "protocol/unicast_rx.h"
 #include "ui/app_icon.h"
 #include "ui/controls.h"
+#include "upgrade/rx_upgrade_dialog.h"
+#include "upgrade/tx_upgrade_dialog.h"
 
 namespace lumetra {
 namespace {
@@ -460,8 +462,15 @@ void SetupPage::OnFirmwareUpgradeClicked() {
 }
 
 void SetupPage::OpenUpgradeDialog(const Ipv4& target) {
-  (void)target;
-  // The family's firmware upgrade dialog is opened here, modally, with `target` as its device.
+  if (family_ == DeviceFamily::kTx) {
+    CTxUpgradeDialog upgradeDlg(this);
+    upgradeDlg.setTargetIp(target);
+    upgradeDlg.DoModal();
+  } else {
+    CRxUpgradeDialog upgradeDlg(this);
+    upgradeDlg.setTargetIp(target);
+    upgradeDlg.DoModal();
+  }
 }
 
 }  // namespace lumetra

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "console/device_text.h"
+#include "modes/device_row.h"
 #include "setup/setup_apply.h"
 #include "ui/controls.h"
 #include "ui/ip_address_edit.h"

@@ -127,6 +127,16 @@ QWidget* BuildControl(QWidget* parent, const ControlTemplate& c, const DialogUni
   // height of its selection field.
   if (qobject_cast<QComboBox*>(w) != nullptr || c.h == 0) rect.setHeight(w->sizeHint().height());
   if (c.w == 0) rect.setWidth(w->sizeHint().width());
+  // A one-line, left-aligned text that the dialog font makes wider than its box would wrap onto
+  // a second line that the box cuts off: it stays on one line and its box grows to hold it.
+  auto* label = qobject_cast<QLabel*>(w);
+  if (label != nullptr && label->pixmap().isNull() &&
+      HorizontalAlignment(c.style) == Qt::AlignLeft &&
+      rect.height() < 2 * label->fontMetrics().height() &&
+      label->fontMetrics().horizontalAdvance(c.text) > rect.width()) {
+    label->setWordWrap(false);
+    rect.setWidth(label->fontMetrics().horizontalAdvance(c.text) + 1);
+  }
   w->setGeometry(rect);
   // Shown unless hidden by style: a control made on a page that is visible already (a tab made
   // when first chosen) is not shown with its parent.

@@ -53,7 +53,7 @@ DialogTemplate SampleTemplate() {
   t.h = 120;
   t.font = {QStringLiteral("DejaVu Sans"), 10};
   t.controls = {
-      {1000, ControlKind::kLabel, QStringLiteral("Scan Time:"), 13, 23, 40, 8},
+      {1000, ControlKind::kLabel, QStringLiteral("Scan Time:"), 13, 23, 48, 8},
       {kNoId, ControlKind::kLabel, QStringLiteral("Seconds"), 60, 23, 30, 8},
       {1001, ControlKind::kEdit, QStringLiteral("3"), 59, 21, 29, 13, kDigitsOnly | kCenter},
       {1002, ControlKind::kDefButton, QStringLiteral("Start Scan"), 120, 21, 64, 13},
@@ -64,6 +64,28 @@ DialogTemplate SampleTemplate() {
       {1143, ControlKind::kButton, QStringLiteral("Update"), 100, 80, 50, 14, kDisabled},
   };
   return t;
+}
+
+// A one-line text wider than its box in this font is not wrapped onto a cut-off second line:
+// its box grows to hold it. A box of two lines keeps its size and wraps.
+TEST(DialogBuilderTest, OneLineTextTooWideForItsBoxStaysWhole) {
+  DialogTemplate t;
+  t.w = 200;
+  t.h = 60;
+  t.font = {QStringLiteral("DejaVu Sans"), 10};
+  t.controls = {
+      {1, ControlKind::kLabel, QStringLiteral("Encoder Version:"), 5, 5, 20, 8},
+      {2, ControlKind::kLabel, QStringLiteral("Encoder Version:"), 5, 20, 20, 24},
+  };
+  QWidget host;
+  BuildDialog(&host, t);
+  const QFontMetrics m(MakeDialogFont(t.font));
+  auto* oneLine = item<QLabel>(&host, 1);
+  EXPECT_FALSE(oneLine->wordWrap());
+  EXPECT_GE(oneLine->width(), m.horizontalAdvance(QStringLiteral("Encoder Version:")));
+  auto* twoLines = item<QLabel>(&host, 2);
+  EXPECT_TRUE(twoLines->wordWrap());
+  EXPECT_EQ(twoLines->width(), ExpectedX(20, m));
 }
 
 TEST(DialogBuilderTest, PlacesControlsInDialogUnitsOfTheDialogFont) {

@@ -102,8 +102,7 @@ int main(int argc, char** argv) {
   const double upgradeMs = MsSince(start);
   heartbeat.stop();
   if (!finished || outcome != QStringLiteral("Firmware Upgrade Is Success!")) {
-    std::fprintf(stderr, "setup_ui_bench: the upgrade did not succeed: %s\n",
-                 qPrintable(outcome));
+    std::fprintf(stderr, "setup_ui_bench: the upgrade did not succeed: %s\n", qPrintable(outcome));
     return 1;
   }
   lumetra::bench::Metric("ui_max_stall_ms_setup", maxGapMs, "ms");

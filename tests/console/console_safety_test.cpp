@@ -27,10 +27,6 @@ namespace {
 using D = CLumetraDlg;
 using S = IPTV_SETUP_IP;
 
-ui::IpAddressEdit* Field(QDialog& d, int id) {
-  return ui::item<ui::IpAddressEdit>(&d, id);
-}
-
 QString Message(QDialog& box) {
   if (auto* label = ui::item<QLabel>(&box, OK::kIdMessage)) return label->text();
   if (auto* message = qobject_cast<QMessageBox*>(&box)) return message->text();
@@ -39,20 +35,8 @@ QString Message(QDialog& box) {
 
 class ConsoleSafetyTest : public ScanPageTest {
  protected:
-  // Transmitter `i` of the registry, with a known address setup and no faults.
-  size_t Tx(size_t i) {
-    const DeviceArray tx = Registry(1);
-    EXPECT_GT(tx.entryCount, static_cast<int>(i));
-    const size_t index = *Sim().FindByMac(tx.items[i].Mac());
-    Sim().SetFaults(index, {});
-    Sim().UpdateDevice(index, [](devsim::DeviceState& d) {
-      d.ip = {192, 168, 1, 50};
-      d.mask = {255, 255, 255, 0};
-      d.gateway = {192, 168, 1, 1};
-      d.dhcp = false;
-    });
-    return index;
-  }
+  size_t Tx(size_t i) { return TxWithKnownAddress(i); }
+  static ui::IpAddressEdit* Field(QDialog& d, int id) { return AddressField(d, id); }
   // Opens Setup IP on the Tx list and runs `steps` in it; the dialog is closed afterwards.
   void InSetupIp(const std::function<void(QDialog&, ui::DialogScript&)>& steps) {
     ui::DialogScript script;

@@ -107,6 +107,20 @@ void ScanPageTest::ChooseInEditor(bool tx, int row, int column, const QString& v
   ASSERT_TRUE(PumpUntil([&] { return !editor->isVisible(); }));
 }
 
+size_t ScanPageTest::TxWithKnownAddress(size_t i) {
+  const DeviceArray tx = Registry(1);
+  EXPECT_GT(tx.entryCount, static_cast<int>(i));
+  const size_t index = *sim_->FindByMac(tx.items[i].Mac());
+  sim_->SetFaults(index, {});
+  sim_->UpdateDevice(index, [](devsim::DeviceState& d) {
+    d.ip = {192, 168, 1, 50};
+    d.mask = {255, 255, 255, 0};
+    d.gateway = {192, 168, 1, 1};
+    d.dhcp = false;
+  });
+  return index;
+}
+
 DeviceArray ScanPageTest::Registry(int tx) {
   DeviceArray copy;
   IptvGetDeviceArray(tx, &copy);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QPushButton>
 #include <QString>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "discovery/device_info.h"
 #include "support/log_capture.h"
 #include "ui/controls.h"
+#include "ui/ip_address_edit.h"
 #include "ui/report_list.h"
 
 namespace lumetra::testing {
@@ -45,6 +47,14 @@ class ScanPageTest : public ::testing::Test {
   void DoubleClickCell(bool tx, int row, int column);
   // Opens the combo editor on a cell and chooses `value` in it (it must be offered).
   void ChooseInEditor(bool tx, int row, int column, const QString& value);
+
+  // Transmitter `i` of the registry (by its simulator index), without faults and with the
+  // address setup 192.168.1.50/24, gateway 192.168.1.1, DHCP off.
+  static size_t TxWithKnownAddress(size_t i);
+  // An address field of a dialog, by control id.
+  static ui::IpAddressEdit* AddressField(QDialog& d, int id) {
+    return ui::item<ui::IpAddressEdit>(&d, id);
+  }
 
   static DeviceArray Registry(int tx);
   static devsim::Simulator& Sim() { return *sim_; }

@@ -20,26 +20,11 @@ namespace {
 using D = CLumetraDlg;
 using S = IPTV_SETUP_IP;
 
-ui::IpAddressEdit* Field(QDialog& d, int id) {
-  return ui::item<ui::IpAddressEdit>(&d, id);
-}
-
 class SetupIpTest : public ScanPageTest {
  protected:
   // The simulated device shown first by the dialog (Tx entry 0), with a known address setup.
-  size_t FirstTx() {
-    const DeviceArray tx = Registry(1);
-    EXPECT_GT(tx.entryCount, 0);
-    const size_t index = *Sim().FindByMac(tx.items[0].Mac());
-    Sim().SetFaults(index, {});
-    Sim().UpdateDevice(index, [](devsim::DeviceState& d) {
-      d.ip = {192, 168, 1, 50};
-      d.mask = {255, 255, 255, 0};
-      d.gateway = {192, 168, 1, 1};
-      d.dhcp = false;
-    });
-    return index;
-  }
+  size_t FirstTx() { return TxWithKnownAddress(0); }
+  static ui::IpAddressEdit* Field(QDialog& d, int id) { return AddressField(d, id); }
 };
 
 std::vector<int32_t> Ids(const std::vector<devsim::ReceivedRequest>& requests) {

@@ -10,6 +10,7 @@
 #include "devsim/simulator.h"
 #include "link/link.h"
 #include "link/log.h"
+#include "startup/link_startup.h"
 #include "upgrade/firmware_transfer.h"
 
 namespace {

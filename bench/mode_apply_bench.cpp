@@ -21,7 +21,8 @@
 #include "modes/list_update.h"
 #include "modes/mode_file.h"
 #include "protocol/broadcast_commands.h"
-#include "protocol/process_state.h"
+#include "startup/link_startup.h"
+#include "tests/support/process_reset.h"
 
 namespace {
 

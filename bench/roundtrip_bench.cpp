@@ -9,6 +9,7 @@
 #include "link/log.h"
 #include "protocol/broadcast_commands.h"
 #include "protocol/unicast_common.h"
+#include "startup/link_startup.h"
 
 namespace {
 

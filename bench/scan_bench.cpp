@@ -8,7 +8,8 @@
 #include "discovery/scan.h"
 #include "link/link.h"
 #include "link/log.h"
-#include "protocol/process_state.h"
+#include "startup/link_startup.h"
+#include "tests/support/process_reset.h"
 
 int main() {
   lumetra::SetQuietDumps(true);

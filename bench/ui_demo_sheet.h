@@ -17,6 +17,7 @@
 #include "devsim/simulator.h"
 #include "discovery/registry.h"
 #include "link/link.h"
+#include "startup/link_startup.h"
 #include "ui/controls.h"
 
 namespace lumetra::bench {

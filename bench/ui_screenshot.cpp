@@ -30,6 +30,7 @@
 #include "discovery/registry.h"
 #include "link/link.h"
 #include "link/log.h"
+#include "startup/link_startup.h"
 #include "ui/dialog_script.h"
 #include "upgrade/tx_upgrade_dialog.h"
 

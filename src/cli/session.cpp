@@ -8,11 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/request_outcome.h"
-#include "link/interface_choice.h"
 #include "link/link.h"
 #include "link/log.h"
 #include "link/socket.h"
+#include "startup/link_startup.h"
 
 namespace lumetra::cli {
 namespace {
@@ -61,7 +60,6 @@ void Print(std::string_view text) {
 
 void InstallLogSink(bool verbose) {
   SetLogSink([verbose](std::string_view text) {
-    NoteLogText(text);
     if (verbose) std::fwrite(text.data(), 1, text.size(), stderr);
   });
 }

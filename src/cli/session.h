@@ -23,8 +23,7 @@ void Complain(std::string_view message);
 // Text on standard output, as it stands.
 void Print(std::string_view text);
 
-// Routes the diagnostic log: to standard error with `verbose`, else nowhere. Either way the
-// engine's result lines are noted for the failure messages.
+// Routes the diagnostic log: to standard error with `verbose`, else nowhere.
 void InstallLogSink(bool verbose);
 
 // Checks that the reply ports 9011 (TCP) and 9012 (UDP) can be bound as the link binds them

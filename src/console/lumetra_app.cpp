@@ -6,10 +6,9 @@
 #include "console/console_pages.h"
 #include "console/link_check.h"
 #include "console/my_property_sheet.h"
-#include "discovery/registry.h"
 #include "link/cipher_settings.h"
-#include "link/interface_choice.h"
 #include "link/link.h"
+#include "startup/link_startup.h"
 #include "ui/app_icon.h"
 
 namespace lumetra {
@@ -41,10 +40,8 @@ bool CLumetraApp::InitInstance() {
   propertySheetDlg.AddPage(scanDlgMode.get());
 
   // Interface choice (or the address given on the command line), link start, broadcast
-  // address and reply reset.
+  // address, reply reset and the registry lock, before the first scan.
   StartLink();
-  // The registry lock, before the first scan.
-  IptvCreateDeviceInfoDb();
 
   // Reply ports held by another program, or an address not this machine's: said now, since
   // every scan would otherwise come back empty without a word.

@@ -5,7 +5,6 @@
 
 #include "link/link.h"
 #include "link/log.h"
-#include "protocol/codec.h"
 
 namespace lumetra {
 namespace {
@@ -113,20 +112,6 @@ InterfaceChoice ChooseLocalInterface(const AdapterList& adapters) {
   }
   if (c.chosen && index < adapters->size()) LogLine("---delete pIpAdapterInfo!----\n");
   return c;
-}
-
-void StartLinkFromChoice(const InterfaceChoice& choice) {
-  if (choice.chosen && choice.deviceIp != Ipv4{}) {
-    IptvLinkStartup(choice.deviceIp);
-  } else {
-    IptvLinkStartupByHostName();
-  }
-  IptvSetBroadcastIp(choice.broadcastIp);
-  IptvResetReceiveState(2000);
-}
-
-void StartLinkOnLocalInterface() {
-  StartLinkFromChoice(ChooseLocalInterface(ReadLinuxAdapters()));
 }
 
 }  // namespace lumetra

@@ -1,4 +1,4 @@
-// Choice of the local Ethernet interface at start-up and the link start that follows it.
+// Choice of the local Ethernet interface at start-up (the start itself: startup/link_startup.h).
 #pragma once
 
 #include <cstdint>
@@ -48,12 +48,5 @@ struct InterfaceChoice {
 // Goes through the adapters in order and picks the first usable Ethernet adapter, logging
 // every step; sets the link's subnet mask for every address entry it processes.
 InterfaceChoice ChooseLocalInterface(const AdapterList& adapters);
-
-// Starts the link from a choice: by address when one was chosen, else by host name; then
-// stores the broadcast address and resets the reply reassembly.
-void StartLinkFromChoice(const InterfaceChoice& choice);
-
-// The whole start-up sequence over the system's adapter list.
-void StartLinkOnLocalInterface();
 
 }  // namespace lumetra

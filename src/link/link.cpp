@@ -15,7 +15,6 @@
 
 #include "link/log.h"
 #include "link/socket.h"
-#include "protocol/codec.h"
 
 namespace lumetra {
 namespace {
@@ -229,13 +228,6 @@ std::string LinkReplyPortProblem() {
 
 bool LinkIsOpen() {
   return State().tcpFd >= 0 || State().udpFd >= 0;
-}
-
-void StartLinkWithAddress(const Ipv4& localAddress, const Ipv4& mask) {
-  IptvLinkStartup(localAddress);
-  IptvSetSubnetMask(mask);
-  IptvSetBroadcastIp(DirectedBroadcast(localAddress, mask));
-  IptvResetReceiveState(2000);
 }
 
 void ResetLinkStateForTests() {

@@ -49,10 +49,6 @@ bool IsLocalAddress(const Ipv4& address);
 // The text for a reply port that could not be bound with the given error number.
 std::string ReplyPortError(bool tcp, int error);
 
-// Starts the link on a given address and mask instead of the interface search:
-// startup, mask, directed broadcast address, reply reset.
-void StartLinkWithAddress(const Ipv4& localAddress, const Ipv4& mask);
-
 // Closes the sockets and clears every address (tests only).
 void ResetLinkStateForTests();
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -21,7 +22,6 @@
 namespace lumetra {
 namespace {
 
-constexpr int kReplyWaitMs = 1000;
 constexpr int kWritableWaitMs = 1000;
 // Bound on establishing a TCP connection, so that an absent device cannot hold the link
 // for the operating system's full connect time-out.
@@ -121,19 +121,18 @@ void DataWrite(const Ipv4& target, bool tcp, const uint8_t* payload, int length)
   }
 }
 
-int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer) {
-  bool arrived = false;
-  return DataRead(tcp, buffer, size, expectedTcpPeer, arrived);
-}
+namespace {
 
-int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer, bool& arrived) {
+// One wait of at most `waitMs` for one packet; see DataRead.
+int ReadOnce(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer, int waitMs,
+             bool& arrived) {
   arrived = false;
   const int listenFd = tcp ? LinkTcpReplySocket() : LinkUdpReplySocket();
   if (listenFd < 0) {
     LogLine("ERROR at %s[%d]\n", "DataRead", 527);
     return 0;
   }
-  const int ready = WaitReadable(listenFd, kReplyWaitMs);
+  const int ready = WaitReadable(listenFd, waitMs);
   if (ready < 0) {
     LogLine("ERROR at %s[%d]\n", "DataRead", 527);
     return 0;
@@ -190,6 +189,31 @@ int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer, b
   std::memset(buffer, 0, static_cast<size_t>(count));
   if (whole > 0) std::memcpy(buffer, plain.data(), static_cast<size_t>(whole));
   return whole;
+}
+
+}  // namespace
+
+int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer) {
+  bool arrived = false;
+  return ReadOnce(tcp, buffer, size, expectedTcpPeer, kReplyWaitMs, arrived);
+}
+
+int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer, bool& arrived) {
+  return ReadOnce(tcp, buffer, size, expectedTcpPeer, kReplyWaitMs, arrived);
+}
+
+int DataReadUntil(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer,
+                  std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const int waitMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    bool arrived = false;
+    const int n = ReadOnce(tcp, buffer, size, expectedTcpPeer, waitMs, arrived);
+    // Only a wait that saw nothing (or failed) ends here.
+    if (n != 0 || !arrived) return n;
+    LogLine("unusable reply packet skipped\n");
+  }
 }
 
 }  // namespace lumetra

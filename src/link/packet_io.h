@@ -1,6 +1,7 @@
 // One enciphered packet out (DataWrite) and one in (DataRead).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "link/ipv4.h"
@@ -12,6 +13,8 @@ inline constexpr int kEnvelopeMagicLength = 8;
 inline constexpr int kEnvelopeHeaderLength = 14;
 inline constexpr int kMaxPayloadLength = 9000 - kEnvelopeHeaderLength;
 inline constexpr int kReceiveBufferSize = 1500;
+// How long one DataRead waits for a packet.
+inline constexpr int kReplyWaitMs = 1000;
 
 // Wraps the payload into the request envelope, enciphers it and sends it in one packet
 // to port 9001 (TCP) or 9002 (UDP) of the target. A UDP target whose first octet is 255
@@ -26,6 +29,10 @@ int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer = 
 // As DataRead; `arrived` tells a packet that was taken in but was unusable (too short, not
 // decipherable, from the wrong peer: 0 is returned) from a wait that saw nothing at all.
 int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer, bool& arrived);
+// As DataRead, but an unusable packet does not end the wait: it is skipped (DataRead has logged
+// why) and the wait goes on, never past `deadline`. 0 only when nothing usable arrived in time.
+int DataReadUntil(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer,
+                  std::chrono::steady_clock::time_point deadline);
 
 // The destination DataWrite uses for a target (the broadcast rule is for UDP only).
 Ipv4 DataWriteDestination(const Ipv4& target, bool tcp);

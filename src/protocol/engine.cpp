@@ -1,5 +1,6 @@
 #include "protocol/engine.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "link/link.h"
@@ -12,6 +13,8 @@ namespace {
 constexpr int kReceiveAttempts = 2;
 constexpr int kAttemptPauseMs = 100;
 
+thread_local int tLastRequestResult = kResultNone;
+
 void ClearReply(CommandSet& reply) {
   reply = CommandSet{};
 }
@@ -19,6 +22,7 @@ void ClearReply(CommandSet& reply) {
 int Exchange(const Ipv4& target, const CommandSet& request, CommandSet& reply, int32_t expectedId,
              bool tcp) {
   int result = -1;
+  tLastRequestResult = kResultNone;
   std::lock_guard lock(DataIo());
   CommandStream stream;
   if (EncodeCommandSet(request, stream) != 0) return result;
@@ -34,6 +38,7 @@ int Exchange(const Ipv4& target, const CommandSet& request, CommandSet& reply, i
     if (check != kResultOtherItem) break;
     ClearReply(reply);
   }
+  tLastRequestResult = check;
   if (check != kResultOk) {
     LogLine("command result: %d\n", check);
     reply.value.clear();
@@ -65,7 +70,11 @@ void ReceiveReply(CommandSet& reply, bool tcp, const Ipv4* expectedTcpPeer) {
   int emptyAttempts = 0;
   for (;;) {
     if (--counter == 0) break;
-    const int n = DataRead(tcp, buffer, sizeof buffer, expectedTcpPeer);
+    // A stray or unusable packet is skipped within the attempt's one-second wait; only a wait
+    // that sees nothing usable counts as an empty attempt.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyWaitMs);
+    const int n = DataReadUntil(tcp, buffer, sizeof buffer, expectedTcpPeer, deadline);
     if (n != 0) {
       if (AssembleReply(tcp, buffer, n, emptyAttempts * kAttemptPauseMs, reply, nullptr) == 1) {
         break;
@@ -78,6 +87,14 @@ void ReceiveReply(CommandSet& reply, bool tcp, const Ipv4* expectedTcpPeer) {
   }
   if (counter == 0) reply.commandId = kNoReply;
   ResetReplyAssembly(tcp);
+}
+
+int LastRequestResult() {
+  return tLastRequestResult;
+}
+
+void ClearLastRequestResult() {
+  tLastRequestResult = kResultNone;
 }
 
 int SendCommand(const Ipv4& device, const CommandSet& request, CommandSet& reply,

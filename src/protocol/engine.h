@@ -14,6 +14,8 @@ inline constexpr int kResultNoReply = -1;
 inline constexpr int kResultDeviceError = -2;
 inline constexpr int kResultHeaderError = -3;
 inline constexpr int kResultOtherItem = -4;
+// No request result: none has ended on the thread yet, or the last one could not be coded.
+inline constexpr int kResultNone = 1;
 
 int CheckReply(const CommandSet& reply, int32_t expectedId);
 
@@ -29,5 +31,12 @@ int SendCommand(const Ipv4& device, const CommandSet& request, CommandSet& reply
 // broadcast address.
 int SendBroadcastCommand(const Ipv4& target, const CommandSet& request, CommandSet& reply,
                          int32_t expectedId, bool tcp);
+
+// The result code of the last request made on the calling thread (the code the engine logs as
+// "command result: %d" on failure, kResultOk on success), so a caller can tell a silent device
+// from an error reply without reading the log. Each thread sees only its own requests.
+int LastRequestResult();
+// Forgets it: LastRequestResult() gives kResultNone until the thread's next request ends.
+void ClearLastRequestResult();
 
 }  // namespace lumetra

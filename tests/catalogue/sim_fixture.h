@@ -11,7 +11,8 @@
 #include "devsim/simulator.h"
 #include "link/link.h"
 #include "link/log.h"
-#include "protocol/process_state.h"
+#include "startup/link_startup.h"
+#include "support/process_reset.h"
 
 namespace lumetra::testing {
 

@@ -17,6 +17,7 @@
 #include "link/socket.h"
 #include "protocol/broadcast_commands.h"
 #include "scan_page_fixture.h"
+#include "startup/link_startup.h"
 #include "ui/dialog_script.h"
 #include "ui/gui_test_support.h"
 #include "ui/ip_address_edit.h"

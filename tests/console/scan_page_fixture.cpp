@@ -9,7 +9,8 @@
 #include "discovery/registry.h"
 #include "link/link.h"
 #include "link/log.h"
-#include "protocol/process_state.h"
+#include "startup/link_startup.h"
+#include "support/process_reset.h"
 #include "ui/gui_test_support.h"
 
 namespace lumetra::testing {

@@ -11,6 +11,7 @@
 #include "discovery/registry.h"
 #include "link/link.h"
 #include "scan_page_fixture.h"
+#include "startup/link_startup.h"
 #include "ui/dialog_script.h"
 #include "ui/gui_test_support.h"
 #include "ui/ip_address_edit.h"

@@ -1,9 +1,13 @@
 // The console's request engine against devices that misbehave.
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <barrier>
 #include <thread>
 
 #include "devsim/console_fixture.h"
+#include "link/socket.h"
 
 namespace lumetra::devsim::testing {
 namespace {
@@ -15,6 +19,7 @@ TEST_F(EngineAgainstFaults, SilentDeviceFailsAfterTwoAttemptsWithOneResultLine) 
   CommandSet reply;
   EXPECT_EQ(Unicast(0, 19, {0}, reply), -1);
   EXPECT_EQ(log_.Count("command result: -1\n"), 1);
+  EXPECT_EQ(LastRequestResult(), kResultNoReply);
   EXPECT_EQ(log_.Count("Select timeout\n"), 2);
   EXPECT_FALSE(reply.hasValue);
   // The request went out once and reached the device.
@@ -28,13 +33,23 @@ struct ErrorCase {
   const char* name;
   DeviceFaults faults;
   const char* resultLine;
+  int result;
 };
 
 TEST_F(EngineAgainstFaults, ErrorAnswersFailAtOnce) {
   const ErrorCase cases[] = {
-      {"identifier 0xFFFE", {.replyIdOverride = 0xFFFE}, "command result: -2\n"},
-      {"identifier 0xFFFF", {.replyIdOverride = 0xFFFF}, "command result: -3\n"},
-      {"header checksum off by one", {.badHeaderChecksum = true}, "command result: -3\n"},
+      {"identifier 0xFFFE",
+       {.replyIdOverride = 0xFFFE},
+       "command result: -2\n",
+       kResultDeviceError},
+      {"identifier 0xFFFF",
+       {.replyIdOverride = 0xFFFF},
+       "command result: -3\n",
+       kResultHeaderError},
+      {"header checksum off by one",
+       {.badHeaderChecksum = true},
+       "command result: -3\n",
+       kResultHeaderError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,6 +59,7 @@ TEST_F(EngineAgainstFaults, ErrorAnswersFailAtOnce) {
     EXPECT_EQ(Unicast(1, 19, {0}, reply), -1);
     EXPECT_EQ(log_.Count(c.resultLine), 1);
     EXPECT_EQ(log_.Count("command result:"), 1);
+    EXPECT_EQ(LastRequestResult(), c.result) << "the logged code is the recorded one";
     EXPECT_EQ(log_.Count("Select timeout"), 0) << "a second receive was attempted";
     EXPECT_FALSE(reply.hasValue);
   }
@@ -97,6 +113,68 @@ TEST_F(EngineAgainstFaults, ReshapedAnswersStillArriveWhole) {
   EXPECT_EQ(log_.Count("command result:"), 0);
 }
 
+// Something other than the reply, already waiting on the console's reply port when the
+// request goes out.
+struct StrayCase {
+  const char* name;
+  bool tcp;
+  bool fromDevice;  // TCP: the connection comes from the addressed device's own address
+  size_t bytes;     // sent on the datagram or connection (0: a connection closed unused)
+  const char* logged;
+};
+
+void SendStray(const StrayCase& c, const Ipv4& device) {
+  Socket s(::socket(AF_INET, c.tcp ? SOCK_STREAM : SOCK_DGRAM, 0));
+  ASSERT_TRUE(s.valid());
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(ToHostOrder(c.fromDevice ? device : kConsoleIp));
+  ASSERT_EQ(::bind(s.fd(), reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(ToHostOrder(kConsoleIp));
+  to.sin_port = htons(c.tcp ? kConsoleTcpPort : kConsoleUdpPort);
+  ASSERT_EQ(::connect(s.fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+  const Bytes junk(c.bytes, 0x5A);
+  if (!junk.empty()) {
+    ASSERT_EQ(::send(s.fd(), junk.data(), junk.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(junk.size()));
+  }
+}
+
+// A stray packet does not count as an empty receive attempt: the attempt keeps waiting for the
+// rest of its second, so a device that answers late in the second attempt is still heard.
+// (Taken as an empty attempt, the stray would end the first wait at once, and the second
+// would be over before the answer comes.)
+TEST_F(EngineAgainstFaults, StrayPacketsDoNotCutTheWaitShort) {
+  const StrayCase cases[] = {
+      {"datagram shorter than a cipher block", false, false, 8, "dropped 8 trailing bytes"},
+      {"connection from another address", true, false, 32, "reply connection from 127.0.0.1"},
+      {"empty connection from the device", true, true, 0, "unusable reply packet skipped"},
+      {"connection from the device with a partial block", true, true, 8,
+       "dropped 8 trailing bytes"},
+  };
+  const size_t device = 2;
+  const DeviceState state = sim_->Device(device);
+  const Bytes groupReply = {0, static_cast<uint8_t>(state.groupId >> 8),
+                            static_cast<uint8_t>(state.groupId)};
+  sim_->SetFaults(device, DeviceFaults{.delayMs = 1250});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.Clear();
+    SendStray(c, state.address);
+    CommandSet reply;
+    const int rc =
+        c.tcp ? Unicast(device, 19, {0}, reply) : Broadcast(82, MacBytes(state.mac), reply);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(reply.value, groupReply);
+    EXPECT_EQ(log_.Count("command result:"), 0);
+    EXPECT_EQ(log_.Count("Select timeout\n"), 1) << "the first attempt waits out its second";
+    EXPECT_TRUE(log_.Contains(c.logged)) << log_.Text();
+    EXPECT_EQ(log_.Count("unusable reply packet skipped\n"), 1);
+  }
+}
+
 TEST_F(EngineAgainstFaults, ReplyConnectionFromAnotherAddressIsRefused) {
   sim_->SetFaults(0, DeviceFaults{.replyFromOtherAddress = true});
   CommandSet reply;
@@ -137,6 +215,31 @@ TEST_F(EngineAgainstFaults, RequestsFromTwoThreadsAreSerialised) {
   EXPECT_NE(requests[0].device, requests[1].device);
   ASSERT_TRUE(requests[0].answeredAt.has_value());
   EXPECT_GE(requests[1].receivedAt, *requests[0].answeredAt);
+}
+
+// Each thread learns the result of its own request, whatever requests other threads made
+// after it: every thread reads its result only once all three requests have ended.
+TEST_F(EngineAgainstFaults, EachThreadSeesTheResultOfItsOwnRequest) {
+  sim_->SetFaults(0, DeviceFaults{.replyIdOverride = 0xFFFE});
+  sim_->SetFaults(1, DeviceFaults{.badHeaderChecksum = true});
+  ClearLastRequestResult();
+  std::barrier allDone(3);
+  int seen[3] = {-9, -9, -9};
+  auto worker = [&](size_t device) {
+    CommandSet reply;
+    SendCommand(sim_->Device(device).address, Request(19, {0}), reply, 20);
+    allDone.arrive_and_wait();
+    seen[device] = LastRequestResult();
+  };
+  {
+    std::jthread a(worker, 0);
+    std::jthread b(worker, 1);
+    std::jthread c(worker, 2);
+  }
+  EXPECT_EQ(seen[0], kResultDeviceError);
+  EXPECT_EQ(seen[1], kResultHeaderError);
+  EXPECT_EQ(seen[2], kResultOk);
+  EXPECT_EQ(LastRequestResult(), kResultNone) << "this thread made no request";
 }
 
 }  // namespace

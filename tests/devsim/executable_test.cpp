@@ -14,7 +14,8 @@
 #include "link/log.h"
 #include "link/packet_io.h"
 #include "protocol/codec.h"
-#include "protocol/process_state.h"
+#include "startup/link_startup.h"
+#include "support/process_reset.h"
 
 extern char** environ;
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "protocol/process_state.h"
 #include "support/log_capture.h"
+#include "support/process_reset.h"
 
 namespace lumetra {
 namespace {

@@ -14,8 +14,9 @@
 #include "link/link.h"
 #include "link/log.h"
 #include "link/socket.h"
-#include "protocol/process_state.h"
+#include "startup/link_startup.h"
 #include "support/log_capture.h"
+#include "support/process_reset.h"
 
 namespace lumetra {
 namespace {

@@ -8,6 +8,14 @@ scripts/install-deps.sh
 scripts/build.sh build
 scripts/in-netns.sh ctest --test-dir build --output-on-failure
 
+# --- Without Qt --------------------------------------------------------------------------------
+# The core, lumetractl, the simulator, their tests and the benchmarks that need no GUI, built
+# with the GUI switched off and Qt hidden from CMake: a Qt include or link creeping into them
+# breaks this build.
+scripts/build.sh build-noqt -DLUMETRA_GUI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON
+scripts/in-netns.sh ctest --test-dir build-noqt --output-on-failure
+# -----------------------------------------------------------------------------------------------
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

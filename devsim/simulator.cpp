@@ -7,7 +7,6 @@
 #include "devsim/device_factory.h"
 #include "devsim/net.h"
 #include "devsim/simulator_impl.h"
-#include "link/link.h"
 
 namespace lumetra::devsim {
 namespace {
@@ -147,11 +146,11 @@ std::unique_ptr<Simulator> Simulator::Start(const SimulatorConfig& config, std::
   // Thousands of listeners need more descriptors than the usual soft limit.
   RaiseDescriptorLimit();
 
-  impl->udp = BindSharedUdp(kDeviceUdpPort, &why);
+  impl->udp = BindSharedUdp(kCommandPortUdp, &why);
   if (!impl->udp.valid()) return fail(why);
   impl->listeners.reserve(total);
   for (const Ipv4& a : *addresses) {
-    Socket l = BindTcpListener(a, kDeviceTcpPort, &why);
+    Socket l = BindTcpListener(a, kCommandPortTcp, &why);
     if (!l.valid()) return fail(why);
     impl->listeners.push_back(std::move(l));
   }

@@ -61,6 +61,7 @@ void Simulator::Impl::Take(size_t device, bool tcp, bool directed, const Request
   const auto now = Clock::now();
   OutgoingAnswer out;
   std::vector<std::vector<uint8_t>> plaintexts;
+  DeviceFaults faults;
   {
     std::lock_guard lock(mutex);
     DeviceSlot& slot = devices[device];
@@ -92,6 +93,7 @@ void Simulator::Impl::Take(size_t device, bool tcp, bool directed, const Request
                        }};
     const std::optional<ReplyItem> reply = HandleCommand(ctx, request.item);
     if (!reply) return;
+    if (DropsAnswer(++slot.answers, slot.faults)) return;
     // Traffic stays on loopback: a console address elsewhere gets no answer.
     if (!IsLoopback(request.consoleIp)) {
       Log("no answer to console address " + FormatIpv4(request.consoleIp) +
@@ -107,6 +109,7 @@ void Simulator::Impl::Take(size_t device, bool tcp, bool directed, const Request
     out.destination = request.consoleIp;
     out.port = request.consolePort;
     out.requestSequence = sequence;
+    faults = slot.faults;
   }
   for (const auto& p : plaintexts) {
     std::vector<uint8_t> packet = EncipherPacket(p);
@@ -114,6 +117,7 @@ void Simulator::Impl::Take(size_t device, bool tcp, bool directed, const Request
       Log("answer could not be enciphered");
       return;
     }
+    AddTrailingBytes(packet, faults);
     out.packets.push_back(std::move(packet));
   }
   queue->Push(std::move(out));

@@ -78,14 +78,14 @@ std::optional<Request> ParseRequest(std::span<const uint8_t> plaintext, std::str
 }
 
 std::vector<uint8_t> EncodeItem(uint16_t commandId, std::span<const uint8_t> value,
-                                uint8_t headerChecksumDelta) {
+                                uint8_t headerChecksumDelta, uint8_t valueChecksumDelta) {
   std::vector<uint8_t> out(kItemHeaderLength + value.size() + 1);
   out[0] = kItemStartByte;
   PutBe16(&out[1], commandId);
   PutBe16(&out[3], static_cast<uint16_t>(value.size() + 1));
   out[5] = static_cast<uint8_t>(Sum({&out[1], 4}) + headerChecksumDelta);
   std::copy(value.begin(), value.end(), out.begin() + kItemHeaderLength);
-  out.back() = Sum(value);
+  out.back() = static_cast<uint8_t>(Sum(value) + valueChecksumDelta);
   return out;
 }
 

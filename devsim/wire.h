@@ -76,9 +76,9 @@ std::vector<uint8_t> EncipherPacket(std::span<const uint8_t> plaintext);
 std::optional<Request> ParseRequest(std::span<const uint8_t> plaintext, std::string* why);
 
 // Codes one item: 0x74, identifier, value length + 1, header checksum, value, value checksum.
-// `headerChecksumDelta` is added to the header checksum (a fault; 0 normally).
+// The deltas are added to the header and value checksums (faults; 0 normally).
 std::vector<uint8_t> EncodeItem(uint16_t commandId, std::span<const uint8_t> value,
-                                uint8_t headerChecksumDelta = 0);
+                                uint8_t headerChecksumDelta = 0, uint8_t valueChecksumDelta = 0);
 
 // The reply envelope: magic, the device's address, its command port for the transport
 // (9001 for TCP, 9002 for UDP).

@@ -68,6 +68,7 @@ TEST_F(EngineAgainstFaults, ReshapedAnswersStillArriveWhole) {
       {"split over two packets", {.splitReply = true}},
       {"sent twice", {.duplicateReply = true}},
       {"delayed", {.delayMs = 300}},
+      {"junk behind the last cipher block", {.trailingBytes = 5}},
       {"stale, split and twice",
        {.staleItemFirst = true, .splitReply = true, .duplicateReply = true}},
   };
@@ -95,6 +96,15 @@ TEST_F(EngineAgainstFaults, ReshapedAnswersStillArriveWhole) {
     }
   }
   EXPECT_EQ(log_.Count("command result:"), 0);
+}
+
+// A failed item is received past, so a wrong value checksum ends as no reply.
+TEST_F(EngineAgainstFaults, ValueChecksumOffByOneEndsAsNoReply) {
+  sim_->SetFaults(1, DeviceFaults{.badValueChecksum = true});
+  CommandSet reply;
+  EXPECT_EQ(Unicast(1, 19, {0}, reply), -1);
+  EXPECT_EQ(log_.Count("command result: -1\n"), 1);
+  EXPECT_FALSE(reply.hasValue);
 }
 
 TEST_F(EngineAgainstFaults, ReplyConnectionFromAnotherAddressIsRefused) {

@@ -98,6 +98,35 @@ TEST_F(EngineAgainstFaults, ReshapedAnswersStillArriveWhole) {
   EXPECT_EQ(log_.Count("command result:"), 0);
 }
 
+// A device that answers twice leaves its second answer waiting; the next request with the
+// same identifier must get the device's new answer, not that leftover.
+TEST_F(EngineAgainstFaults, LeftoverDuplicateIsNotTakenAsTheNextAnswer) {
+  const size_t device = 2;
+  const MacAddress mac = sim_->Device(device).mac;
+  for (const bool tcp : {true, false}) {
+    SCOPED_TRACE(tcp ? "TCP" : "UDP");
+    log_.Clear();
+    sim_->UpdateDevice(device, [](DeviceState& s) { s.groupId = 11; });
+    sim_->SetFaults(device, DeviceFaults{.duplicateReply = true});
+    CommandSet reply;
+    auto ask = [&] {
+      return tcp ? Unicast(device, 19, {0}, reply) : Broadcast(82, MacBytes(mac), reply);
+    };
+    ASSERT_EQ(ask(), 0);
+    EXPECT_EQ(reply.value, Bytes({0, 0, 11}));
+    PauseMs(200);  // the second answer is surely waiting now
+
+    sim_->SetFaults(device, DeviceFaults{});
+    sim_->UpdateDevice(device, [](DeviceState& s) { s.groupId = 12; });
+    ASSERT_EQ(ask(), 0);
+    EXPECT_EQ(reply.value, Bytes({0, 0, 12})) << "the first request's second answer was taken";
+    EXPECT_EQ(log_.Count(tcp ? "discarded 1 stale TCP reply packet(s) before the request\n"
+                             : "discarded 1 stale UDP reply packet(s) before the request\n"),
+              1)
+        << log_.Text();
+  }
+}
+
 // A failed item is received past, so a wrong value checksum ends as no reply.
 TEST_F(EngineAgainstFaults, ValueChecksumOffByOneEndsAsNoReply) {
   sim_->SetFaults(1, DeviceFaults{.badValueChecksum = true});

@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/soak_faults.h"
@@ -42,6 +43,7 @@ constexpr int kExchangeMs = 2 * 1000 + 2 * 100;
 constexpr int kRoundIdleMs = 1000;
 constexpr int kStatusPauseMs = 200;
 constexpr int kUpgradeBusyMs = 100;
+constexpr int kAnswerMarkGraceMs = 300;
 
 enum Kind { kBroadcastSet, kTxGet, kTxSet, kRxGet, kRxSet, kScan, kFirmware, kKinds };
 constexpr const char* kKindNames[kKinds] = {"broadcast set",  "unicast Tx get", "unicast Tx set",
@@ -117,7 +119,7 @@ class Soak {
       const auto start = Clock::now();
       size_t device = 0;
       Result r = Issue(kind, device);
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      const double ms = std::chrono::duration<double, std::milli>(callEnd_ - start).count();
       Record(kind, device, r, ms);
       if (n % 1000 == 0) {
         std::fprintf(stderr, "fault-soak: %d requests done\n", n);
@@ -169,14 +171,25 @@ class Soak {
   }
 
   // Whether the device sent an answer to a request taken in since the last ClearRequests.
+  // The mark is set when the answer's last packet goes out, and the console may take an
+  // earlier packet first (a duplicated answer sends its copy after the console closed the
+  // first connection), so the mark gets a short grace.
   bool Answered(size_t device) const {
-    for (const auto& r : sim_.Requests()) {
-      if (r.device == device && r.answeredAt) return true;
+    const auto until = Clock::now() + std::chrono::milliseconds(kAnswerMarkGraceMs);
+    for (;;) {
+      bool taken = false;
+      for (const auto& r : sim_.Requests()) {
+        if (r.device != device) continue;
+        if (r.answeredAt) return true;
+        taken = true;
+      }
+      if (!taken || Clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return false;
   }
 
   Result Engine(int rc, size_t device) {
+    callEnd_ = Clock::now();
     Result r;
     r.limitMs = kExchangeMs;
     if (rc != 0) {
@@ -279,6 +292,7 @@ class Soak {
     IptvClearDeviceArray(1);
     IptvClearDeviceArray(0);
     IptvScanDevices(2, 0);
+    callEnd_ = Clock::now();
     DeviceArray txs, rxs;
     IptvGetDeviceArray(1, &txs);
     IptvGetDeviceArray(0, &rxs);
@@ -308,6 +322,7 @@ class Soak {
     UpgradeProgress progress;
     tx ? IptvTxUpgradeFirmware(ip, Between(1, 2), image, progress)
        : IptvRxUpgradeFirmware(ip, image, progress);
+    callEnd_ = Clock::now();
     // Every request of the transfer is bounded by one exchange; the status queries are
     // paused between.
     int chunks = 0;
@@ -368,6 +383,7 @@ class Soak {
   std::vector<size_t> tx_, rx_;
   std::array<KindTally, kKinds> tally_{};
   std::vector<std::string> examples_;
+  Clock::time_point callEnd_{};  // when the core call of the current request returned
 };
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "devsim/command_parts.h"
-#include "protocol/codec.h"
 
 namespace lumetra::devsim {
 
@@ -25,7 +24,7 @@ bool HandleBroadcast(CommandContext& ctx, const RequestItem& request,
   switch (request.commandId) {
     case 80:
       if (needs(2)) {
-        s.groupId = ReadU16(v);
+        s.groupId = Be16(v);
         answer = SetStatus(request, kStatusGood);
       }
       break;
@@ -92,7 +91,7 @@ bool HandleBroadcast(CommandContext& ctx, const RequestItem& request,
       break;
     case 108:
       if (needs(2)) {
-        s.param108 = ReadU16(v);
+        s.param108 = Be16(v);
         answer = SetStatus(request, kStatusGood);
       }
       break;

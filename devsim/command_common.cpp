@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "devsim/command_parts.h"
-#include "protocol/codec.h"
 
 namespace lumetra::devsim {
 namespace {
@@ -52,13 +51,13 @@ bool HandleCommon(CommandContext& ctx, const RequestItem& request,
       break;
     case 5:
       if (needs(2)) {
-        s.groupId = ReadU16(v);
+        s.groupId = Be16(v);
         done();
       }
       break;
     case 7:
       if (needs(4)) {
-        s.baudrate = ReadU32(v);
+        s.baudrate = Be32(v);
         done();
       }
       break;
@@ -148,7 +147,7 @@ bool HandleCommon(CommandContext& ctx, const RequestItem& request,
     case 498:
       // u32 length L, then exactly L bytes.
       if (needs(kBlobLengthField)) {
-        const uint32_t length = ReadU32(v);
+        const uint32_t length = Be32(v);
         if (value.size() - kBlobLengthField != length) {
           answer = SetStatus(request, kStatusBadValue);
         } else {

@@ -1,6 +1,5 @@
 // Firmware upgrade: image chunks (37, reply 38) and the upgrade status (39, reply 40).
 #include "devsim/command_parts.h"
-#include "protocol/codec.h"
 
 namespace lumetra::devsim {
 namespace {
@@ -30,9 +29,9 @@ uint8_t TakeChunk(CommandContext& ctx, const std::vector<uint8_t>& value) {
   UpgradeState& u = ctx.state.upgrade;
   if (value.size() < kChunkHeader) return kBadLength;
   const uint8_t type = value[0];
-  const uint32_t size = ReadU32(&value[1]);
-  const uint32_t position = ReadU32(&value[5]);
-  const uint32_t length = ReadU32(&value[9]);
+  const uint32_t size = Be32(&value[1]);
+  const uint32_t position = Be32(&value[5]);
+  const uint32_t length = Be32(&value[9]);
   const bool starts = position == 0;
   const bool receiving = u.phase == UpgradePhase::kReceiving;
 

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "devsim/command_parts.h"
-#include "protocol/codec.h"
 
 namespace lumetra::devsim {
 namespace {
@@ -26,7 +25,7 @@ std::vector<uint8_t> QueryRecord(const DeviceState& s, const DeviceFaults& fault
   r.insert(r.end(), s.mac.begin(), s.mac.end());
   r.push_back(static_cast<uint8_t>(s.deviceId));
   r.push_back(0);
-  const int wanted = std::clamp(faults.queryReplyLength, 0, kMaxValueLength);
+  const int wanted = std::clamp(faults.queryReplyLength, 0, kMaxItemValue);
   r.resize(static_cast<size_t>(wanted), 0);
   return r;
 }

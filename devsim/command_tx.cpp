@@ -1,6 +1,5 @@
 // Unicast commands of transmitters (257..272).
 #include "devsim/command_parts.h"
-#include "protocol/codec.h"
 
 namespace lumetra::devsim {
 namespace {
@@ -17,7 +16,7 @@ bool HandleTransmitter(CommandContext& ctx, const RequestItem& request,
   switch (request.commandId) {
     case 257:  // bitrate: index, u16 kbps
       if (value.size() >= 3 && v[0] < s.bitrates.size()) {
-        s.bitrates[v[0]] = ReadU16(v + 1);
+        s.bitrates[v[0]] = Be16(v + 1);
         answer = SetStatus(request, kStatusGood);
       } else {
         answer = SetStatus(request, kStatusBadValue);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "devsim/command_parts.h"
-#include "protocol/codec.h"
 
 namespace lumetra::devsim {
 
@@ -31,7 +30,7 @@ std::optional<ReplyItem> HandleCommand(CommandContext& ctx, const RequestItem& r
       (tx ? HandleTransmitter(ctx, request, answer) : HandleReceiver(ctx, request, answer))) {
     return answer;
   }
-  return ReplyItem{static_cast<uint16_t>(kDeviceError), {}};
+  return ReplyItem{kUnknownCommandReply, {}};
 }
 
 ReplyItem Plain(const RequestItem& request, std::vector<uint8_t> value) {
@@ -50,13 +49,13 @@ ReplyItem SetStatus(const RequestItem& request, uint8_t status) {
 
 std::vector<uint8_t> U16(uint16_t v) {
   std::vector<uint8_t> out(2);
-  WriteU16(out.data(), v);
+  PutBe16(out.data(), v);
   return out;
 }
 
 std::vector<uint8_t> U32(uint32_t v) {
   std::vector<uint8_t> out(4);
-  WriteU32(out.data(), v);
+  PutBe32(out.data(), v);
   return out;
 }
 

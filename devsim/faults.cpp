@@ -1,5 +1,7 @@
 #include "devsim/faults.h"
 
+#include <algorithm>
+
 #include "devsim/wire.h"
 
 namespace lumetra::devsim {
@@ -30,8 +32,9 @@ std::vector<std::vector<uint8_t>> ReplyPlaintexts(const Ipv4& deviceAddress, boo
 
   const uint16_t id =
       faults.replyIdOverride != 0 ? static_cast<uint16_t>(faults.replyIdOverride) : reply.commandId;
-  std::vector<uint8_t> answer =
-      Packet(deviceAddress, tcp, EncodeItem(id, reply.value, faults.badHeaderChecksum ? 1 : 0));
+  std::vector<uint8_t> answer = Packet(deviceAddress, tcp,
+                                       EncodeItem(id, reply.value, faults.badHeaderChecksum ? 1 : 0,
+                                                  faults.badValueChecksum ? 1 : 0));
   std::vector<std::vector<uint8_t>> answerPackets;
   if (faults.splitReply) {
     // The first packet is a whole number of blocks that ends inside the item (the item
@@ -52,6 +55,15 @@ std::vector<std::vector<uint8_t>> ReplyPlaintexts(const Ipv4& deviceAddress, boo
     packets.insert(packets.end(), answerPackets.begin(), answerPackets.end());
   }
   return packets;
+}
+
+void AddTrailingBytes(std::vector<uint8_t>& packet, const DeviceFaults& faults) {
+  const int n = std::clamp(faults.trailingBytes, 0, static_cast<int>(kBlockLength) - 1);
+  for (int i = 0; i < n; ++i) packet.push_back(static_cast<uint8_t>(0xA5 + i));
+}
+
+bool DropsAnswer(int answerNumber, const DeviceFaults& faults) {
+  return faults.dropEveryNth > 0 && answerNumber % faults.dropEveryNth == 0;
 }
 
 Ipv4 ReplySource(const Ipv4& deviceAddress, const DeviceFaults& faults) {

@@ -13,10 +13,13 @@ struct DeviceFaults {
   int delayMs = 0;                 // answers after this delay (without blocking other devices)
   int replyIdOverride = 0;         // 0 = normal; 0xFFFE or 0xFFFF = answer with that identifier
   bool badHeaderChecksum = false;  // reply item's header checksum off by one
+  bool badValueChecksum = false;   // reply item's value checksum off by one
   bool staleItemFirst = false;     // first an item with identifier request id + 20, then the answer
   bool splitReply = false;         // the reply plaintext goes in two packets
   bool duplicateReply = false;     // the answer is sent twice
   bool replyFromOtherAddress = false;  // TCP reply comes from device ip + 100 in the last octet
+  int trailingBytes = 0;  // this many bytes (1..15) of junk follow each enciphered packet
+  int dropEveryNth = 0;   // every n-th answer of the device is not sent (0 = none)
   // Firmware and scan faults.
   int refuseChunkIndex = -1;            // refuse chunk k (0-based) ...
   uint8_t refuseCode = 0;               // ... with this status code (240..243, 255)
@@ -39,6 +42,12 @@ struct ReplyItem {
 std::vector<std::vector<uint8_t>> ReplyPlaintexts(const Ipv4& deviceAddress, bool tcp,
                                                   int32_t requestId, const ReplyItem& reply,
                                                   const DeviceFaults& faults);
+
+// Appends the trailing-bytes fault (a partial cipher block) to an enciphered packet.
+void AddTrailingBytes(std::vector<uint8_t>& packet, const DeviceFaults& faults);
+
+// Whether the answer with this running number (1, 2, ...) of the device is dropped.
+bool DropsAnswer(int answerNumber, const DeviceFaults& faults);
 
 // The source of a TCP reply connection: the device address, or with the fault the address
 // 100 further in the last octet (wrapped).

@@ -8,13 +8,13 @@
 
 #include "devsim/cli.h"
 #include "devsim/demo_modes.h"
+#include "devsim/device_key.h"
 #include "devsim/net.h"
 #include "devsim/simulator.h"
-#include "link/cipher_settings.h"
 
 int main(int argc, char** argv) {
   using namespace lumetra::devsim;
-  lumetra::RequireCipherSettings();  // a bad key or IV ends the program with exit code 2
+  (void)ActiveDeviceKey();  // a bad key or IV ends the program with exit code 2
   if (!RaiseDescriptorLimit()) {
     std::fprintf(stderr, "lumetra-devsim: the limit of open files could not be raised\n");
   }

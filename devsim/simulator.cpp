@@ -7,7 +7,6 @@
 #include "devsim/device_factory.h"
 #include "devsim/net.h"
 #include "devsim/simulator_impl.h"
-#include "link/link.h"
 
 namespace lumetra::devsim {
 namespace {
@@ -62,6 +61,7 @@ void Simulator::Impl::Take(size_t device, bool tcp, bool directed, const Request
   const auto now = Clock::now();
   OutgoingAnswer out;
   std::vector<std::vector<uint8_t>> plaintexts;
+  DeviceFaults faults;
   {
     std::lock_guard lock(mutex);
     DeviceSlot& slot = devices[device];
@@ -93,6 +93,7 @@ void Simulator::Impl::Take(size_t device, bool tcp, bool directed, const Request
                        }};
     const std::optional<ReplyItem> reply = HandleCommand(ctx, request.item);
     if (!reply) return;
+    if (DropsAnswer(++slot.answers, slot.faults)) return;
     // Traffic stays on loopback: a console address elsewhere gets no answer.
     if (!IsLoopback(request.consoleIp)) {
       Log("no answer to console address " + FormatIpv4(request.consoleIp) +
@@ -108,6 +109,7 @@ void Simulator::Impl::Take(size_t device, bool tcp, bool directed, const Request
     out.destination = request.consoleIp;
     out.port = request.consolePort;
     out.requestSequence = sequence;
+    faults = slot.faults;
   }
   for (const auto& p : plaintexts) {
     std::vector<uint8_t> packet = EncipherPacket(p);
@@ -115,6 +117,7 @@ void Simulator::Impl::Take(size_t device, bool tcp, bool directed, const Request
       Log("answer could not be enciphered");
       return;
     }
+    AddTrailingBytes(packet, faults);
     out.packets.push_back(std::move(packet));
   }
   queue->Push(std::move(out));
@@ -147,11 +150,11 @@ std::unique_ptr<Simulator> Simulator::Start(const SimulatorConfig& config, std::
   // Thousands of listeners need more descriptors than the usual soft limit.
   RaiseDescriptorLimit();
 
-  impl->udp = BindSharedUdp(kDeviceUdpPort, &why);
+  impl->udp = BindSharedUdp(kCommandPortUdp, &why);
   if (!impl->udp.valid()) return fail(why);
   impl->listeners.reserve(total);
   for (const Ipv4& a : *addresses) {
-    Socket l = BindTcpListener(a, kDeviceTcpPort, &why);
+    Socket l = BindTcpListener(a, kCommandPortTcp, &why);
     if (!l.valid()) return fail(why);
     impl->listeners.push_back(std::move(l));
   }

@@ -21,6 +21,7 @@ struct DeviceSlot {
   DeviceState state;
   DeviceState factory;
   DeviceFaults faults;
+  int answers = 0;  // answers the device has produced (for the drop fault)
 };
 
 struct Simulator::Impl {

@@ -121,6 +121,34 @@ void DataWrite(const Ipv4& target, bool tcp, const uint8_t* payload, int length)
   }
 }
 
+int DiscardPendingReplies(bool tcp) {
+  const int fd = tcp ? LinkTcpReplySocket() : LinkUdpReplySocket();
+  if (fd < 0) return 0;
+  // Non-blocking for the drain, so a connection that vanishes between poll and accept
+  // cannot hold the caller.
+  const int flags = ::fcntl(fd, F_GETFL, 0);
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  // Bounded, so a steady stream of packets cannot hold the request back.
+  constexpr int kMostDropped = 256;
+  int dropped = 0;
+  while (dropped < kMostDropped) {
+    if (tcp) {
+      Socket stale(::accept(fd, nullptr, nullptr));
+      if (!stale.valid()) break;
+    } else {
+      uint8_t scrap[kReceiveBufferSize];
+      if (::recv(fd, scrap, sizeof scrap, 0) < 0) break;
+    }
+    ++dropped;
+  }
+  ::fcntl(fd, F_SETFL, flags);
+  if (dropped > 0) {
+    LogLine("discarded %d stale %s reply packet(s) before the request\n", dropped,
+            tcp ? "TCP" : "UDP");
+  }
+  return dropped;
+}
+
 namespace {
 
 // One wait of at most `waitMs` for one packet; see DataRead.

@@ -34,6 +34,11 @@ int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer, b
 int DataReadUntil(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer,
                   std::chrono::steady_clock::time_point deadline);
 
+// Drops whatever already waits on the transport's reply socket (connections not yet
+// accepted, datagrams not yet read) and logs how many: nothing that arrived before a request
+// was sent can be its answer. Returns the number dropped.
+int DiscardPendingReplies(bool tcp);
+
 // The destination DataWrite uses for a target (the broadcast rule is for UDP only).
 Ipv4 DataWriteDestination(const Ipv4& target, bool tcp);
 

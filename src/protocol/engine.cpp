@@ -26,6 +26,9 @@ int Exchange(const Ipv4& target, const CommandSet& request, CommandSet& reply, i
   std::lock_guard lock(DataIo());
   CommandStream stream;
   if (EncodeCommandSet(request, stream) != 0) return result;
+  // A reply left over from an earlier request (a device answering twice, or late) would
+  // otherwise be taken as this request's answer when it carries the same identifier.
+  DiscardPendingReplies(tcp);
   DataWrite(target, tcp, stream.data.data(), stream.length);
   FreeCommandStream(stream);
 

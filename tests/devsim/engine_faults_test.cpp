@@ -84,6 +84,7 @@ TEST_F(EngineAgainstFaults, ReshapedAnswersStillArriveWhole) {
       {"split over two packets", {.splitReply = true}},
       {"sent twice", {.duplicateReply = true}},
       {"delayed", {.delayMs = 300}},
+      {"junk behind the last cipher block", {.trailingBytes = 5}},
       {"stale, split and twice",
        {.staleItemFirst = true, .splitReply = true, .duplicateReply = true}},
   };
@@ -113,8 +114,7 @@ TEST_F(EngineAgainstFaults, ReshapedAnswersStillArriveWhole) {
   EXPECT_EQ(log_.Count("command result:"), 0);
 }
 
-// Something other than the reply, already waiting on the console's reply port when the
-// request goes out.
+// Something other than the reply, reaching the console's reply port while a request waits.
 struct StrayCase {
   const char* name;
   bool tcp;
@@ -162,10 +162,15 @@ TEST_F(EngineAgainstFaults, StrayPacketsDoNotCutTheWaitShort) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log_.Clear();
-    SendStray(c, state.address);
+    // Sent once the request is under way: anything already waiting is dropped before sending.
+    std::jthread stray([&] {
+      PauseMs(200);
+      SendStray(c, state.address);
+    });
     CommandSet reply;
     const int rc =
         c.tcp ? Unicast(device, 19, {0}, reply) : Broadcast(82, MacBytes(state.mac), reply);
+    stray.join();
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(reply.value, groupReply);
     EXPECT_EQ(log_.Count("command result:"), 0);
@@ -173,6 +178,44 @@ TEST_F(EngineAgainstFaults, StrayPacketsDoNotCutTheWaitShort) {
     EXPECT_TRUE(log_.Contains(c.logged)) << log_.Text();
     EXPECT_EQ(log_.Count("unusable reply packet skipped\n"), 1);
   }
+}
+
+// A device that answers twice leaves its second answer waiting; the next request with the
+// same identifier must get the device's new answer, not that leftover.
+TEST_F(EngineAgainstFaults, LeftoverDuplicateIsNotTakenAsTheNextAnswer) {
+  const size_t device = 2;
+  const MacAddress mac = sim_->Device(device).mac;
+  for (const bool tcp : {true, false}) {
+    SCOPED_TRACE(tcp ? "TCP" : "UDP");
+    log_.Clear();
+    sim_->UpdateDevice(device, [](DeviceState& s) { s.groupId = 11; });
+    sim_->SetFaults(device, DeviceFaults{.duplicateReply = true});
+    CommandSet reply;
+    auto ask = [&] {
+      return tcp ? Unicast(device, 19, {0}, reply) : Broadcast(82, MacBytes(mac), reply);
+    };
+    ASSERT_EQ(ask(), 0);
+    EXPECT_EQ(reply.value, Bytes({0, 0, 11}));
+    PauseMs(200);  // the second answer is surely waiting now
+
+    sim_->SetFaults(device, DeviceFaults{});
+    sim_->UpdateDevice(device, [](DeviceState& s) { s.groupId = 12; });
+    ASSERT_EQ(ask(), 0);
+    EXPECT_EQ(reply.value, Bytes({0, 0, 12})) << "the first request's second answer was taken";
+    EXPECT_EQ(log_.Count(tcp ? "discarded 1 stale TCP reply packet(s) before the request\n"
+                             : "discarded 1 stale UDP reply packet(s) before the request\n"),
+              1)
+        << log_.Text();
+  }
+}
+
+// A failed item is received past, so a wrong value checksum ends as no reply.
+TEST_F(EngineAgainstFaults, ValueChecksumOffByOneEndsAsNoReply) {
+  sim_->SetFaults(1, DeviceFaults{.badValueChecksum = true});
+  CommandSet reply;
+  EXPECT_EQ(Unicast(1, 19, {0}, reply), -1);
+  EXPECT_EQ(log_.Count("command result: -1\n"), 1);
+  EXPECT_FALSE(reply.hasValue);
 }
 
 TEST_F(EngineAgainstFaults, ReplyConnectionFromAnotherAddressIsRefused) {

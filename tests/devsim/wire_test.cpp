@@ -138,6 +138,21 @@ TEST(Faults, StaleItemIdentifierAndChecksumFaults) {
   const Bytes& b = badSum[0];
   EXPECT_EQ(b[19], static_cast<uint8_t>(b[15] + b[16] + b[17] + b[18] + 1));
 
+  auto badValue = ReplyPlaintexts(device, true, 5, reply, {.badValueChecksum = true});
+  EXPECT_EQ(badValue[0][22], 2) << "value 00 01 checksum 01, off by one";
+  EXPECT_EQ(badValue[0][19], plain[0][19]) << "header checksum untouched";
+
+  Bytes packet(32, 0);
+  AddTrailingBytes(packet, {});
+  EXPECT_EQ(packet.size(), 32u);
+  AddTrailingBytes(packet, {.trailingBytes = 5});
+  EXPECT_EQ(packet.size(), 37u);
+
+  EXPECT_FALSE(DropsAnswer(3, {}));
+  EXPECT_FALSE(DropsAnswer(2, {.dropEveryNth = 3}));
+  EXPECT_TRUE(DropsAnswer(3, {.dropEveryNth = 3}));
+  EXPECT_TRUE(DropsAnswer(6, {.dropEveryNth = 3}));
+
   EXPECT_EQ(ReplySource(device, {}), device);
   EXPECT_EQ(ReplySource(device, {.replyFromOtherAddress = true}), Ipv4({127, 0, 1, 107}));
   EXPECT_EQ(ReplySource({127, 0, 1, 200}, {.replyFromOtherAddress = true}), Ipv4({127, 0, 1, 44}));

@@ -9,8 +9,8 @@ cd "$(dirname "$0")"
 root=$PWD
 seconds=${1:-60}
 shift || true
-all=(reply_assembly receive_path query_reply unicast_replies mode_file)
-harnesses=("${@:-${all[@]}}")
+harnesses=(reply_assembly receive_path query_reply unicast_replies mode_file)
+[ $# -gt 0 ] && harnesses=("$@")
 
 scripts/install-deps.sh
 [ -f /work/ccache-env.sh ] && source /work/ccache-env.sh
@@ -34,7 +34,7 @@ for h in "${harnesses[@]}"; do
   # Inputs that once crashed must run clean.
   regressions=tests/fuzz/regressions/$h
   if compgen -G "$regressions/*" >/dev/null; then
-    if ! "$bin" -runs=0 "$regressions"/* >"$scratch/$h.replay.log" 2>&1; then
+    if ! "$bin" "$regressions"/* >"$scratch/$h.replay.log" 2>&1; then
       echo "== $h: a regression input fails again:"
       tail -40 "$scratch/$h.replay.log"
       crashes=$((crashes + 1))

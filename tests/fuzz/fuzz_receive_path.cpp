@@ -5,6 +5,7 @@
 // mutations of the plaintext reach the envelope check and reassembly through the real decipher.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -34,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (in.remaining_bytes() > 0 && packets++ < 8) {
     const size_t length = in.ConsumeIntegralInRange<size_t>(0, kReceiveBufferSize);
     std::vector<uint8_t> packet = in.ConsumeBytes<uint8_t>(length);
+    const std::vector<uint8_t> plain = packet;
     if (encipherFirst) {
       std::vector<uint8_t> cipher;
       Require(AesEncrypt(packet, cipher), "enciphering works");
@@ -46,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int n = DecipherPacket(buffer, count);
     Require(n >= 0 && n <= count && n % 16 == 0, "deciphered whole blocks within the packet");
     for (int i = n; i < count; ++i) Require(buffer[i] == 0, "dropped bytes are zeroed");
+    if (encipherFirst) {
+      const size_t same = std::min(plain.size(), static_cast<size_t>(n));
+      Require(std::equal(plain.begin(), plain.begin() + static_cast<long>(same), buffer),
+              "deciphering gives back the plaintext");
+    }
     if (n == 0) continue;
 
     CommandSet reply;

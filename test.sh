@@ -28,3 +28,9 @@ unset ASAN_OPTIONS LSAN_OPTIONS
 export TSAN_OPTIONS=halt_on_error=1
 scripts/build.sh build-tsan -DLUMETRA_TSAN=ON -DLUMETRA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 scripts/in-netns.sh ctest --test-dir build-tsan --output-on-failure -E 'ui_layer|console_|scan_page|upgrade_dialog'
+
+# Fuzzing: each libFuzzer harness of tests/fuzz (clang, build-fuzz) replays the inputs that once
+# crashed it and then runs for about 20 s on its seed corpus; any crash fails the run.
+# See docs/fuzzing.md.
+unset TSAN_OPTIONS
+./fuzz.sh 20

@@ -204,6 +204,11 @@ int ReadOnce(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer, i
   if (count < 0) return count;
   arrived = true;
 
+  return DecipherPacket(buffer, count);
+}
+
+int DecipherPacket(uint8_t* buffer, int count) {
+  if (count <= 0) return 0;
   // Devices send whole cipher blocks; a trailing partial block cannot be deciphered.
   const int whole = count - count % 16;
   if (whole != count) {

@@ -39,6 +39,11 @@ int DataReadUntil(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPe
 // was sent can be its answer. Returns the number dropped.
 int DiscardPendingReplies(bool tcp);
 
+// Deciphers a received packet in place, as DataRead does with what it took in: the whole cipher
+// blocks of buffer[0..count) are deciphered over their ciphertext, a trailing partial block is
+// dropped and zeroed. Returns the deciphered byte count, 0 when the packet cannot be deciphered.
+int DecipherPacket(uint8_t* buffer, int count);
+
 // The destination DataWrite uses for a target (the broadcast rule is for UDP only).
 Ipv4 DataWriteDestination(const Ipv4& target, bool tcp);
 

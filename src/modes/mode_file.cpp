@@ -32,6 +32,17 @@ const char* PathText(const std::filesystem::path& path) {
   return path.c_str();
 }
 
+// Parses the bytes of a mode file; false (`doc` empty) when they are not well-formed XML
+// with a root element.
+bool Parse(std::string_view bytes, pugi::xml_document& doc, pugi::xml_parse_result& result) {
+  result = doc.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_auto);
+  if (!result || !doc.document_element()) {
+    doc.reset();
+    return false;
+  }
+  return true;
+}
+
 // Loads the file; every failure logs "XMLTEST faild!!" with the reason.
 LoadState Load(const std::filesystem::path& path, pugi::xml_document& doc) {
   std::string bytes, error;
@@ -47,13 +58,11 @@ LoadState Load(const std::filesystem::path& path, pugi::xml_document& doc) {
     case FileRead::kOk:
       break;
   }
-  const pugi::xml_parse_result result =
-      doc.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_auto);
-  if (!result || !doc.document_element()) {
+  pugi::xml_parse_result result;
+  if (!Parse(bytes, doc, result)) {
     LogLine("XMLTEST faild!!");
     LogLine(" %s: not well-formed XML (%s at byte %lld)\n", PathText(path), result.description(),
             static_cast<long long>(result.offset));
-    doc.reset();
     return LoadState::kMalformed;
   }
   return LoadState::kOk;
@@ -114,6 +123,28 @@ void LoadSide(const pugi::xml_node& side, ModeRows& rows) {
   }
 }
 
+void AppendNames(const pugi::xml_document& doc, std::vector<std::string>& names) {
+  for (pugi::xml_node child : doc.document_element().children()) {
+    if (child.type() != pugi::node_element) continue;
+    for (pugi::xml_attribute a : child.attributes()) names.emplace_back(a.value());
+  }
+}
+
+ModeFileResult LoadMode(const pugi::xml_document& doc, const std::string& name, ModeRows& tx,
+                        ModeRows& rx) {
+  const pugi::xml_node mode = FindMode(doc, name);
+  if (!mode) return ModeFileResult::kNoSuchMode;
+  pugi::xml_node txSide, rxSide;
+  for (pugi::xml_node child : mode.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (LocalName(child) == "TX") txSide = child;  // a later one replaces an earlier one
+    if (LocalName(child) == "RX") rxSide = child;
+  }
+  LoadSide(txSide, tx);
+  LoadSide(rxSide, rx);
+  return ModeFileResult::kDone;
+}
+
 bool Save(const pugi::xml_document& doc, const std::filesystem::path& path) {
   std::ostringstream out;
   doc.save(out, "", kSaveFlags, pugi::encoding_utf8);
@@ -127,6 +158,20 @@ bool Save(const pugi::xml_document& doc, const std::filesystem::path& path) {
 
 }  // namespace
 
+void ModeNamesFromText(std::string_view text, std::vector<std::string>& names) {
+  pugi::xml_document doc;
+  pugi::xml_parse_result result;
+  if (Parse(text, doc, result)) AppendNames(doc, names);
+}
+
+ModeFileResult LoadModeFromText(std::string_view text, const std::string& name, ModeRows& tx,
+                                ModeRows& rx) {
+  pugi::xml_document doc;
+  pugi::xml_parse_result result;
+  if (!Parse(text, doc, result)) return ModeFileResult::kNoSuchMode;
+  return LoadMode(doc, name, tx, rx);
+}
+
 ZQ_Xml_Parse::ZQ_Xml_Parse() : path_(ModeFilePath()) {}
 
 ZQ_Xml_Parse::ZQ_Xml_Parse(std::filesystem::path path) : path_(std::move(path)) {}
@@ -134,10 +179,7 @@ ZQ_Xml_Parse::ZQ_Xml_Parse(std::filesystem::path path) : path_(std::move(path)) 
 void ZQ_Xml_Parse::getXmlModeNameList(std::vector<std::string>& names) const {
   pugi::xml_document doc;
   if (Load(path_, doc) != LoadState::kOk) return;
-  for (pugi::xml_node child : doc.document_element().children()) {
-    if (child.type() != pugi::node_element) continue;
-    for (pugi::xml_attribute a : child.attributes()) names.emplace_back(a.value());
-  }
+  AppendNames(doc, names);
 }
 
 ModeFileResult ZQ_Xml_Parse::addXmlModeNode(const std::string& name, const ModeRows& tx,
@@ -224,17 +266,7 @@ ModeFileResult ZQ_Xml_Parse::loadXmlModeNode(const std::string& name, ModeRows& 
                                              ModeRows& rx) const {
   pugi::xml_document doc;
   if (Load(path_, doc) != LoadState::kOk) return ModeFileResult::kNoSuchMode;
-  const pugi::xml_node mode = FindMode(doc, name);
-  if (!mode) return ModeFileResult::kNoSuchMode;
-  pugi::xml_node txSide, rxSide;
-  for (pugi::xml_node child : mode.children()) {
-    if (child.type() != pugi::node_element) continue;
-    if (LocalName(child) == "TX") txSide = child;  // a later one replaces an earlier one
-    if (LocalName(child) == "RX") rxSide = child;
-  }
-  LoadSide(txSide, tx);
-  LoadSide(rxSide, rx);
-  return ModeFileResult::kDone;
+  return LoadMode(doc, name, tx, rx);
 }
 
 }  // namespace lumetra

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "modes/mode_rows.h"
@@ -23,6 +24,13 @@ enum class ModeFileResult {
   kNoSuchMode,  // removing: no mode of that name; loading: none, or the file was unreadable
   kFailed,      // the file could not be written (logged)
 };
+
+// The reading half of the operations below on the bytes of a mode file already in memory:
+// every mode name (getXmlModeNameList), and the rows of the first mode matching `name`
+// (loadXmlModeNode). Text that is not well-formed XML gives no names, and kNoSuchMode.
+void ModeNamesFromText(std::string_view text, std::vector<std::string>& names);
+ModeFileResult LoadModeFromText(std::string_view text, const std::string& name, ModeRows& tx,
+                                ModeRows& rx);
 
 class ZQ_Xml_Parse {
  public:

@@ -141,6 +141,11 @@ int IptvTxGetBlob(const Ipv4& d, std::vector<uint8_t>& blob) {
   const std::array<uint8_t, 1> request{0};
   std::vector<uint8_t> value;
   if (UnicastExchange(d, kGetBlob, request, &value) != 0) return -1;
+  return ReadBlobReply(value, blob);
+}
+
+int ReadBlobReply(std::span<const uint8_t> value, std::vector<uint8_t>& blob) {
+  blob.clear();
   if (value.size() < kBlobLengthSize) return -1;
   const uint32_t length = ReadU32(value.data());
   if (value.size() - kBlobLengthSize < length) return -1;

@@ -55,6 +55,8 @@ int IptvTxGetStreamingMode(const Ipv4& device, int& multicast);
 int IptvTxGetParam53(const Ipv4& device, uint16_t& number);
 // The device's blob (empty when its length field is 0); cleared on failure.
 int IptvTxGetBlob(const Ipv4& device, std::vector<uint8_t>& blob);
+// The reading of a blob reply value, as IptvTxGetBlob does it (same results).
+int ReadBlobReply(std::span<const uint8_t> value, std::vector<uint8_t>& blob);
 
 // The Rx family: the same requests.
 inline int IptvRxSetDhcpEnable(const Ipv4& d, int enable) {

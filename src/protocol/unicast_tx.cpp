@@ -67,6 +67,10 @@ int IptvTxGetBlockList(const Ipv4& d, TxBlockList& list) {
   const std::array<uint8_t, 1> request{0};
   std::vector<uint8_t> v;
   if (UnicastExchange(d, kGetBlockList, request, &v) != 0) return -1;
+  return ReadTxBlockList(v, list);
+}
+
+int ReadTxBlockList(std::span<const uint8_t> v, TxBlockList& list) {
   if (v.size() < kBlockListFirstBlock || v[0] != 0) return -1;
   const auto at = [&v](size_t offset) { return v.begin() + static_cast<std::ptrdiff_t>(offset); };
   const int count = v[kBlockListCountOffset];

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "link/ipv4.h"
 
@@ -27,6 +28,8 @@ int IptvTxGetVideoBitrate(const Ipv4& device, int index, uint16_t& kbps);
 // Fails on a nonzero status byte or a block count of 0 (in that case `head` is already
 // written, as the device reported it). A reply too short for the blocks read changes nothing.
 int IptvTxGetBlockList(const Ipv4& device, TxBlockList& list);
+// The reading of a block list reply value, as IptvTxGetBlockList does it (same results).
+int ReadTxBlockList(std::span<const uint8_t> value, TxBlockList& list);
 // 0 = loopthrough and network output, 1 = no network output, 2 = no loopthrough output,
 // 3 = no video output (low byte of the argument).
 int IptvTxSetOutputPath(const Ipv4& device, int path);

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses (tests/fuzz) with clang in build-fuzz and runs each for SECONDS
+# (default 60) on a scratch copy of its seed corpus, after replaying its kept crash inputs
+# (tests/fuzz/regressions/<harness>/). Prints executions and crashes per harness; exits non-zero
+# when any harness crashed. New crash inputs are left in build-fuzz/crashes/<harness>/.
+#   ./fuzz.sh [SECONDS] [HARNESS...]
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+seconds=${1:-60}
+shift || true
+harnesses=(reply_assembly receive_path query_reply unicast_replies mode_file)
+[ $# -gt 0 ] && harnesses=("$@")
+
+scripts/install-deps.sh
+[ -f /work/ccache-env.sh ] && source /work/ccache-env.sh
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLUMETRA_WERROR=ON -DLUMETRA_FUZZ=ON -DLUMETRA_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target "${harnesses[@]/#/fuzz_}"
+
+# Inputs up to this size; a receive buffer plus the bytes that steer the split.
+declare -A maxlen=([reply_assembly]=4096 [receive_path]=4096 [query_reply]=1024
+                   [unicast_replies]=2048 [mode_file]=4096)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+summary=()
+for h in "${harnesses[@]}"; do
+  bin=build-fuzz/bin/fuzz_$h
+  crashes=0
+  # Inputs that once crashed must run clean.
+  regressions=tests/fuzz/regressions/$h
+  if compgen -G "$regressions/*" >/dev/null; then
+    if ! "$bin" "$regressions"/* >"$scratch/$h.replay.log" 2>&1; then
+      echo "== $h: a regression input fails again:"
+      tail -40 "$scratch/$h.replay.log"
+      crashes=$((crashes + 1))
+    fi
+  fi
+  mkdir -p "$scratch/corpus/$h" "build-fuzz/crashes/$h"
+  cp tests/fuzz/corpus/$h/* "$scratch/corpus/$h/"
+  set +e
+  "$bin" -max_total_time="$seconds" -max_len="${maxlen[$h]}" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$root/build-fuzz/crashes/$h/" \
+    "$scratch/corpus/$h" >"$scratch/$h.log" 2>&1
+  rc=$?
+  set -e
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/$h.log" | tail -1)
+  if [ "$rc" -ne 0 ]; then
+    crashes=$((crashes + 1))
+    echo "== $h crashed (exit $rc):"
+    grep -E "^==[0-9]+==ERROR|runtime error|broken rule|Test unit written|deadly signal|timeout" \
+      "$scratch/$h.log" | head -20
+  fi
+  [ "$crashes" -ne 0 ] && failed=1
+  summary+=("$(printf '%-16s executions %10s   crashes %d' "$h" "${runs:-?}" "$crashes")")
+done
+printf '%s\n' "${summary[@]}"
+exit "$failed"

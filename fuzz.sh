@@ -13,9 +13,9 @@ harnesses=(reply_assembly receive_path query_reply unicast_replies mode_file)
 [ $# -gt 0 ] && harnesses=("$@")
 
 scripts/install-deps.sh
-[ -f /work/ccache-env.sh ] && source /work/ccache-env.sh
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLUMETRA_WERROR=ON -DLUMETRA_FUZZ=ON -DLUMETRA_BENCH=OFF >/dev/null
+  -DLUMETRA_WERROR=ON -DLUMETRA_FUZZ=ON -DLUMETRA_BENCH=OFF -DLUMETRA_GUI=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${harnesses[@]/#/fuzz_}"
 
 # Inputs up to this size; a receive buffer plus the bytes that steer the split.

@@ -24,10 +24,11 @@
 #include "link/link.h"
 #include "link/log.h"
 #include "protocol/broadcast_commands.h"
-#include "protocol/process_state.h"
 #include "protocol/unicast_common.h"
 #include "protocol/unicast_rx.h"
 #include "protocol/unicast_tx.h"
+#include "startup/link_startup.h"
+#include "tests/support/process_reset.h"
 #include "upgrade/firmware_transfer.h"
 
 namespace lumetra::bench {

@@ -207,6 +207,8 @@ int ReadOnce(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer, i
   return DecipherPacket(buffer, count);
 }
 
+}  // namespace
+
 int DecipherPacket(uint8_t* buffer, int count) {
   if (count <= 0) return 0;
   // Devices send whole cipher blocks; a trailing partial block cannot be deciphered.
@@ -223,8 +225,6 @@ int DecipherPacket(uint8_t* buffer, int count) {
   if (whole > 0) std::memcpy(buffer, plain.data(), static_cast<size_t>(whole));
   return whole;
 }
-
-}  // namespace
 
 int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer) {
   bool arrived = false;

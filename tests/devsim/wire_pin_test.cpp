@@ -18,7 +18,8 @@
 #include "link/log.h"
 #include "link/packet_io.h"
 #include "link/socket.h"
-#include "protocol/process_state.h"
+#include "startup/link_startup.h"
+#include "support/process_reset.h"
 
 namespace lumetra::devsim {
 namespace {

@@ -3,22 +3,24 @@
 #include <barrier>
 #include <thread>
 
-#include "devsim/console_fixture.h"
+#include "support/sim_network.h"
 
 namespace lumetra::devsim::testing {
 namespace {
 
-using EngineAgainstFaults = ConsoleFixture;
+using namespace ::lumetra::testing;
+
+using EngineAgainstFaults = SmallNetworkTest;
 
 TEST_F(EngineAgainstFaults, SilentDeviceFailsAfterTwoAttemptsWithOneResultLine) {
-  sim_->SetFaults(0, DeviceFaults{.silent = true});
+  Sim().SetFaults(0, DeviceFaults{.silent = true});
   CommandSet reply;
   EXPECT_EQ(Unicast(0, 19, {0}, reply), -1);
   EXPECT_EQ(log_.Count("command result: -1\n"), 1);
   EXPECT_EQ(log_.Count("Select timeout\n"), 2);
   EXPECT_FALSE(reply.hasValue);
   // The request went out once and reached the device.
-  const auto requests = sim_->Requests();
+  const auto requests = Sim().Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].commandId, 19);
   EXPECT_FALSE(requests[0].answeredAt.has_value());
@@ -39,7 +41,7 @@ TEST_F(EngineAgainstFaults, ErrorAnswersFailAtOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log_.Clear();
-    sim_->SetFaults(1, c.faults);
+    Sim().SetFaults(1, c.faults);
     CommandSet reply;
     EXPECT_EQ(Unicast(1, 19, {0}, reply), -1);
     EXPECT_EQ(log_.Count(c.resultLine), 1);
@@ -72,7 +74,7 @@ TEST_F(EngineAgainstFaults, ReshapedAnswersStillArriveWhole) {
        {.staleItemFirst = true, .splitReply = true, .duplicateReply = true}},
   };
   const size_t device = 2;
-  const DeviceState state = sim_->Device(device);
+  const DeviceState state = Sim().Device(device);
   const Bytes groupReply = {0, static_cast<uint8_t>(state.groupId >> 8),
                             static_cast<uint8_t>(state.groupId)};
   Bytes name(32, 0);
@@ -80,7 +82,7 @@ TEST_F(EngineAgainstFaults, ReshapedAnswersStillArriveWhole) {
   for (const auto& c : cases) {
     for (const bool tcp : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (tcp ? " over TCP" : " over UDP"));
-      sim_->SetFaults(device, c.faults);
+      Sim().SetFaults(device, c.faults);
       CommandSet reply;
       const int rc =
           tcp ? Unicast(device, 19, {0}, reply) : Broadcast(82, MacBytes(state.mac), reply);
@@ -98,15 +100,15 @@ TEST_F(EngineAgainstFaults, ReshapedAnswersStillArriveWhole) {
 }
 
 TEST_F(EngineAgainstFaults, ReplyConnectionFromAnotherAddressIsRefused) {
-  sim_->SetFaults(0, DeviceFaults{.replyFromOtherAddress = true});
+  Sim().SetFaults(0, DeviceFaults{.replyFromOtherAddress = true});
   CommandSet reply;
   EXPECT_EQ(Unicast(0, 19, {0}, reply), -1);
-  const Ipv4 device = sim_->Device(0).address;
+  const Ipv4 device = Sim().Device(0).address;
   const Ipv4 other = {device[0], device[1], device[2], static_cast<uint8_t>(device[3] + 100)};
   EXPECT_TRUE(log_.Contains("reply connection from " + FormatIpv4(other) + " refused"))
       << log_.Text();
   EXPECT_EQ(log_.Count("command result: -1\n"), 1);
-  const auto requests = sim_->Requests();
+  const auto requests = Sim().Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_TRUE(requests[0].answeredAt.has_value()) << "the device did answer";
 }
@@ -114,14 +116,14 @@ TEST_F(EngineAgainstFaults, ReplyConnectionFromAnotherAddressIsRefused) {
 // Two threads at once: the second request reaches its device only after the first one's
 // answer went out. The first device answers late, so overlapping requests would show.
 TEST_F(EngineAgainstFaults, RequestsFromTwoThreadsAreSerialised) {
-  sim_->SetFaults(0, DeviceFaults{.delayMs = 300});
-  sim_->SetFaults(1, DeviceFaults{.delayMs = 300});
+  Sim().SetFaults(0, DeviceFaults{.delayMs = 300});
+  Sim().SetFaults(1, DeviceFaults{.delayMs = 300});
   std::barrier start(2);
   int results[2] = {-9, -9};
   auto worker = [&](size_t device) {
     CommandSet reply;
     start.arrive_and_wait();
-    results[device] = SendCommand(sim_->Device(device).address, Request(19, {0}), reply, 20);
+    results[device] = SendCommand(Sim().Device(device).address, Request(19, {0}), reply, 20);
   };
   {
     std::jthread a(worker, 0);
@@ -130,7 +132,7 @@ TEST_F(EngineAgainstFaults, RequestsFromTwoThreadsAreSerialised) {
   EXPECT_EQ(results[0], 0);
   EXPECT_EQ(results[1], 0);
 
-  auto requests = sim_->Requests();
+  auto requests = Sim().Requests();
   ASSERT_EQ(requests.size(), 2u);
   std::sort(requests.begin(), requests.end(),
             [](const auto& x, const auto& y) { return x.receivedAt < y.receivedAt; });

@@ -149,7 +149,7 @@ class SimNetworkTest : public ::testing::Test {
     SetLogSink([](std::string_view) {});  // the suite's own start-up and close-down lines
     std::string error;
     network_ = SimNetwork::Start(options, &error);
-    suite_ = network_ != nullptr;
+    suite_ = true;  // a network that did not start fails each test rather than being replaced
     ASSERT_NE(network_, nullptr) << error;
   }
   static void StopSuiteNetwork() {

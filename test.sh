@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, runs every test; then the same under ASan+UBSan, and the
-# non-GUI tests under TSan.
+# Installs what is missing, builds, runs every test; then the build without Qt and its tests,
+# the same under ASan+UBSan and again under TSan, and each fuzz harness briefly.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -22,12 +22,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scripts/build.sh build-asan -DLUMETRA_SANITIZE=ON -DLUMETRA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 scripts/in-netns.sh ctest --test-dir build-asan --output-on-failure
 
-# Threaded core code under ThreadSanitizer. The GUI tests are left out here: the toolkit's own
-# threads are not instrumented, so its internals would be reported.
+# Every test under ThreadSanitizer, the GUI tests too. The toolkit's libraries are not
+# instrumented: scripts/tsan.supp silences reports from inside them (never from our code).
 unset ASAN_OPTIONS LSAN_OPTIONS
-export TSAN_OPTIONS=halt_on_error=1
+export TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/scripts/tsan.supp"
 scripts/build.sh build-tsan -DLUMETRA_TSAN=ON -DLUMETRA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-scripts/in-netns.sh ctest --test-dir build-tsan --output-on-failure -E 'ui_layer|console_|scan_page|upgrade_dialog'
+scripts/in-netns.sh ctest --test-dir build-tsan --output-on-failure
 
 # Fuzzing: each libFuzzer harness of tests/fuzz (clang, build-fuzz) replays the inputs that once
 # crashed it and then runs for about 20 s on its seed corpus; any crash fails the run.

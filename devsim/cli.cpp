@@ -2,10 +2,19 @@
 
 #include <charconv>
 
+#include "args/option_scanner.h"
 #include "devsim/device_factory.h"
 
 namespace lumetra::devsim {
 namespace {
+
+constexpr args::Option kOptions[] = {
+    {"--tx", "N", "transmitters", ""},
+    {"--rx", "M", "receivers", ""},
+    {"--first-ip", "A.B.C.D", "address of the first device", ""},
+    {"--seed", "S", "seed of names, channels and hardware addresses", ""},
+    {"--demo-modes", "FILE", "mode file to store two example presets in", ""},
+};
 
 template <typename T>
 bool ParseNumber(const std::string& text, T max, T& out) {
@@ -19,48 +28,53 @@ bool ParseNumber(const std::string& text, T max, T& out) {
 
 }  // namespace
 
-std::optional<SimulatorConfig> ParseArguments(const std::vector<std::string>& args,
+std::string Usage() {
+  return "usage: lumetra-devsim " + args::Synopsis(kOptions) +
+         "\n"
+         "  N transmitters and M receivers (default 4 and 8, 1 to 2000 devices in all) on\n"
+         "  consecutive loopback addresses from A.B.C.D on (default 127.0.1.1; last octets 0\n"
+         "  and 255 are skipped); S seeds names, channels and hardware addresses (default 1).\n"
+         "  --demo-modes FILE stores two example routing presets for these devices in the mode\n"
+         "  file FILE.\n";
+}
+
+std::optional<DevsimOptions> ParseCommandLine(const std::vector<std::string>& args,
                                               std::string* error) {
-  auto fail = [error](const std::string& message) -> std::optional<SimulatorConfig> {
+  auto fail = [error](const std::string& message) -> std::optional<DevsimOptions> {
     if (error) *error = message;
     return std::nullopt;
   };
-  SimulatorConfig config;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    std::string value;
-    bool hasValue = false;
-    if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      hasValue = true;
-    }
-    if (name != "--tx" && name != "--rx" && name != "--first-ip" && name != "--seed") {
-      return fail("unknown argument \"" + args[i] + "\"");
-    }
-    if (!hasValue) {
-      if (i + 1 >= args.size()) return fail(name + " needs a value");
-      value = args[++i];
-    }
+  DevsimOptions options;
+  SimulatorConfig& config = options.config;
+  args::Scanner scanner(args, {.endOfOptions = false, .repeatable = true});
+  scanner.Add(kOptions);
+  args::Item item;
+  while (scanner.Next(item)) {
+    if (item.option == nullptr) return fail("unknown argument \"" + item.value + "\"");
+    const std::string_view name = item.option->name;
+    const std::string& value = item.value;
     if (name == "--tx" || name == "--rx") {
       unsigned n = 0;
       if (!ParseNumber(value, static_cast<unsigned>(kMaxDevices), n)) {
-        return fail(name + " must be a number from 0 to " + std::to_string(kMaxDevices) +
-                    " (got \"" + value + "\")");
+        return fail(std::string(name) + " must be a number from 0 to " +
+                    std::to_string(kMaxDevices) + " (got \"" + value + "\")");
       }
       (name == "--tx" ? config.txCount : config.rxCount) = static_cast<int>(n);
     } else if (name == "--first-ip") {
       const auto ip = ParseIpv4(value);
       if (!ip) return fail("--first-ip must be an address A.B.C.D (got \"" + value + "\")");
       config.firstIp = *ip;
-    } else {
+    } else if (name == "--seed") {
       uint32_t seed = 0;
       if (!ParseNumber(value, UINT32_MAX, seed)) {
         return fail("--seed must be a number from 0 to 4294967295 (got \"" + value + "\")");
       }
       config.seed = seed;
+    } else {
+      options.demoModes = value;
     }
   }
+  if (scanner.fault() != args::Fault::kNone) return fail(scanner.Error());
   const int total = config.txCount + config.rxCount;
   if (total < 1 || total > kMaxDevices) {
     return fail("--tx and --rx must make 1 to " + std::to_string(kMaxDevices) +
@@ -68,7 +82,14 @@ std::optional<SimulatorConfig> ParseArguments(const std::vector<std::string>& ar
   }
   std::string why;
   if (!DeviceAddresses(config.firstIp, static_cast<size_t>(total), &why)) return fail(why);
-  return config;
+  return options;
+}
+
+std::optional<SimulatorConfig> ParseArguments(const std::vector<std::string>& args,
+                                              std::string* error) {
+  auto options = ParseCommandLine(args, error);
+  if (!options) return std::nullopt;
+  return options->config;
 }
 
 }  // namespace lumetra::devsim

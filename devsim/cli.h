@@ -9,17 +9,21 @@
 
 namespace lumetra::devsim {
 
-// --tx N, --rx M, --first-ip A.B.C.D, --seed S (each may also be written --name=value).
-// nullopt with a message in `error` for anything it does not accept.
+struct DevsimOptions {
+  SimulatorConfig config;
+  std::string demoModes;  // --demo-modes FILE: where to store the example presets, or empty
+};
+
+// --tx N, --rx M, --first-ip A.B.C.D, --seed S, --demo-modes FILE (each may also be written
+// --name=value; a later one replaces an earlier one). nullopt with a message in `error` for
+// anything it does not accept.
+std::optional<DevsimOptions> ParseCommandLine(const std::vector<std::string>& args,
+                                              std::string* error);
+// The simulator's part of the above.
 std::optional<SimulatorConfig> ParseArguments(const std::vector<std::string>& args,
                                               std::string* error);
 
-inline constexpr const char* kUsage =
-    "usage: lumetra-devsim [--tx N] [--rx M] [--first-ip A.B.C.D] [--seed S] [--demo-modes FILE]\n"
-    "  N transmitters and M receivers (default 4 and 8, 1 to 2000 devices in all) on\n"
-    "  consecutive loopback addresses from A.B.C.D on (default 127.0.1.1; last octets 0\n"
-    "  and 255 are skipped); S seeds names, channels and hardware addresses (default 1).\n"
-    "  --demo-modes FILE stores two example routing presets for these devices in the mode\n"
-    "  file FILE.\n";
+// The help text.
+std::string Usage();
 
 }  // namespace lumetra::devsim

@@ -1,7 +1,6 @@
 // lumetra-devsim: simulated devices on loopback until SIGINT or SIGTERM.
 #include <signal.h>
 
-#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,23 +18,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumetra-devsim: the limit of open files could not be raised\n");
   }
 
-  // --demo-modes FILE (taken out before the simulator's own arguments are read).
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string demoModes;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--demo-modes" && i + 1 < args.size()) {
-      demoModes = args[i + 1];
-      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                 args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-      break;
-    }
-  }
   std::string error;
-  const auto config = ParseArguments(args, &error);
-  if (!config) {
-    std::fprintf(stderr, "lumetra-devsim: %s\n%s", error.c_str(), kUsage);
+  const auto options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &error);
+  if (!options) {
+    std::fprintf(stderr, "lumetra-devsim: %s\n%s", error.c_str(), Usage().c_str());
     return 2;
   }
+  const SimulatorConfig* config = &options->config;
+  const std::string& demoModes = options->demoModes;
 
   // The serving threads inherit the blocked signals; only this thread takes them.
   sigset_t stopSignals;

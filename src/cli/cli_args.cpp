@@ -4,76 +4,64 @@
 #include <map>
 #include <string_view>
 
+#include "args/option_scanner.h"
+
 #include "cli/text_values.h"
 #include "cli/utf8.h"
 #include "protocol/command_types.h"
 
 namespace lumetra::cli {
 
-const char kUsage[] =
-    "usage: lumetractl [--local IP] [--mask MASK] [--json] [--verbose] COMMAND [ARGS]\n"
-    "  scan [--time SECONDS]                      devices found, Tx then Rx (default 3 s)\n"
-    "  name MAC TEXT | group MAC N | id MAC N     set by hardware address\n"
-    "  ip MAC                                     address settings and DHCP of one device\n"
-    "  ip MAC [--ip A] [--netmask M] [--gateway G] [--dhcp on|off]\n"
-    "                                             set them; reboot when the address changed\n"
-    "  reboot MAC | factory-reset MAC\n"
-    "  show IP --tx|--rx                          every setting of a setup page\n"
-    "  set IP --tx|--rx KEY=VALUE...              change settings by field name\n"
-    "  upgrade IP (--tx FILE | --encoder FILE | --rx FILE)\n"
-    "                                             firmware upgrade with progress\n"
-    "  modes                                      names of the stored routing presets\n"
-    "  modes show NAME                            the Tx and Rx rows of one\n"
-    "  modes save NAME [--replace] [--time S]     store what a scan finds now\n"
-    "  modes delete NAME\n"
-    "  modes apply NAME [--dry-run] [--time S]    scan, send what differs, report per device\n"
-    "  help\n"
-    "MAC: 12 hexadecimal digits, bare or separated by ':' or '-'.\n";
-
 namespace {
 
-struct OptionDef {
-  std::string_view name;
-  bool takesValue;
-};
+using args::Option;
 
-constexpr OptionDef kGlobalOptions[] = {{"--local", true},
-                                        {"--mask", true},
-                                        {"--json", false},
-                                        {"--verbose", false},
-                                        {"--help", false}};
+// Global options may stand before or after the command.
+constexpr Option kGlobalOptions[] = {
+    {"--local", "IP", "the console's own address: no interface search", ""},
+    {"--mask", "MASK", "its subnet mask", ""},
+    {"--json", "", "results as JSON", ""},
+    {"--verbose", "", "log lines on standard error", ""},
+    {"--help", "", "", "-h"}};
 
 struct CommandDef {
   std::string_view name;
   std::string_view usage;
-  std::vector<OptionDef> options;
+  std::vector<Option> options;
   size_t minPositional, maxPositional;
 };
 
 const std::vector<CommandDef>& Commands() {
   static const std::vector<CommandDef> commands = {
       {"help", "help", {}, 0, 0},
-      {"scan", "scan [--time SECONDS]", {{"--time", true}}, 0, 0},
+      {"scan", "scan [--time SECONDS]", {{"--time", "SECONDS", "", ""}}, 0, 0},
       {"name", "name MAC TEXT", {}, 2, 2},
       {"group", "group MAC N", {}, 2, 2},
       {"id", "id MAC N", {}, 2, 2},
       {"ip",
        "ip MAC [--ip A] [--netmask M] [--gateway G] [--dhcp on|off]",
-       {{"--ip", true}, {"--netmask", true}, {"--gateway", true}, {"--dhcp", true}},
+       {{"--ip", "A", "", ""},
+        {"--netmask", "M", "", ""},
+        {"--gateway", "G", "", ""},
+        {"--dhcp", "on|off", "", ""}},
        1,
        1},
       {"reboot", "reboot MAC", {}, 1, 1},
       {"factory-reset", "factory-reset MAC", {}, 1, 1},
-      {"show", "show IP --tx|--rx", {{"--tx", false}, {"--rx", false}}, 1, 1},
-      {"set", "set IP --tx|--rx KEY=VALUE...", {{"--tx", false}, {"--rx", false}}, 2, SIZE_MAX},
+      {"show", "show IP --tx|--rx", {{"--tx", "", "", ""}, {"--rx", "", "", ""}}, 1, 1},
+      {"set",
+       "set IP --tx|--rx KEY=VALUE...",
+       {{"--tx", "", "", ""}, {"--rx", "", "", ""}},
+       2,
+       SIZE_MAX},
       {"upgrade",
        "upgrade IP (--tx FILE | --encoder FILE | --rx FILE)",
-       {{"--tx", true}, {"--encoder", true}, {"--rx", true}},
+       {{"--tx", "FILE", "", ""}, {"--encoder", "FILE", "", ""}, {"--rx", "FILE", "", ""}},
        1,
        1},
       {"modes",
        "modes [list] | modes (show|save|delete|apply) NAME",
-       {{"--time", true}, {"--dry-run", false}, {"--replace", false}},
+       {{"--time", "S", "", ""}, {"--dry-run", "", "", ""}, {"--replace", "", "", ""}},
        0,
        2},
   };
@@ -307,68 +295,63 @@ std::optional<Command> BuildCommand(const CommandDef& def,
 
 }  // namespace
 
+std::string Usage() {
+  return "usage: lumetractl " + args::Synopsis(kGlobalOptions) +
+         " COMMAND [ARGS]\n"
+         "  scan [--time SECONDS]                      devices found, Tx then Rx (default 3 s)\n"
+         "  name MAC TEXT | group MAC N | id MAC N     set by hardware address\n"
+         "  ip MAC                                     address settings and DHCP of one device\n"
+         "  ip MAC [--ip A] [--netmask M] [--gateway G] [--dhcp on|off]\n"
+         "                                             set them; reboot when the address changed\n"
+         "  reboot MAC | factory-reset MAC\n"
+         "  show IP --tx|--rx                          every setting of a setup page\n"
+         "  set IP --tx|--rx KEY=VALUE...              change settings by field name\n"
+         "  upgrade IP (--tx FILE | --encoder FILE | --rx FILE)\n"
+         "                                             firmware upgrade with progress\n"
+         "  modes                                      names of the stored routing presets\n"
+         "  modes show NAME                            the Tx and Rx rows of one\n"
+         "  modes save NAME [--replace] [--time S]     store what a scan finds now\n"
+         "  modes delete NAME\n"
+         "  modes apply NAME [--dry-run] [--time S]    scan, send what differs, report per device\n"
+         "  help\n"
+         "MAC: 12 hexadecimal digits, bare or separated by ':' or '-'.\n";
+}
+
 ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   ParsedArguments result;
   Checker c;
   const CommandDef* command = nullptr;
   std::map<std::string, std::string> given;  // option name -> value ("" for flags)
   std::vector<std::string> positional;
-  bool optionsEnded = false;
 
   const auto fail = [&](std::string message) {
     result.error = std::move(message);
     return result;
   };
 
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
+  args::Scanner scanner(args);
+  scanner.Add(kGlobalOptions);
+  args::Item item;
+  while (scanner.Next(item)) {
+    if (item.option != nullptr) {
+      given.emplace(item.option->name, std::move(item.value));
       continue;
     }
-    const bool isOption = !optionsEnded && (arg == "-h" || arg.rfind("--", 0) == 0);
-    if (!isOption) {
-      if (command != nullptr) {
-        positional.push_back(arg);
-        continue;
-      }
-      const auto& commands = Commands();
-      const auto it = std::find_if(commands.begin(), commands.end(),
-                                   [&](const CommandDef& s) { return s.name == arg; });
-      if (it == commands.end()) return fail("unknown command " + Quoted(arg));
-      command = &*it;
+    if (command != nullptr) {
+      positional.push_back(std::move(item.value));
       continue;
     }
-
-    const size_t eq = arg.find('=');
-    const std::string name = arg == "-h" ? "--help" : arg.substr(0, eq);
-    const OptionDef* def = nullptr;
-    for (const OptionDef& s : kGlobalOptions) {
-      if (s.name == name) def = &s;
-    }
-    if (def == nullptr && command != nullptr) {
-      for (const OptionDef& s : command->options) {
-        if (s.name == name) def = &s;
-      }
-    }
-    if (def == nullptr) {
-      return fail(command ? "unknown option " + name + " for " + std::string(command->name)
-                          : "unknown option " + name);
-    }
-    std::string value;
-    if (def->takesValue) {
-      if (eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        return fail(name + " needs a value");
-      }
-    } else if (eq != std::string::npos) {
-      return fail(name + " takes no value");
-    }
-    if (!given.emplace(name, value).second) return fail(name + " is given more than once");
+    const auto& commands = Commands();
+    const auto it = std::find_if(commands.begin(), commands.end(),
+                                 [&](const CommandDef& s) { return s.name == item.value; });
+    if (it == commands.end()) return fail("unknown command " + Quoted(item.value));
+    command = &*it;
+    scanner.Add(command->options);
   }
+  if (scanner.fault() == args::Fault::kUnknownOption && command != nullptr) {
+    return fail(scanner.Error() + " for " + std::string(command->name));
+  }
+  if (scanner.fault() != args::Fault::kNone) return fail(scanner.Error());
 
   if (given.count("--help")) {
     result.invocation = Invocation{{}, HelpArgs{}};

@@ -91,6 +91,7 @@ struct ParsedArguments {
 // the command; `--opt=value` and `--opt value` are both accepted; `--` ends the options.
 ParsedArguments ParseArguments(const std::vector<std::string>& args);
 
-extern const char kUsage[];
+// The help text.
+std::string Usage();
 
 }  // namespace lumetra::cli

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   }
   const Invocation& inv = *parsed.invocation;
   if (std::holds_alternative<HelpArgs>(inv.command)) {
-    Print(kUsage);
+    Print(Usage());
     return kExitOk;
   }
 

@@ -1,30 +1,15 @@
 #include "console/console_options.h"
 
-#include <string_view>
+#include "args/option_scanner.h"
 
 namespace lumetra {
 
 namespace {
 
-// Matches `--name VALUE` or `--name=VALUE` at args[i]; advances i past what it used.
-// Returns 0: no match, 1: matched with a value, -1: matched without a value.
-int TakeOption(const std::vector<std::string>& args, size_t& i, std::string_view name,
-               std::string& value) {
-  const std::string& arg = args[i];
-  if (arg == name) {
-    if (i + 1 >= args.size()) return -1;
-    value = args[i + 1];
-    i += 2;
-    return 1;
-  }
-  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
-      arg[name.size()] == '=') {
-    value = arg.substr(name.size() + 1);
-    i += 1;
-    return 1;
-  }
-  return 0;
-}
+constexpr args::Option kOptions[] = {
+    {"--local", "IP", "the console's own address: no adapter search", ""},
+    {"--mask", "MASK", "its subnet mask (give both or neither)", ""},
+};
 
 }  // namespace
 
@@ -32,27 +17,29 @@ ParsedConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
   ParsedConsoleArgs parsed;
   std::optional<std::string> localText;
   std::optional<std::string> maskText;
-  size_t i = 0;
-  while (i < args.size()) {
-    std::string value;
-    bool matched = false;
-    for (auto& [name, slot] :
-         {std::pair<std::string_view, std::optional<std::string>*>{"--local", &localText},
-          {"--mask", &maskText}}) {
-      const int r = TakeOption(args, i, name, value);
-      if (r == 0) continue;
-      matched = true;
-      if (r < 0) {
-        parsed.error = std::string(name) + " needs an IPv4 address";
-      } else if (slot->has_value()) {
-        parsed.error = std::string(name) + " given more than once";
-      } else {
-        *slot = value;
-      }
-      break;
+  // Whatever is not ours stays in order for the toolkit, "--" too.
+  args::Scanner scanner(args, {.endOfOptions = false, .passUnknown = true});
+  scanner.Add(kOptions);
+  args::Item item;
+  while (scanner.Next(item)) {
+    if (item.option == nullptr) {
+      parsed.rest.push_back(std::move(item.value));
+    } else {
+      (item.option->name == "--local" ? localText : maskText) = std::move(item.value);
     }
-    if (!parsed.error.empty()) return parsed;
-    if (!matched) parsed.rest.push_back(args[i++]);
+  }
+  switch (scanner.fault()) {
+    case args::Fault::kNone:
+      break;
+    case args::Fault::kMissingValue:
+      parsed.error = scanner.faultName() + " needs an IPv4 address";
+      return parsed;
+    case args::Fault::kRepeated:
+      parsed.error = scanner.faultName() + " given more than once";
+      return parsed;
+    default:
+      parsed.error = scanner.Error();
+      return parsed;
   }
   if (!localText && !maskText) return parsed;
   if (!localText || !maskText) {

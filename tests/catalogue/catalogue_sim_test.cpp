@@ -10,7 +10,7 @@
 #include "protocol/unicast_common.h"
 #include "protocol/unicast_rx.h"
 #include "protocol/unicast_tx.h"
-#include "sim_fixture.h"
+#include "support/sim_network.h"
 
 namespace lumetra {
 namespace {
@@ -34,17 +34,10 @@ Bytes Padded(const std::string& s, size_t n) {
 }
 const std::string k32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
 
-devsim::SimulatorConfig NetworkConfig() {
-  devsim::SimulatorConfig c;
-  c.txCount = 2;
-  c.rxCount = 2;
-  return c;
-}
-
-class CatalogueSuite : public testing::SimulatorSuite {
+class CatalogueSuite : public testing::SimNetworkTest {
  protected:
-  static void SetUpTestSuite() { StartNetwork(NetworkConfig()); }
-  static void TearDownTestSuite() { StopNetwork(); }
+  static void SetUpTestSuite() { StartSuiteNetwork({.tx = 2, .rx = 2}); }
+  static void TearDownTestSuite() { StopSuiteNetwork(); }
 };
 
 // ---- Request bytes ----
@@ -434,7 +427,7 @@ const CommonCase kCommonCases[] = {
      }},
     {"StatusGetsReportDeviceState",
      [](const CommonOps& f, const Ipv4& ip, size_t device) {
-       testing::SimulatorSuite::Sim().UpdateDevice(device, [](devsim::DeviceState& s) {
+       testing::SimNetworkTest::Sim().UpdateDevice(device, [](devsim::DeviceState& s) {
          s.lanUp = false;
          s.hdcp = true;
          s.videoLocked = true;
@@ -448,9 +441,9 @@ const CommonCase kCommonCases[] = {
      }},
     {"RebootAndFactoryReset",
      [](const CommonOps& f, const Ipv4& ip, size_t device) {
-       const devsim::DeviceState before = testing::SimulatorSuite::Sim().Device(device);
+       const devsim::DeviceState before = testing::SimNetworkTest::Sim().Device(device);
        if (f.setReboot(ip) != 0 || f.setFactoryReset(ip) != 0) return AssertionFailure() << "send";
-       const devsim::DeviceState after = testing::SimulatorSuite::Sim().Device(device);
+       const devsim::DeviceState after = testing::SimNetworkTest::Sim().Device(device);
        return Same(0, std::pair(after.rebootCount, after.factoryResetCount),
                    std::pair(before.rebootCount + 1, before.factoryResetCount + 1));
      }},
@@ -507,7 +500,7 @@ const DeviceCase kDeviceCases[] = {
      }},
     {"TxFirmwareVersion", kTx,
      [](auto& ip, auto&, size_t device) {
-       testing::SimulatorSuite::Sim().UpdateDevice(device, [](devsim::DeviceState& s) {
+       testing::SimNetworkTest::Sim().UpdateDevice(device, [](devsim::DeviceState& s) {
          s.txVersion = "TX 3.1";
          s.encoderVersion = k32;
        });
@@ -533,21 +526,21 @@ const DeviceCase kDeviceCases[] = {
      }},
     {"RxParam259", kRx,
      [](auto& ip, auto&, size_t device) {
-       testing::SimulatorSuite::Sim().UpdateDevice(device,
+       testing::SimNetworkTest::Sim().UpdateDevice(device,
                                                    [](devsim::DeviceState& s) { s.param259 = 9; });
        int v = -1;
        return Same(IptvRxGetParam259(ip, v), v, 9);
      }},
     {"RxTxIpFollowsGroup", kRx,
      [](auto& ip, auto&, size_t) {
-       const devsim::DeviceState tx = testing::SimulatorSuite::Sim().Device(kTx);
+       const devsim::DeviceState tx = testing::SimNetworkTest::Sim().Device(kTx);
        Ipv4 got{};
        if (IptvRxSetGroup(ip, tx.groupId) != 0) return AssertionFailure() << "set";
        return Same(IptvRxGetTxIp(ip, got), got, tx.address);
      }},
     {"RxFirmwareVersion", kRx,
      [](auto& ip, auto&, size_t device) {
-       testing::SimulatorSuite::Sim().UpdateDevice(
+       testing::SimNetworkTest::Sim().UpdateDevice(
            device, [](devsim::DeviceState& s) { s.rxVersion = k32; });
        std::array<uint8_t, 32> got{}, want;
        std::copy(k32.begin(), k32.end(), want.begin());
@@ -589,7 +582,7 @@ const DeviceCase kDeviceCases[] = {
      }},
     {"BcActions", kRx,
      [](auto&, auto& mac, size_t device) {
-       auto& sim = testing::SimulatorSuite::Sim();
+       auto& sim = testing::SimNetworkTest::Sim();
        const int resets = sim.Device(device).factoryResetCount;
        if (IptvRxSetDeviceFactoryReset(kBroadcast, mac) != 0) return AssertionFailure() << "reset";
        const devsim::DeviceState mid = sim.Device(device);

@@ -12,12 +12,12 @@ using Ids = std::vector<int32_t>;
 
 TEST_F(ToolTest, ScanJsonListsEveryDeviceOnceInRegistryOrder) {
   // Names that need escaping, and one that fills the whole field without a terminator.
-  sim_->UpdateDevice(0, [](devsim::DeviceState& s) { s.name = "Quote \"q\" back\\slash"; });
-  sim_->UpdateDevice(
+  Sim().UpdateDevice(0, [](devsim::DeviceState& s) { s.name = "Quote \"q\" back\\slash"; });
+  Sim().UpdateDevice(
       3, [](devsim::DeviceState& s) { s.name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123\xC3\xA9"; });
   // Equal channels, so that the order also depends on the address.
-  sim_->UpdateDevice(1, [](devsim::DeviceState& s) { s.groupId = 4; });
-  sim_->UpdateDevice(0, [](devsim::DeviceState& s) { s.groupId = 4; });
+  Sim().UpdateDevice(1, [](devsim::DeviceState& s) { s.groupId = 4; });
+  Sim().UpdateDevice(0, [](devsim::DeviceState& s) { s.groupId = 4; });
 
   const ToolRun run = Run({"--json", "scan", "--time", "0"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -35,7 +35,7 @@ TEST_F(ToolTest, ScanJsonListsEveryDeviceOnceInRegistryOrder) {
       const auto mac = ParseMac(d["mac"].Str());
       ASSERT_TRUE(mac);
       EXPECT_EQ(d["mac"].Str(), FormatMac(*mac)) << "twelve upper-case digits";
-      const auto index = sim_->FindByMac(*mac);
+      const auto index = Sim().FindByMac(*mac);
       ASSERT_TRUE(index) << d["mac"].Str();
       seen.insert(d["mac"].Str());
       const devsim::DeviceState s = Device(*index);
@@ -149,7 +149,7 @@ TEST_F(ToolTest, BroadcastSetsChangeExactlyTheNamedDevice) {
 TEST_F(ToolTest, IpReadsAndSetsWithARebootWhenTheAddressChanged) {
   const size_t dev = 2;
   const std::string mac = Mac(dev);
-  sim_->UpdateDevice(dev, [](devsim::DeviceState& s) { s.dhcp = false; });
+  Sim().UpdateDevice(dev, [](devsim::DeviceState& s) { s.dhcp = false; });
   const devsim::DeviceState start = Device(dev);
 
   const ToolRun read = Run({"--json", "ip", mac});
@@ -161,7 +161,7 @@ TEST_F(ToolTest, IpReadsAndSetsWithARebootWhenTheAddressChanged) {
   EXPECT_EQ(shown["ipSetup"]["gateway"].Str(), FormatIpv4(start.gateway));
   EXPECT_EQ(shown["dhcpEnable"].Int(), start.dhcp ? 1 : 0);
 
-  sim_->ClearRequests();
+  Sim().ClearRequests();
   const ToolRun address = Run({"ip", mac, "--ip", "127.0.9.9", "--gateway", "127.0.0.254"});
   ASSERT_EQ(address.exitCode, 0) << address.err;
   EXPECT_NE(address.out.find("Update Success!"), std::string::npos) << address.out;
@@ -173,7 +173,7 @@ TEST_F(ToolTest, IpReadsAndSetsWithARebootWhenTheAddressChanged) {
   EXPECT_EQ(s.rebootCount, start.rebootCount + 1);
   EXPECT_EQ(RequestIds(dev, false), (Ids{94, 96, 92, 100}));
 
-  sim_->ClearRequests();
+  Sim().ClearRequests();
   const ToolRun dhcp = Run({"--json", "ip", mac, "--dhcp", "on"});
   ASSERT_EQ(dhcp.exitCode, 0) << dhcp.err;
   s = Device(dev);
@@ -188,7 +188,7 @@ TEST_F(ToolTest, IpReadsAndSetsWithARebootWhenTheAddressChanged) {
   EXPECT_TRUE(report["failed"].Array().empty());
   EXPECT_FALSE(report["rebooted"].Bool());
 
-  sim_->ClearRequests();
+  Sim().ClearRequests();
   const ToolRun same = Run({"ip", mac, "--ip", "127.0.9.9"});
   ASSERT_EQ(same.exitCode, 0) << same.err;
   EXPECT_NE(same.out.find("Update Success!"), std::string::npos);
@@ -207,17 +207,17 @@ TEST_F(ToolTest, RebootAndFactoryResetReachOnlyTheNamedDevice) {
   ASSERT_EQ(reboot.exitCode, 0) << reboot.err;
   for (size_t i = 0; i < kTx + kRx; ++i) EXPECT_EQ(Device(i).rebootCount, i == 1 ? 1 : 0) << i;
 
-  sim_->UpdateDevice(4, [](devsim::DeviceState& s) {
+  Sim().UpdateDevice(4, [](devsim::DeviceState& s) {
     s.name = "Changed";
     s.groupId = 77;
   });
-  sim_->UpdateDevice(3, [](devsim::DeviceState& s) { s.name = "Kept"; });
+  Sim().UpdateDevice(3, [](devsim::DeviceState& s) { s.name = "Kept"; });
   const ToolRun reset = Run({"--json", "factory-reset", Mac(4)});
   ASSERT_EQ(reset.exitCode, 0) << reset.err;
   EXPECT_EQ(ParseJson(reset.out)["request"].Str(), "IptvRxSetDeviceFactoryReset");
   const devsim::DeviceState s = Device(4);
-  EXPECT_EQ(s.name, sim_->FactoryState(4).name);
-  EXPECT_EQ(s.groupId, sim_->FactoryState(4).groupId);
+  EXPECT_EQ(s.name, Sim().FactoryState(4).name);
+  EXPECT_EQ(s.groupId, Sim().FactoryState(4).groupId);
   EXPECT_EQ(s.factoryResetCount, 1);
   EXPECT_EQ(Device(3).name, "Kept");
   EXPECT_EQ(Device(3).factoryResetCount, 0);

@@ -62,7 +62,7 @@ TEST_F(ToolTest, BadArgumentsExitWith2NamingTheArgument) {
     EXPECT_EQ(run.err.rfind("lumetractl: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
   }
-  EXPECT_TRUE(sim_->Requests().empty()) << "nothing was sent";
+  EXPECT_TRUE(Sim().Requests().empty()) << "nothing was sent";
 
   const ToolRun badKey = Run({"group", mac, "5"}, {"LUMETRA_AES_KEY=too short"});
   EXPECT_EQ(badKey.exitCode, 2);
@@ -87,14 +87,14 @@ TEST_F(ToolTest, TakenReplyPortExitsWith2NamingThePort) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
   }
-  EXPECT_TRUE(sim_->Requests().empty()) << "nothing was sent";
+  EXPECT_TRUE(Sim().Requests().empty()) << "nothing was sent";
   EXPECT_NE(Device(2).groupId, 5);
 }
 
 TEST_F(ToolTest, SilentDeviceExitsWith1NamingTheRequest) {
   devsim::DeviceFaults silent;
   silent.silent = true;
-  sim_->SetFaults(2, silent);
+  Sim().SetFaults(2, silent);
   const struct {
     std::vector<std::string> args;
     std::string message;

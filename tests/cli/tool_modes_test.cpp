@@ -29,7 +29,7 @@ class ModesToolTest : public ToolTest {
   // Identifiers of every request other than the scan's query.
   std::vector<std::pair<size_t, int32_t>> Sent() const {
     std::vector<std::pair<size_t, int32_t>> sent;
-    for (const auto& r : sim_->Requests()) {
+    for (const auto& r : Sim().Requests()) {
       if (r.commandId != 254) sent.emplace_back(r.device, r.commandId);
     }
     return sent;
@@ -40,7 +40,7 @@ class ModesToolTest : public ToolTest {
 };
 
 TEST_F(ModesToolTest, SaveListShowDelete) {
-  sim_->UpdateDevice(2, [](devsim::DeviceState& s) { s.name = "Wall & <Ünit>"; });
+  Sim().UpdateDevice(2, [](devsim::DeviceState& s) { s.name = "Wall & <Ünit>"; });
   ToolRun run = Modes({"save", "Show 1", "--time", "0"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Sent().empty());
@@ -62,7 +62,7 @@ TEST_F(ModesToolTest, SaveListShowDelete) {
   ASSERT_EQ(doc["rx"].Array().size(), size_t{kRx});
   for (const char* list : {"tx", "rx"}) {
     for (const JsonValue& row : doc[list].Array()) {
-      const auto index = sim_->FindByMac(*ParseMac(row["mac"].Str()));
+      const auto index = Sim().FindByMac(*ParseMac(row["mac"].Str()));
       ASSERT_TRUE(index);
       const devsim::DeviceState s = Device(*index);
       EXPECT_EQ(row["name"].Str(), s.name);
@@ -122,7 +122,7 @@ TEST_F(ModesToolTest, ApplySendsOnlyTheDifferencesAndDryRunSendsNothing) {
                                              "rx unchanged",       "rx absent"};
   EXPECT_EQ(results(doc), expected);
 
-  sim_->ClearRequests();
+  Sim().ClearRequests();
   run = Run({"--json", "modes", "apply", "evening", "--time", "0"},
             {"LUMETRA_MODE_FILE=" + path_.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -136,7 +136,7 @@ TEST_F(ModesToolTest, ApplySendsOnlyTheDifferencesAndDryRunSendsNothing) {
   EXPECT_EQ(Device(0).name, before[0].name);
 
   // Applied again: nothing left to send.
-  sim_->ClearRequests();
+  Sim().ClearRequests();
   run = Modes({"apply", "evening", "--time", "0"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Sent().empty());

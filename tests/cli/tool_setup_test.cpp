@@ -39,7 +39,7 @@ TEST_F(ToolTest, ShowAndSetATransmitter) {
 
   // Given out of order; sent in the page's Update order, the address record completed from
   // the device's own.
-  sim_->ClearRequests();
+  Sim().ClearRequests();
   const ToolRun set =
       Run({"set", Ip(dev), "--tx", "streamingMode=1", "deviceName=Lobby", "gateway=127.0.0.254",
            "sdKBitrate=2500", "hdKBitrate=5000", "fHdKBitrate=8000", "downscaleHd=2",
@@ -69,7 +69,7 @@ TEST_F(ToolTest, ShowAndSetATransmitter) {
   s = Device(dev);
   EXPECT_EQ(s.name, "Lobby");
   EXPECT_EQ(s.groupId, 9);
-  EXPECT_EQ(Device(1).name, sim_->FactoryState(1).name) << "the other transmitter is untouched";
+  EXPECT_EQ(Device(1).name, Sim().FactoryState(1).name) << "the other transmitter is untouched";
 
   const ToolRun table = Run({"show", Ip(dev), "--tx"});
   ASSERT_EQ(table.exitCode, 0) << table.err;
@@ -93,7 +93,7 @@ TEST_F(ToolTest, ShowAndSetAReceiver) {
   EXPECT_EQ(before["rxFirmwareVersion"].Str(), s.rxVersion);
   EXPECT_EQ(before["macAddress"].Str(), FormatMac(s.mac));
 
-  sim_->ClearRequests();
+  Sim().ClearRequests();
   const ToolRun set =
       Run({"--json", "set", Ip(dev), "--rx", "osdMode=2", "screenMode=0", "groupId=4",
            "deviceName=Hall \xC3\x9C", "ip=127.0.9.3", "streamingMode=1", "baudrate=57600"});
@@ -124,7 +124,7 @@ TEST_F(ToolTest, ShowAndSetAReceiver) {
 TEST_F(ToolTest, SetStopsAtTheFirstFailingRequest) {
   devsim::DeviceFaults refuse;
   refuse.replyIdOverride = 0xFFFE;  // the device's error identifier
-  sim_->SetFaults(0, refuse);
+  Sim().SetFaults(0, refuse);
   const ToolRun run = Run({"set", Ip(0), "--tx", "deviceName=Never", "groupId=3"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "lumetractl: IptvTxSetGroup refused by " + Ip(0) + " (error reply)\n");

@@ -60,7 +60,7 @@ TEST_F(ToolTest, UpgradeWithARefusedChunkPrintsTheRefusalAndExits1) {
   devsim::DeviceFaults refuse;
   refuse.refuseChunkIndex = 1;
   refuse.refuseCode = 242;
-  sim_->SetFaults(0, refuse);
+  Sim().SetFaults(0, refuse);
   const std::string file = WriteFile("image.pkg", Image(10000));
   const ToolRun run = Run({"upgrade", Ip(0), "--tx", file});
   EXPECT_EQ(run.exitCode, 1);
@@ -81,7 +81,7 @@ TEST_F(ToolTest, UpgradeWithARefusedChunkPrintsTheRefusalAndExits1) {
 
 // Ctrl-C while chunks travel: the transfer stops before the next chunk and the tool says so.
 TEST_F(ToolTest, UpgradeInterruptedStopsTheTransferAndExits1) {
-  sim_->SetFaults(0, {.delayMs = 150});
+  Sim().SetFaults(0, {.delayMs = 150});
   const std::string file = WriteFile("image.pkg", Image(10 * 8192));
   const auto chunksSent = [this] {
     size_t n = 0;
@@ -120,7 +120,7 @@ TEST_F(ToolTest, UpgradeRefusesAFileItCannotUse) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
   }
-  EXPECT_TRUE(sim_->Requests().empty()) << "nothing was sent";
+  EXPECT_TRUE(Sim().Requests().empty()) << "nothing was sent";
 }
 
 }  // namespace

@@ -7,50 +7,32 @@
 
 #include "console/device_text.h"
 #include "discovery/registry.h"
-#include "link/link.h"
-#include "link/log.h"
-#include "startup/link_startup.h"
-#include "support/process_reset.h"
 #include "ui/gui_test_support.h"
 
 namespace lumetra::testing {
 
 void ScanPageTest::SetUpTestSuite() {
-  SetQuietDumps(true);
-  devsim::SimulatorConfig config;
-  config.txCount = kTx;
-  config.rxCount = kRx;
-  config.seed = 5;
-  config.log = [](std::string_view) {};
-  std::string error;
-  sim_ = devsim::Simulator::Start(config, &error);
-  ASSERT_TRUE(sim_) << error;
+  StartSuiteNetwork({.tx = kTx, .rx = kRx, .seed = 5, .link = LinkStart::kEachTest});
 }
 
 void ScanPageTest::TearDownTestSuite() {
-  sim_.reset();
-  ResetProcessStateForTests();
+  StopSuiteNetwork();
 }
 
 void ScanPageTest::SetUp() {
-  ASSERT_TRUE(sim_);
-  ResetProcessStateForTests();
-  StartLinkWithAddress(kConsoleIp, kConsoleMask);
+  SimNetworkTest::SetUp();
   // Distinct channels 11..14 for the transmitters, and receivers showing them.
-  for (size_t i = 0; i < sim_->DeviceCount(); ++i) {
-    sim_->SetFaults(i, {});
-    sim_->UpdateDevice(i, [i](devsim::DeviceState& d) {
+  for (size_t i = 0; i < Sim().DeviceCount(); ++i) {
+    Sim().UpdateDevice(i, [i](devsim::DeviceState& d) {
       d.groupId = static_cast<uint16_t>(11 + i % kTx);
       d.dhcp = false;
     });
   }
-  sim_->ClearRequests();
-  log_.Clear();
 }
 
 void ScanPageTest::TearDown() {
   page_.reset();
-  ResetProcessStateForTests();
+  SimNetworkTest::TearDown();
 }
 
 CLumetraDlg& ScanPageTest::NewPage() {
@@ -111,9 +93,9 @@ void ScanPageTest::ChooseInEditor(bool tx, int row, int column, const QString& v
 size_t ScanPageTest::TxWithKnownAddress(size_t i) {
   const DeviceArray tx = Registry(1);
   EXPECT_GT(tx.entryCount, static_cast<int>(i));
-  const size_t index = *sim_->FindByMac(tx.items[i].Mac());
-  sim_->SetFaults(index, {});
-  sim_->UpdateDevice(index, [](devsim::DeviceState& d) {
+  const size_t index = *Sim().FindByMac(tx.items[i].Mac());
+  Sim().SetFaults(index, {});
+  Sim().UpdateDevice(index, [](devsim::DeviceState& d) {
     d.ip = {192, 168, 1, 50};
     d.mask = {255, 255, 255, 0};
     d.gateway = {192, 168, 1, 1};
@@ -129,8 +111,8 @@ DeviceArray ScanPageTest::Registry(int tx) {
 }
 
 devsim::DeviceState ScanPageTest::SimDevice(const QString& macText) {
-  for (size_t i = 0; i < sim_->DeviceCount(); ++i) {
-    devsim::DeviceState d = sim_->Device(i);
+  for (size_t i = 0; i < Sim().DeviceCount(); ++i) {
+    devsim::DeviceState d = Sim().Device(i);
     DeviceInfo info;
     std::copy(d.mac.begin(), d.mac.end(), info.macAddress);
     if (MacText(info) == macText) return d;
@@ -141,7 +123,7 @@ devsim::DeviceState ScanPageTest::SimDevice(const QString& macText) {
 
 std::vector<devsim::ReceivedRequest> ScanPageTest::Commands() {
   std::vector<devsim::ReceivedRequest> out;
-  for (auto& r : sim_->Requests()) {
+  for (auto& r : Sim().Requests()) {
     if (r.commandId != kDeviceQueryId) out.push_back(std::move(r));
   }
   return out;

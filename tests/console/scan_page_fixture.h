@@ -11,21 +11,18 @@
 #include <vector>
 
 #include "console/scan_page.h"
-#include "devsim/simulator.h"
 #include "discovery/device_info.h"
-#include "support/log_capture.h"
+#include "support/sim_network.h"
 #include "ui/controls.h"
 #include "ui/ip_address_edit.h"
 #include "ui/report_list.h"
 
 namespace lumetra::testing {
 
-class ScanPageTest : public ::testing::Test {
+class ScanPageTest : public SimNetworkTest {
  public:
   static constexpr int kTx = 4;
   static constexpr int kRx = 8;
-  static constexpr Ipv4 kConsoleIp = {127, 0, 0, 1};
-  static constexpr Ipv4 kConsoleMask = {255, 0, 0, 0};
 
   static void SetUpTestSuite();
   static void TearDownTestSuite();
@@ -57,15 +54,11 @@ class ScanPageTest : public ::testing::Test {
   }
 
   static DeviceArray Registry(int tx);
-  static devsim::Simulator& Sim() { return *sim_; }
   static devsim::DeviceState SimDevice(const QString& macText);
   // The requests the devices took in, without the scans' queries.
   static std::vector<devsim::ReceivedRequest> Commands();
 
-  LogCapture log_;
-
  private:
-  static inline std::unique_ptr<devsim::Simulator> sim_;
   std::unique_ptr<CLumetraDlg> page_;
 };
 

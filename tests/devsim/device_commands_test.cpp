@@ -1,10 +1,12 @@
 // Devices keep what the commands set: a get returns what the last set stored.
-#include "devsim/console_fixture.h"
+#include "support/sim_network.h"
 
 namespace lumetra::devsim::testing {
 namespace {
 
-using DeviceCommands = ConsoleFixture;
+using namespace ::lumetra::testing;
+
+using DeviceCommands = SmallNetworkTest;
 
 Bytes Name32(const std::string& name) {
   Bytes b(32, 0);
@@ -14,16 +16,16 @@ Bytes Name32(const std::string& name) {
 
 TEST_F(DeviceCommands, BroadcastSetChangesOnlyTheNamedDevice) {
   std::vector<DeviceState> before;
-  for (size_t i = 0; i < sim_->DeviceCount(); ++i) before.push_back(sim_->Device(i));
+  for (size_t i = 0; i < Sim().DeviceCount(); ++i) before.push_back(Sim().Device(i));
   const size_t target = 3;
   CommandSet reply;
   ASSERT_EQ(Broadcast(80, Concat({MacBytes(before[target].mac), {0x01, 0x2C}}), reply), 0);
   EXPECT_EQ(reply.value, Bytes({0}));
 
-  for (size_t i = 0; i < sim_->DeviceCount(); ++i) {
-    EXPECT_EQ(sim_->Device(i).groupId, i == target ? 300 : before[i].groupId) << "device " << i;
+  for (size_t i = 0; i < Sim().DeviceCount(); ++i) {
+    EXPECT_EQ(Sim().Device(i).groupId, i == target ? 300 : before[i].groupId) << "device " << i;
   }
-  const auto requests = sim_->Requests();
+  const auto requests = Sim().Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].device, target);
 }
@@ -52,7 +54,7 @@ TEST_F(DeviceCommands, BroadcastGetsReturnWhatTheLastSetStored) {
       {"dhcp: only 1 means on", 98, {2}, 96, {}, {0, 0}},
   };
   for (const size_t device : {size_t{0}, size_t{4}}) {
-    const Bytes mac = MacBytes(sim_->Device(device).mac);
+    const Bytes mac = MacBytes(Sim().Device(device).mac);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " on device " + std::to_string(device));
       CommandSet reply;
@@ -66,18 +68,18 @@ TEST_F(DeviceCommands, BroadcastGetsReturnWhatTheLastSetStored) {
 
 TEST_F(DeviceCommands, RebootAndFactoryResetAreCountedAndTheResetRestoresTheFactoryState) {
   const size_t device = 1;
-  const Bytes mac = MacBytes(sim_->Device(device).mac);
+  const Bytes mac = MacBytes(Sim().Device(device).mac);
   CommandSet reply;
   ASSERT_EQ(Broadcast(84, Concat({mac, Name32("Renamed")}), reply), 0);
   ASSERT_EQ(Unicast(device, 7, {0, 0, 0x25, 0x80}, reply), 0);  // 9600 baud
   ASSERT_EQ(Broadcast(100, mac, reply), 0);
-  EXPECT_EQ(sim_->Device(device).rebootCount, 1);
-  EXPECT_EQ(sim_->Device(device).name, "Renamed") << "a reboot keeps the settings";
+  EXPECT_EQ(Sim().Device(device).rebootCount, 1);
+  EXPECT_EQ(Sim().Device(device).name, "Renamed") << "a reboot keeps the settings";
 
   ASSERT_EQ(Broadcast(102, mac, reply), 0);
   ASSERT_EQ(Unicast(device, 35, {0}, reply), 0);
-  const DeviceState after = sim_->Device(device);
-  const DeviceState factory = sim_->FactoryState(device);
+  const DeviceState after = Sim().Device(device);
+  const DeviceState factory = Sim().FactoryState(device);
   EXPECT_EQ(after.factoryResetCount, 2);
   EXPECT_EQ(after.rebootCount, 1);
   EXPECT_EQ(after.name, factory.name);
@@ -130,7 +132,7 @@ TEST_F(DeviceCommands, UnicastGetsReturnWhatTheLastSetStored) {
 }
 
 TEST_F(DeviceCommands, ReportsOfStateWithoutASetCommand) {
-  sim_->UpdateDevice(0, [](DeviceState& d) {
+  Sim().UpdateDevice(0, [](DeviceState& d) {
     d.blockListHead = {1, 2, 3, 4};
     d.blockList.assign(3, TxBlock{});
     for (size_t k = 0; k < 3; ++k) d.blockList[k].fill(static_cast<uint8_t>(0xB0 + k));
@@ -146,13 +148,13 @@ TEST_F(DeviceCommands, ReportsOfStateWithoutASetCommand) {
   ASSERT_EQ(Unicast(0, 271, {0}, reply), 0);
   EXPECT_EQ(reply.value, Concat({Name32("TX 9.9"), Name32("ENC 8.8")}));
   ASSERT_EQ(Unicast(3, 269, {0}, reply), 0);
-  EXPECT_EQ(reply.value, Name32(sim_->Device(3).rxVersion));
+  EXPECT_EQ(reply.value, Name32(Sim().Device(3).rxVersion));
 
   // A receiver reports the transmitter on its channel.
   CommandSet ignored;
-  ASSERT_EQ(Unicast(3, 5, {0, static_cast<uint8_t>(sim_->Device(1).groupId)}, ignored), 0);
+  ASSERT_EQ(Unicast(3, 5, {0, static_cast<uint8_t>(Sim().Device(1).groupId)}, ignored), 0);
   ASSERT_EQ(Unicast(3, 263, {0}, reply), 0);
-  const Ipv4 tx1 = sim_->Device(1).address;
+  const Ipv4 tx1 = Sim().Device(1).address;
   EXPECT_EQ(reply.value, Bytes(tx1.begin(), tx1.end()));
 }
 

@@ -6,16 +6,18 @@
 #include <barrier>
 #include <thread>
 
-#include "devsim/console_fixture.h"
 #include "link/socket.h"
+#include "support/sim_network.h"
 
 namespace lumetra::devsim::testing {
 namespace {
 
-using EngineAgainstFaults = ConsoleFixture;
+using namespace ::lumetra::testing;
+
+using EngineAgainstFaults = SmallNetworkTest;
 
 TEST_F(EngineAgainstFaults, SilentDeviceFailsAfterTwoAttemptsWithOneResultLine) {
-  sim_->SetFaults(0, DeviceFaults{.silent = true});
+  Sim().SetFaults(0, DeviceFaults{.silent = true});
   CommandSet reply;
   EXPECT_EQ(Unicast(0, 19, {0}, reply), -1);
   EXPECT_EQ(log_.Count("command result: -1\n"), 1);
@@ -23,7 +25,7 @@ TEST_F(EngineAgainstFaults, SilentDeviceFailsAfterTwoAttemptsWithOneResultLine) 
   EXPECT_EQ(log_.Count("Select timeout\n"), 2);
   EXPECT_FALSE(reply.hasValue);
   // The request went out once and reached the device.
-  const auto requests = sim_->Requests();
+  const auto requests = Sim().Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].commandId, 19);
   EXPECT_FALSE(requests[0].answeredAt.has_value());
@@ -54,7 +56,7 @@ TEST_F(EngineAgainstFaults, ErrorAnswersFailAtOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log_.Clear();
-    sim_->SetFaults(1, c.faults);
+    Sim().SetFaults(1, c.faults);
     CommandSet reply;
     EXPECT_EQ(Unicast(1, 19, {0}, reply), -1);
     EXPECT_EQ(log_.Count(c.resultLine), 1);
@@ -89,7 +91,7 @@ TEST_F(EngineAgainstFaults, ReshapedAnswersStillArriveWhole) {
        {.staleItemFirst = true, .splitReply = true, .duplicateReply = true}},
   };
   const size_t device = 2;
-  const DeviceState state = sim_->Device(device);
+  const DeviceState state = Sim().Device(device);
   const Bytes groupReply = {0, static_cast<uint8_t>(state.groupId >> 8),
                             static_cast<uint8_t>(state.groupId)};
   Bytes name(32, 0);
@@ -97,7 +99,7 @@ TEST_F(EngineAgainstFaults, ReshapedAnswersStillArriveWhole) {
   for (const auto& c : cases) {
     for (const bool tcp : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (tcp ? " over TCP" : " over UDP"));
-      sim_->SetFaults(device, c.faults);
+      Sim().SetFaults(device, c.faults);
       CommandSet reply;
       const int rc =
           tcp ? Unicast(device, 19, {0}, reply) : Broadcast(82, MacBytes(state.mac), reply);
@@ -155,10 +157,10 @@ TEST_F(EngineAgainstFaults, StrayPacketsDoNotCutTheWaitShort) {
        "dropped 8 trailing bytes"},
   };
   const size_t device = 2;
-  const DeviceState state = sim_->Device(device);
+  const DeviceState state = Sim().Device(device);
   const Bytes groupReply = {0, static_cast<uint8_t>(state.groupId >> 8),
                             static_cast<uint8_t>(state.groupId)};
-  sim_->SetFaults(device, DeviceFaults{.delayMs = 1250});
+  Sim().SetFaults(device, DeviceFaults{.delayMs = 1250});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     log_.Clear();
@@ -184,12 +186,12 @@ TEST_F(EngineAgainstFaults, StrayPacketsDoNotCutTheWaitShort) {
 // same identifier must get the device's new answer, not that leftover.
 TEST_F(EngineAgainstFaults, LeftoverDuplicateIsNotTakenAsTheNextAnswer) {
   const size_t device = 2;
-  const MacAddress mac = sim_->Device(device).mac;
+  const MacAddress mac = Sim().Device(device).mac;
   for (const bool tcp : {true, false}) {
     SCOPED_TRACE(tcp ? "TCP" : "UDP");
     log_.Clear();
-    sim_->UpdateDevice(device, [](DeviceState& s) { s.groupId = 11; });
-    sim_->SetFaults(device, DeviceFaults{.duplicateReply = true});
+    Sim().UpdateDevice(device, [](DeviceState& s) { s.groupId = 11; });
+    Sim().SetFaults(device, DeviceFaults{.duplicateReply = true});
     CommandSet reply;
     auto ask = [&] {
       return tcp ? Unicast(device, 19, {0}, reply) : Broadcast(82, MacBytes(mac), reply);
@@ -198,8 +200,8 @@ TEST_F(EngineAgainstFaults, LeftoverDuplicateIsNotTakenAsTheNextAnswer) {
     EXPECT_EQ(reply.value, Bytes({0, 0, 11}));
     PauseMs(200);  // the second answer is surely waiting now
 
-    sim_->SetFaults(device, DeviceFaults{});
-    sim_->UpdateDevice(device, [](DeviceState& s) { s.groupId = 12; });
+    Sim().SetFaults(device, DeviceFaults{});
+    Sim().UpdateDevice(device, [](DeviceState& s) { s.groupId = 12; });
     ASSERT_EQ(ask(), 0);
     EXPECT_EQ(reply.value, Bytes({0, 0, 12})) << "the first request's second answer was taken";
     EXPECT_EQ(log_.Count(tcp ? "discarded 1 stale TCP reply packet(s) before the request\n"
@@ -211,7 +213,7 @@ TEST_F(EngineAgainstFaults, LeftoverDuplicateIsNotTakenAsTheNextAnswer) {
 
 // A failed item is received past, so a wrong value checksum ends as no reply.
 TEST_F(EngineAgainstFaults, ValueChecksumOffByOneEndsAsNoReply) {
-  sim_->SetFaults(1, DeviceFaults{.badValueChecksum = true});
+  Sim().SetFaults(1, DeviceFaults{.badValueChecksum = true});
   CommandSet reply;
   EXPECT_EQ(Unicast(1, 19, {0}, reply), -1);
   EXPECT_EQ(log_.Count("command result: -1\n"), 1);
@@ -219,15 +221,15 @@ TEST_F(EngineAgainstFaults, ValueChecksumOffByOneEndsAsNoReply) {
 }
 
 TEST_F(EngineAgainstFaults, ReplyConnectionFromAnotherAddressIsRefused) {
-  sim_->SetFaults(0, DeviceFaults{.replyFromOtherAddress = true});
+  Sim().SetFaults(0, DeviceFaults{.replyFromOtherAddress = true});
   CommandSet reply;
   EXPECT_EQ(Unicast(0, 19, {0}, reply), -1);
-  const Ipv4 device = sim_->Device(0).address;
+  const Ipv4 device = Sim().Device(0).address;
   const Ipv4 other = {device[0], device[1], device[2], static_cast<uint8_t>(device[3] + 100)};
   EXPECT_TRUE(log_.Contains("reply connection from " + FormatIpv4(other) + " refused"))
       << log_.Text();
   EXPECT_EQ(log_.Count("command result: -1\n"), 1);
-  const auto requests = sim_->Requests();
+  const auto requests = Sim().Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_TRUE(requests[0].answeredAt.has_value()) << "the device did answer";
 }
@@ -235,14 +237,14 @@ TEST_F(EngineAgainstFaults, ReplyConnectionFromAnotherAddressIsRefused) {
 // Two threads at once: the second request reaches its device only after the first one's
 // answer went out. The first device answers late, so overlapping requests would show.
 TEST_F(EngineAgainstFaults, RequestsFromTwoThreadsAreSerialised) {
-  sim_->SetFaults(0, DeviceFaults{.delayMs = 300});
-  sim_->SetFaults(1, DeviceFaults{.delayMs = 300});
+  Sim().SetFaults(0, DeviceFaults{.delayMs = 300});
+  Sim().SetFaults(1, DeviceFaults{.delayMs = 300});
   std::barrier start(2);
   int results[2] = {-9, -9};
   auto worker = [&](size_t device) {
     CommandSet reply;
     start.arrive_and_wait();
-    results[device] = SendCommand(sim_->Device(device).address, Request(19, {0}), reply, 20);
+    results[device] = SendCommand(Sim().Device(device).address, Request(19, {0}), reply, 20);
   };
   {
     std::jthread a(worker, 0);
@@ -251,7 +253,7 @@ TEST_F(EngineAgainstFaults, RequestsFromTwoThreadsAreSerialised) {
   EXPECT_EQ(results[0], 0);
   EXPECT_EQ(results[1], 0);
 
-  auto requests = sim_->Requests();
+  auto requests = Sim().Requests();
   ASSERT_EQ(requests.size(), 2u);
   std::sort(requests.begin(), requests.end(),
             [](const auto& x, const auto& y) { return x.receivedAt < y.receivedAt; });
@@ -263,14 +265,14 @@ TEST_F(EngineAgainstFaults, RequestsFromTwoThreadsAreSerialised) {
 // Each thread learns the result of its own request, whatever requests other threads made
 // after it: every thread reads its result only once all three requests have ended.
 TEST_F(EngineAgainstFaults, EachThreadSeesTheResultOfItsOwnRequest) {
-  sim_->SetFaults(0, DeviceFaults{.replyIdOverride = 0xFFFE});
-  sim_->SetFaults(1, DeviceFaults{.badHeaderChecksum = true});
+  Sim().SetFaults(0, DeviceFaults{.replyIdOverride = 0xFFFE});
+  Sim().SetFaults(1, DeviceFaults{.badHeaderChecksum = true});
   ClearLastRequestResult();
   std::barrier allDone(3);
   int seen[3] = {-9, -9, -9};
   auto worker = [&](size_t device) {
     CommandSet reply;
-    SendCommand(sim_->Device(device).address, Request(19, {0}), reply, 20);
+    SendCommand(Sim().Device(device).address, Request(19, {0}), reply, 20);
     allDone.arrive_and_wait();
     seen[device] = LastRequestResult();
   };

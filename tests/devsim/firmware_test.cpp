@@ -1,8 +1,10 @@
 // The firmware upgrade through the console's engine: chunks (37) and the status query (39).
-#include "devsim/console_fixture.h"
+#include "support/sim_network.h"
 
 namespace lumetra::devsim::testing {
 namespace {
+
+using namespace ::lumetra::testing;
 
 Bytes Chunk(uint8_t type, uint32_t size, uint32_t position, const Bytes& data) {
   Bytes v = {type};
@@ -20,7 +22,7 @@ Bytes Image(size_t size) {
   return b;
 }
 
-using Firmware = ConsoleFixture;
+using Firmware = SmallNetworkTest;
 
 TEST_F(Firmware, ATwoChunkImageIsAcceptedAndTheUpgradeEndsInSuccess) {
   const size_t rx = 2;
@@ -36,7 +38,7 @@ TEST_F(Firmware, ATwoChunkImageIsAcceptedAndTheUpgradeEndsInSuccess) {
   EXPECT_EQ(reply.value, Bytes({0}));
   ASSERT_EQ(Unicast(rx, 37, Chunk(0, 9192, 8192, second), reply), 0);
   EXPECT_EQ(reply.value, Bytes({0}));
-  EXPECT_EQ(sim_->Device(rx).upgrade.image, image);
+  EXPECT_EQ(Sim().Device(rx).upgrade.image, image);
 
   // "In progress" until the device is done, then success.
   std::vector<uint8_t> states;
@@ -63,7 +65,7 @@ TEST_F(Firmware, AChunkAtTheWrongPositionIsRefusedWith242) {
               reply),
       0);
   EXPECT_EQ(reply.value, Bytes({242}));
-  EXPECT_EQ(sim_->Device(tx).upgrade.image.size(), 8192u) << "the refused chunk was not stored";
+  EXPECT_EQ(Sim().Device(tx).upgrade.image.size(), 8192u) << "the refused chunk was not stored";
   ASSERT_EQ(Unicast(tx, 39, {0}, reply), 0);
   EXPECT_EQ(reply.value, Bytes({0}));
 }

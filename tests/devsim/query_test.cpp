@@ -5,13 +5,15 @@
 
 #include <map>
 
-#include "devsim/console_fixture.h"
 #include "link/cipher.h"
 #include "link/packet_io.h"
 #include "link/socket.h"
+#include "support/sim_network.h"
 
 namespace lumetra::devsim::testing {
 namespace {
+
+using namespace ::lumetra::testing;
 
 struct QueryAnswer {
   Bytes envelope;  // the 14 bytes before the item
@@ -56,23 +58,23 @@ Ipv4 EnvelopeAddress(const QueryAnswer& a) {
   return {a.envelope[8], a.envelope[9], a.envelope[10], a.envelope[11]};
 }
 
-using Query = ConsoleFixture;
+using Query = SmallNetworkTest;
 
 TEST_F(Query, EveryDeviceAnswersTheBroadcastWithItsRecord) {
   const auto answers = QueryRound(Bytes(10, 0));
-  ASSERT_EQ(answers.size(), sim_->DeviceCount());
+  ASSERT_EQ(answers.size(), Sim().DeviceCount());
   std::map<size_t, int> seen;
   for (const auto& a : answers) {
-    const auto device = sim_->FindByIp(EnvelopeAddress(a));
+    const auto device = Sim().FindByIp(EnvelopeAddress(a));
     ASSERT_TRUE(device.has_value());
     ++seen[*device];
     EXPECT_EQ(Bytes(a.envelope.begin(), a.envelope.begin() + 8),
               Bytes({'I', 'P', 'T', 'V', '_', 'C', 'M', 'D'}));
     EXPECT_EQ(Bytes(a.envelope.begin() + 12, a.envelope.end()), Bytes({0x23, 0x2A}));
-    EXPECT_EQ(a.value, ExpectedRecord(sim_->Device(*device))) << "device " << *device;
+    EXPECT_EQ(a.value, ExpectedRecord(Sim().Device(*device))) << "device " << *device;
   }
-  EXPECT_EQ(seen.size(), sim_->DeviceCount());
-  for (const auto& r : sim_->Requests()) {
+  EXPECT_EQ(seen.size(), Sim().DeviceCount());
+  for (const auto& r : Sim().Requests()) {
     EXPECT_FALSE(r.tcp);
     EXPECT_EQ(r.consoleIp, kConsoleIp);
     EXPECT_EQ(r.consolePort, kConsoleUdpPort);
@@ -89,14 +91,14 @@ TEST_F(Query, AQueryNamingAKindIsAnsweredByThatKindOnly) {
 }
 
 TEST_F(Query, ScanFaultsShapeTheRecord) {
-  sim_->SetFaults(0, DeviceFaults{.queryReplyLength = 40});
-  sim_->SetFaults(1, DeviceFaults{.reportedKind = 2});
-  sim_->SetFaults(2, DeviceFaults{.nameChangesEachQuery = true});
+  Sim().SetFaults(0, DeviceFaults{.queryReplyLength = 40});
+  Sim().SetFaults(1, DeviceFaults{.reportedKind = 2});
+  Sim().SetFaults(2, DeviceFaults{.nameChangesEachQuery = true});
   std::map<size_t, Bytes> first;
   for (int round = 0; round < 2; ++round) {
     for (const auto& a : QueryRound(Bytes(10, 0))) {
-      const size_t device = *sim_->FindByIp(EnvelopeAddress(a));
-      const Bytes expected = ExpectedRecord(sim_->Device(device));
+      const size_t device = *Sim().FindByIp(EnvelopeAddress(a));
+      const Bytes expected = ExpectedRecord(Sim().Device(device));
       switch (device) {
         case 0:
           EXPECT_EQ(a.value, Bytes(expected.begin(), expected.begin() + 40));
@@ -121,10 +123,10 @@ TEST_F(Query, ScanFaultsShapeTheRecord) {
 
 // A device that answers late holds up nobody else: its answer comes last.
 TEST_F(Query, ALateDeviceDoesNotHoldUpTheOthers) {
-  sim_->SetFaults(0, DeviceFaults{.delayMs = 400});
+  Sim().SetFaults(0, DeviceFaults{.delayMs = 400});
   const auto answers = QueryRound(Bytes(10, 0));
-  ASSERT_EQ(answers.size(), sim_->DeviceCount());
-  EXPECT_EQ(sim_->FindByIp(EnvelopeAddress(answers.back())), 0u);
+  ASSERT_EQ(answers.size(), Sim().DeviceCount());
+  EXPECT_EQ(Sim().FindByIp(EnvelopeAddress(answers.back())), 0u);
 }
 
 // The answers leave from each device's own address and port 9002, seen by a plain socket.
@@ -170,7 +172,7 @@ TEST_F(Query, AnswersComeFromTheDevicesOwnAddress) {
             static_cast<ssize_t>(cipher.size()));
 
   std::map<size_t, int> sources;
-  for (size_t i = 0; i < sim_->DeviceCount(); ++i) {
+  for (size_t i = 0; i < Sim().DeviceCount(); ++i) {
     uint8_t buffer[1500];
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
@@ -179,11 +181,11 @@ TEST_F(Query, AnswersComeFromTheDevicesOwnAddress) {
     ASSERT_GT(n, 0);
     EXPECT_EQ(n % 16, 0);
     EXPECT_EQ(ntohs(from.sin_port), kDeviceUdpPort);
-    const auto device = sim_->FindByIp(FromHostOrder(ntohl(from.sin_addr.s_addr)));
+    const auto device = Sim().FindByIp(FromHostOrder(ntohl(from.sin_addr.s_addr)));
     ASSERT_TRUE(device.has_value());
     ++sources[*device];
   }
-  EXPECT_EQ(sources.size(), sim_->DeviceCount());
+  EXPECT_EQ(sources.size(), Sim().DeviceCount());
 }
 
 }  // namespace

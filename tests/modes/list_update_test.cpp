@@ -1,14 +1,14 @@
 // The list update against simulated devices: only differences go out, in row order, failures
 // are logged and leave the registry as it was, and the rest is still sent.
 #include "modes/list_update.h"
-#include "devsim/console_fixture.h"
 #include "discovery/registry.h"
 #include "discovery/scan.h"
+#include "support/sim_network.h"
 
 namespace lumetra {
 namespace {
 
-class ListUpdateTest : public devsim::testing::ConsoleFixture {
+class ListUpdateTest : public testing::SmallNetworkTest {
  protected:
   void Scan() {
     IptvCreateDeviceInfoDb();
@@ -23,9 +23,9 @@ class ListUpdateTest : public devsim::testing::ConsoleFixture {
   }
   // The simulated device a row names.
   size_t SimIndex(const DeviceRow& row) {
-    for (size_t i = 0; i < sim_->DeviceCount(); ++i) {
+    for (size_t i = 0; i < Sim().DeviceCount(); ++i) {
       DeviceInfo d;
-      const MacAddress mac = sim_->Device(i).mac;
+      const MacAddress mac = Sim().Device(i).mac;
       std::copy(mac.begin(), mac.end(), d.macAddress);
       if (MacHex(d) == row.mac) return i;
     }
@@ -41,10 +41,10 @@ TEST_F(ListUpdateTest, SendsDifferencesInOrderAndCarriesOnAfterAFailure) {
   ASSERT_EQ(rx.size(), size_t{kRx});
 
   // Nothing edited: nothing sent, one "000000" line per Tx row.
-  sim_->ClearRequests();
+  Sim().ClearRequests();
   log_.Clear();
   UpdateDeviceLists(tx, rx);
-  for (const auto& r : sim_->Requests()) ADD_FAILURE() << "sent " << r.commandId;
+  for (const auto& r : Sim().Requests()) ADD_FAILURE() << "sent " << r.commandId;
   EXPECT_EQ(log_.Count("000000 i :"), kTx);
 
   // A new name for a transmitter; channel and id for a receiver that refuses everything.
@@ -54,7 +54,7 @@ TEST_F(ListUpdateTest, SendsDifferencesInOrderAndCarriesOnAfterAFailure) {
   const size_t refusing = SimIndex(rx[1]);
   devsim::DeviceFaults faults;
   faults.replyIdOverride = 0xFFFF;
-  sim_->SetFaults(refusing, faults);
+  Sim().SetFaults(refusing, faults);
 
   std::vector<std::string> seen;
   ListUpdateOptions options;
@@ -62,12 +62,12 @@ TEST_F(ListUpdateTest, SendsDifferencesInOrderAndCarriesOnAfterAFailure) {
     seen.push_back(std::to_string(t) + ":" + std::to_string(row) + ":" +
                    std::to_string(static_cast<int>(f)) + ":" + std::to_string(static_cast<int>(o)));
   };
-  sim_->ClearRequests();
+  Sim().ClearRequests();
   UpdateDeviceLists(tx, rx, options);
   EXPECT_EQ(seen, (std::vector<std::string>{"1:0:0:0", "0:1:1:1", "0:1:2:1"}));
   EXPECT_TRUE(log_.Contains("IptvRxSetGroupId error!!!\n"));
   EXPECT_TRUE(log_.Contains("IptvRxSetDeviceId error!!!\n"));
-  EXPECT_EQ(sim_->Device(SimIndex(tx[0])).name, "Stage Left");
+  EXPECT_EQ(Sim().Device(SimIndex(tx[0])).name, "Stage Left");
 
   // The registry holds the sent name and keeps the refused values.
   EXPECT_EQ(Rows(1)[0].name, "Stage Left");

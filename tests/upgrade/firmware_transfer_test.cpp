@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/sim_fixture.h"
 #include "failing_allocation.h"
 #include "protocol/codec.h"
 #include "support/log_capture.h"
+#include "support/sim_network.h"
 #include "upgrade/upgrade_status.h"
 
 namespace lumetra {
@@ -29,21 +29,10 @@ Bytes Image(size_t size) {
   return b;
 }
 
-class FirmwareTransferTest : public testing::SimulatorSuite {
+class FirmwareTransferTest : public testing::SimNetworkTest {
  protected:
-  static void SetUpTestSuite() {
-    devsim::SimulatorConfig c;
-    c.txCount = 1;
-    c.rxCount = 1;
-    c.upgradeBusyMs = 300;
-    StartNetwork(c);
-  }
-  static void TearDownTestSuite() { StopNetwork(); }
-  void SetUp() override {
-    SimulatorSuite::SetUp();
-    Sim().SetFaults(kTx, {});
-    Sim().SetFaults(kRx, {});
-  }
+  static void SetUpTestSuite() { StartSuiteNetwork({.tx = 1, .rx = 1, .upgradeBusyMs = 300}); }
+  static void TearDownTestSuite() { StopSuiteNetwork(); }
 
   // Runs the family's transfer on its device (Tx with firmware type `txType`).
   int Upgrade(size_t device, const Bytes& image, int txType = 1) {

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "devsim/console_fixture.h"
 #include "protocol/codec.h"
+#include "support/sim_network.h"
 #include "ui/controls.h"
 #include "ui/dialog_script.h"
 #include "ui/gui_test_support.h"
@@ -30,7 +30,6 @@ namespace {
 
 using Tx = CTxUpgradeDialog;
 using Rx = CRxUpgradeDialog;
-using devsim::testing::Bytes;
 
 constexpr auto kTick = std::chrono::milliseconds(10);
 constexpr size_t kTxDevice = 0;
@@ -61,27 +60,11 @@ struct Watcher {
   }
 };
 
-class UpgradeDialogTest : public devsim::testing::ConsoleFixture {
+class UpgradeDialogTest : public SmallNetworkTest {
  protected:
-  void TearDown() override {
-    for (const std::string& f : files_) std::remove(f.c_str());
-    ConsoleFixture::TearDown();
-  }
-
-  std::string WriteImage(const std::string& name, const Bytes& bytes) {
-    std::string path = ::testing::TempDir();  // as the file dialog gives it back: one slash
-    if (path.back() != '/') path += '/';
-    path += name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    files_.push_back(path);
-    return path;
-  }
-
   size_t Chunks(size_t device, int32_t id = kCmdFirmwareChunk) {
     size_t n = 0;
-    for (const auto& r : sim_->Requests()) n += r.device == device && r.commandId == id ? 1 : 0;
+    for (const auto& r : Sim().Requests()) n += r.device == device && r.commandId == id ? 1 : 0;
     return n;
   }
 
@@ -111,8 +94,6 @@ class UpgradeDialogTest : public devsim::testing::ConsoleFixture {
       ui::ClickMessageBoxButton(d, QMessageBox::Ok);
     };
   }
-
-  std::vector<std::string> files_;
 };
 
 const QStringList kTxFilters = {QStringLiteral("Tx FW Files (*.pkg)"),
@@ -125,11 +106,11 @@ const QStringList kEncoderFilters = {QStringLiteral("Encoder FW Files (*.bin)"),
 // returns to 0 and the label is cleared. Replies come slowly enough for each state to last
 // several ticks.
 TEST_F(UpgradeDialogTest, TxUpgradeShowsProgressThenTheResult) {
-  sim_->SetFaults(kTxDevice, {.delayMs = 100});
+  Sim().SetFaults(kTxDevice, {.delayMs = 100});
   const Bytes image = Image(10000);
-  const std::string path = WriteImage("tx.pkg", image);
+  const std::string path = WriteFile("tx.pkg", image);
   Tx dialog;
-  dialog.setTargetIp(sim_->Device(kTxDevice).address);
+  dialog.setTargetIp(Sim().Device(kTxDevice).address);
   dialog.setMonitorInterval(kTick);
   Watcher watcher;
   watcher.Attach(dialog, Tx::kIdProgress);
@@ -166,8 +147,8 @@ TEST_F(UpgradeDialogTest, TxUpgradeShowsProgressThenTheResult) {
           EXPECT_EQ(watcher.values.back(), 0);
           EXPECT_NE(std::find(watcher.values.begin(), watcher.values.end(), 8192),
                     watcher.values.end());
-          EXPECT_EQ(sim_->Device(kTxDevice).upgrade.image, image);
-          EXPECT_EQ(sim_->Device(kTxDevice).upgrade.firmwareType, 1);
+          EXPECT_EQ(Sim().Device(kTxDevice).upgrade.image, image);
+          EXPECT_EQ(Sim().Device(kTxDevice).upgrade.firmwareType, 1);
         }
         d.reject();
       })
@@ -182,9 +163,9 @@ TEST_F(UpgradeDialogTest, TxUpgradeShowsProgressThenTheResult) {
 
 TEST_F(UpgradeDialogTest, EncoderImageAloneEnablesOnlyItsButtonAndGoesAsType2) {
   const Bytes image = Image(100);
-  const std::string path = WriteImage("encoder.bin", image);
+  const std::string path = WriteFile("encoder.bin", image);
   Tx dialog;
-  dialog.setTargetIp(sim_->Device(kTxDevice).address);
+  dialog.setTargetIp(Sim().Device(kTxDevice).address);
   dialog.setMonitorInterval(kTick);
   dialog.show();
   ui::DialogScript script;
@@ -196,14 +177,14 @@ TEST_F(UpgradeDialogTest, EncoderImageAloneEnablesOnlyItsButtonAndGoesAsType2) {
   EXPECT_TRUE(ui::ClickButton(dialog, Tx::kIdUpgradeEncoder));
   EXPECT_TRUE(PumpUntil([&] { return !dialog.IsUpgradeRunning(); }));
   EXPECT_TRUE(script.Finished());
-  EXPECT_EQ(sim_->Device(kTxDevice).upgrade.firmwareType, 2);
-  EXPECT_EQ(sim_->Device(kTxDevice).upgrade.image, image);
+  EXPECT_EQ(Sim().Device(kTxDevice).upgrade.firmwareType, 2);
+  EXPECT_EQ(Sim().Device(kTxDevice).upgrade.image, image);
 }
 
 // Every final status of a receiver's upgrade ends in one "Upgrade Result" box, a code the
 // dialog has no message for included; all in one dialog, one upgrade after the other.
 TEST_F(UpgradeDialogTest, RxFinalStatusesEndInTheirResultBox) {
-  const std::string path = WriteImage("rx.pkg", Image(3000));
+  const std::string path = WriteFile("rx.pkg", Image(3000));
   const struct {
     devsim::DeviceFaults faults;
     const char* text;
@@ -229,7 +210,7 @@ TEST_F(UpgradeDialogTest, RxFinalStatusesEndInTheirResultBox) {
        QMessageBox::Critical},
   };
   Rx dialog;
-  dialog.setTargetIp(sim_->Device(kRxDevice).address);
+  dialog.setTargetIp(Sim().Device(kRxDevice).address);
   dialog.setMonitorInterval(kTick);
   dialog.show();
   {
@@ -239,7 +220,7 @@ TEST_F(UpgradeDialogTest, RxFinalStatusesEndInTheirResultBox) {
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    sim_->SetFaults(kRxDevice, c.faults);
+    Sim().SetFaults(kRxDevice, c.faults);
     ui::DialogScript script;
     script.Then(Box(QStringLiteral("Upgrade Result"), QString::fromLatin1(c.text), c.icon));
     EXPECT_TRUE(ui::ClickButton(dialog, Rx::kIdUpgrade));
@@ -253,10 +234,10 @@ TEST_F(UpgradeDialogTest, RxFinalStatusesEndInTheirResultBox) {
 // The file chosen is checked at once, and read again when the upgrade starts: an empty or
 // unreadable image never starts an upgrade, and the operator is told why.
 TEST_F(UpgradeDialogTest, UnusableImageDoesNotStart) {
-  const std::string empty = WriteImage("empty.pkg", {});
-  const std::string good = WriteImage("good.pkg", Image(100));
+  const std::string empty = WriteFile("empty.pkg", {});
+  const std::string good = WriteFile("good.pkg", Image(100));
   Rx dialog;
-  dialog.setTargetIp(sim_->Device(kRxDevice).address);
+  dialog.setTargetIp(Sim().Device(kRxDevice).address);
   dialog.setMonitorInterval(kTick);
   dialog.show();
   ui::DialogScript script;
@@ -278,7 +259,7 @@ TEST_F(UpgradeDialogTest, UnusableImageDoesNotStart) {
   EXPECT_TRUE(ui::ClickButton(dialog, Rx::kIdUpgrade));
   EXPECT_TRUE(PumpUntil([&] { return !dialog.IsUpgradeRunning(); }));
   EXPECT_TRUE(script.Finished());
-  EXPECT_TRUE(sim_->Requests().empty());
+  EXPECT_TRUE(Sim().Requests().empty());
   EXPECT_EQ(ui::item<QLabel>(&dialog, Rx::kIdStatus)->text(), QString());
 }
 
@@ -286,10 +267,10 @@ TEST_F(UpgradeDialogTest, UnusableImageDoesNotStart) {
 // when the dialog is destroyed all the same, the transfer stops before its next chunk and both
 // threads are gone before the dialog is.
 TEST_F(UpgradeDialogTest, RunningUpgradeKeepsTheDialogAndStopsWithIt) {
-  sim_->SetFaults(kTxDevice, {.delayMs = 100});
-  const std::string path = WriteImage("big.pkg", Image(10 * 8192));
+  Sim().SetFaults(kTxDevice, {.delayMs = 100});
+  const std::string path = WriteFile("big.pkg", Image(10 * 8192));
   auto dialog = std::make_unique<Tx>();
-  dialog->setTargetIp(sim_->Device(kTxDevice).address);
+  dialog->setTargetIp(Sim().Device(kTxDevice).address);
   dialog->setMonitorInterval(kTick);
   dialog->show();
   ui::DialogScript script;
@@ -314,7 +295,7 @@ TEST_F(UpgradeDialogTest, RunningUpgradeKeepsTheDialogAndStopsWithIt) {
   EXPECT_EQ(Chunks(kTxDevice), sent) << "nothing is sent once the dialog is gone";
   EXPECT_EQ(Chunks(kTxDevice, kCmdUpgradeStatus), 0u);
   size_t starts = 0;  // chunks at position 0: one transfer only
-  for (const auto& r : sim_->Requests()) {
+  for (const auto& r : Sim().Requests()) {
     starts += r.commandId == kCmdFirmwareChunk && ReadU32(&r.value[5]) == 0 ? 1 : 0;
   }
   EXPECT_EQ(starts, 1u);
@@ -322,9 +303,9 @@ TEST_F(UpgradeDialogTest, RunningUpgradeKeepsTheDialogAndStopsWithIt) {
 
 // Enter never starts an upgrade, whichever button has the focus.
 TEST_F(UpgradeDialogTest, EnterDoesNotStartAnUpgrade) {
-  const std::string path = WriteImage("enter.pkg", Image(100));
+  const std::string path = WriteFile("enter.pkg", Image(100));
   Rx dialog;
-  dialog.setTargetIp(sim_->Device(kRxDevice).address);
+  dialog.setTargetIp(Sim().Device(kRxDevice).address);
   dialog.show();
   {
     ui::DialogScript choose;
@@ -335,7 +316,7 @@ TEST_F(UpgradeDialogTest, EnterDoesNotStartAnUpgrade) {
   upgrade->setFocus();
   QTest::keyClick(upgrade, Qt::Key_Return);
   EXPECT_FALSE(dialog.IsUpgradeRunning());
-  EXPECT_TRUE(sim_->Requests().empty());
+  EXPECT_TRUE(Sim().Requests().empty());
 }
 
 }  // namespace

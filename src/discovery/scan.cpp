@@ -1,5 +1,7 @@
 #include "discovery/scan.h"
 
+#include <chrono>
+
 #include "discovery/registry.h"
 #include "link/packet_io.h"
 
@@ -28,13 +30,13 @@ void IptvScanDevices(int queryKind, int durationMs, const std::function<bool()>&
   uint8_t buffer[kReceiveBufferSize];
   for (int round = 0; round < rounds && !stopRequested(); ++round) {
     IptvSendDeviceQuery(target, rule);
+    // A round ends after a second without a usable datagram. A stray or unusable one is skipped
+    // (the link has logged it) without ending the round or making it longer.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyWaitMs);
     while (!stopRequested()) {
-      // Only a wait that saw nothing ends the round: a stray or unusable datagram is skipped
-      // (DataRead has logged it), or one such packet would cut the scan short.
-      bool arrived = false;
-      const int n = DataRead(false, buffer, sizeof buffer, nullptr, arrived);
-      if (n <= 0 && !arrived) break;
-      if (n <= 0) continue;
+      const int n = DataReadUntil(false, buffer, sizeof buffer, nullptr, deadline);
+      if (n <= 0) break;
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyWaitMs);
       CommandSet item;
       if (AssembleReply(false, buffer, n, 0, item, nullptr) == 1 &&
           item.status == kStatusComplete && item.commandId == kDeviceQueryReplyId) {

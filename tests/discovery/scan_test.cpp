@@ -6,8 +6,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "devsim/simulator.h"
 #include "discovery/registry.h"
@@ -105,6 +108,32 @@ TEST_F(Scan, StrayDatagramsDoNotCutARoundShort) {
   IptvScanDevices(2, 0);  // one round
   EXPECT_EQ(Copy(1).entryCount, 2);
   EXPECT_EQ(Copy(0).entryCount, 3);
+}
+
+// Unusable datagrams arriving all the time neither end a round early nor keep it open: the
+// round ends a second after the last device answer, while the stream still runs.
+TEST_F(Scan, AStreamOfUnusableDatagramsDoesNotHoldTheRoundOpen) {
+  StartDevices(1, 2);
+  std::atomic<bool> streamOver = false;
+  std::jthread stream([&](std::stop_token stop) {
+    Socket s(::socket(AF_INET, SOCK_DGRAM, 0));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(kConsoleUdpPort);
+    const uint8_t junk[8] = {};
+    // About six seconds of one short datagram every 50 ms, unless stopped sooner.
+    for (int i = 0; i < 120 && !stop.stop_requested(); ++i) {
+      ::sendto(s.fd(), junk, sizeof junk, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    streamOver = true;
+  });
+  IptvScanDevices(2, 0);  // one round
+  EXPECT_FALSE(streamOver) << "the round waited for the stray stream to end";
+  stream.request_stop();
+  EXPECT_EQ(Copy(1).entryCount, 1);
+  EXPECT_EQ(Copy(0).entryCount, 2);
 }
 
 TEST_F(Scan, RoundsFollowTheDuration) {

@@ -11,12 +11,9 @@
 
 namespace lumetra::cli {
 
-// 12 hexadecimal digits in either case, bare (0211aabbccdd) or as six pairs all separated
-// by ':' or all by '-' (02:11:AA:BB:CC:DD, 02-11-aa-bb-cc-dd). Anything else: nullopt.
-std::optional<MacAddress> ParseMac(std::string_view text);
-
-// Twelve upper-case hexadecimal digits without separators.
-std::string FormatMac(const MacAddress& mac);
+// Hardware addresses as text (the link's forms, shared with the routing service).
+using lumetra::FormatMac;
+using lumetra::ParseMac;
 
 // Decimal digits only (no sign, no blanks), at most `max`; nullopt otherwise.
 std::optional<uint32_t> ParseDecimal(std::string_view text, uint32_t max);

@@ -125,6 +125,20 @@ int IptvUpdateDeviceInfoByMac(int tx, const DeviceInfo* record) {
   return -1;
 }
 
+int IptvUpdateGroupIdByMac(int tx, const MacAddress& mac, uint16_t groupId) {
+  std::lock_guard lock(DeviceInfoDbMutex());
+  DeviceArray& list = List(tx);
+  int first = -1;
+  for (int index = 0; index < list.entryCount; ++index) {
+    DeviceInfo& entry = list.items[static_cast<size_t>(index)];
+    if (entry.Mac() != mac) continue;
+    LogLine("IptvUpdateDeviceInfo tx:%d, index:%d \n", tx, index);
+    entry.groupId = groupId;
+    if (first < 0) first = index;
+  }
+  return first;
+}
+
 void SortRegistryLists() {
   std::lock_guard lock(DeviceInfoDbMutex());
   IptvSortDeviceArray(tTxArray());

@@ -27,4 +27,10 @@ std::optional<Ipv4> ParseIpv4(std::string_view text);
 // Address OR (NOT mask), byte by byte.
 Ipv4 DirectedBroadcast(const Ipv4& address, const Ipv4& mask);
 
+// 12 hexadecimal digits in either case, bare (0211aabbccdd) or as six pairs all separated
+// by ':' or all by '-' (02:11:AA:BB:CC:DD, 02-11-aa-bb-cc-dd). Anything else: nullopt.
+std::optional<MacAddress> ParseMac(std::string_view text);
+// Twelve upper-case hexadecimal digits without separators.
+std::string FormatMac(const MacAddress& mac);
+
 }  // namespace lumetra

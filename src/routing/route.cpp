@@ -1,0 +1,177 @@
+#include "routing/route.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "discovery/device_info.h"
+#include "discovery/registry.h"
+#include "discovery/utf8_text.h"
+#include "link/ipv4.h"
+#include "link/log.h"
+#include "protocol/broadcast_commands.h"
+#include "protocol/engine.h"
+
+namespace lumetra {
+namespace {
+
+// Requests by hardware address go to every device, as the scan page's Update sends them; the
+// link turns this into the directed broadcast address.
+constexpr Ipv4 kEveryone = {255, 255, 255, 255};
+constexpr uint32_t kMaxChannel = 65535;
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+// The name a device list shows for a record.
+std::string ShownName(const DeviceInfo& device) {
+  return DecodeNameField({reinterpret_cast<const uint8_t*>(device.name), sizeof device.name});
+}
+
+// Decimal digits only, at most kMaxChannel; -1 when the text is something else.
+long ChannelNumber(std::string_view text) {
+  if (text.empty() || text.size() > 5) return -1;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value <= static_cast<long>(kMaxChannel) ? value : -1;
+}
+
+std::vector<DeviceInfo> ListCopy(int tx) {
+  DeviceArray copy;
+  IptvGetDeviceArray(tx, &copy);
+  copy.items.resize(std::min(copy.items.size(), static_cast<size_t>(copy.entryCount)));
+  return std::move(copy.items);
+}
+
+RouteResult NoSuchDevice(RouteResult result, std::string detail) {
+  result.outcome = RouteOutcome::kNoSuchDevice;
+  result.detail = std::move(detail);
+  return result;
+}
+
+// Finds the transmitter `tx` names in `list`; fills txEntry and groupId, or returns false with
+// the detail set.
+bool FindTransmitter(std::string_view tx, const std::vector<DeviceInfo>& list,
+                     RouteResult& result) {
+  const auto take = [&](size_t index) {
+    result.txEntry = static_cast<int>(index);
+    result.groupId = list[index].groupId;
+    return true;
+  };
+  if (const auto mac = ParseMac(tx)) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i].Mac() == *mac) return take(i);
+    }
+    result.detail = "no transmitter with hardware address " + FormatMac(*mac);
+    return false;
+  }
+  if (const long channel = ChannelNumber(tx); channel >= 0) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i].groupId == channel) return take(i);
+    }
+    result.detail = "no transmitter on channel " + std::to_string(channel);
+    return false;
+  }
+  std::vector<size_t> named;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (ShownName(list[i]) == tx) named.push_back(i);
+  }
+  if (named.size() == 1) return take(named.front());
+  if (named.empty()) {
+    result.detail = "no transmitter named " + Quoted(RepairUtf8(tx));
+  } else {
+    result.detail = "transmitter name " + Quoted(RepairUtf8(tx)) +
+                    " is ambiguous: " + std::to_string(named.size()) + " transmitters have it";
+  }
+  return false;
+}
+
+// Why a request that failed with `result` (an engine result code) is a refusal.
+std::string RefusalReason(int result) {
+  switch (result) {
+    case kResultDeviceError:
+      return "error reply";
+    case kResultHeaderError:
+      return "bad reply: checksum error";
+    case kResultOtherItem:
+      return "unusable reply: another command's answer";
+    default:
+      return "unusable reply";
+  }
+}
+
+}  // namespace
+
+RouteResult Route(std::string_view rx, std::string_view tx) {
+  RouteResult result;
+  const auto rxMac = ParseMac(rx);
+  if (!rxMac) return NoSuchDevice(result, "not a hardware address: " + Quoted(RepairUtf8(rx)));
+
+  const std::vector<DeviceInfo> receivers = ListCopy(0);
+  DeviceInfo receiver;
+  for (size_t i = 0; i < receivers.size(); ++i) {
+    if (receivers[i].Mac() == *rxMac) {
+      result.rxEntry = static_cast<int>(i);
+      receiver = receivers[i];
+      break;
+    }
+  }
+  if (result.rxEntry < 0) {
+    return NoSuchDevice(result, "no receiver with hardware address " + FormatMac(*rxMac));
+  }
+  if (!FindTransmitter(tx, ListCopy(1), result)) {
+    result.outcome = RouteOutcome::kNoSuchDevice;
+    return result;
+  }
+
+  const auto group = static_cast<uint16_t>(result.groupId);
+  const std::string rxText = FormatMac(*rxMac);
+  if (receiver.groupId == group) {
+    result.outcome = RouteOutcome::kAlreadySo;
+    result.detail = "receiver " + rxText + " is on channel " + std::to_string(group) + " already";
+    return result;
+  }
+
+  LogLine("route: receiver %s to channel %d\n", rxText.c_str(), result.groupId);
+  ClearLastRequestResult();
+  if (IptvRxSetGroupId(kEveryone, group, *rxMac) != 0) {
+    const int code = LastRequestResult();
+    LogLine("IptvRxSetGroupId error!!!\n");
+    if (code == kResultNoReply) {
+      result.outcome = RouteOutcome::kDeviceSilent;
+      result.detail = "no answer to IptvRxSetGroupId from " + rxText;
+    } else {
+      result.outcome = RouteOutcome::kDeviceRefused;
+      result.detail = "IptvRxSetGroupId refused by " + rxText + " (" + RefusalReason(code) + ")";
+    }
+    return result;
+  }
+  // Written back by hardware address: a scan may have moved the entry since the copy was made.
+  const int written = IptvUpdateGroupIdByMac(0, *rxMac, group);
+  if (written >= 0) result.rxEntry = written;
+  result.outcome = RouteOutcome::kDone;
+  result.detail = "receiver " + rxText + " routed to channel " + std::to_string(group);
+  return result;
+}
+
+std::string_view RouteOutcomeName(RouteOutcome outcome) {
+  switch (outcome) {
+    case RouteOutcome::kDone:
+      return "done";
+    case RouteOutcome::kAlreadySo:
+      return "already";
+    case RouteOutcome::kNoSuchDevice:
+      return "no-such-device";
+    case RouteOutcome::kDeviceSilent:
+      return "silent";
+    case RouteOutcome::kDeviceRefused:
+      return "refused";
+  }
+  return "no-such-device";
+}
+
+}  // namespace lumetra

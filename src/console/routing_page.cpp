@@ -7,7 +7,6 @@
 #include <QTableView>
 #include <utility>
 
-#include "console/device_text.h"
 #include "discovery/registry.h"
 #include "discovery/scan.h"
 #include "protocol/codec.h"
@@ -21,21 +20,6 @@ namespace {
 
 constexpr int kQueryAllDevices = 2;
 constexpr int kReplyStaleLimitMs = 2000;
-
-// Writes a receiver's new channel into the registry, so that this page and the scan page show
-// it the next time they are filled from there.
-void KeepChannelInRegistry(const std::string& rxMac, int channel) {
-  DeviceArray rx;
-  IptvGetDeviceArray(0, &rx);
-  for (int i = 0; i < rx.entryCount; ++i) {
-    DeviceInfo& d = rx.items[static_cast<size_t>(i)];
-    if (MacText(d).toStdString() != rxMac) continue;
-    if (d.groupId == channel) return;
-    d.groupId = static_cast<uint16_t>(channel);
-    IptvUpdateDeviceInfoByMac(0, &d);
-    return;
-  }
-}
 
 ui::DialogTemplate RoutingTemplate() {
   using ui::ControlKind;
@@ -173,7 +157,6 @@ void RoutingPage::RouteFinished(const RouteJob& job, const RouteResult& result) 
   const int channel = result.groupId >= 0 ? result.groupId : job.txChannel;
   model_.EndRoute(job.rxMac, job.txMac, ok, channel);
   if (ok) {
-    KeepChannelInRegistry(job.rxMac, channel);
     SetStatus(
         QStringLiteral("%1 follows %2 (channel %3)").arg(job.rxName, job.txName).arg(channel));
     return;

@@ -32,11 +32,23 @@ QString StateName(RoutingModel::CellState s) {
 
 RoutingModel::RoutingModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+uint64_t RoutingModel::MacKey(const MacAddress& mac) {
+  uint64_t key = 0;
+  for (const uint8_t b : mac) key = (key << 8) | b;
+  return key;
+}
+
+std::string RoutingModel::MacString(uint64_t key) {
+  MacAddress mac{};
+  for (size_t i = mac.size(); i-- > 0; key >>= 8) mac[i] = static_cast<uint8_t>(key & 0xFF);
+  return FormatMac(mac);
+}
+
 void RoutingModel::SetDevices(const DeviceArray& rx, const DeviceArray& tx) {
   beginResetModel();
   std::vector<Rx> oldRx = std::move(rx_);
   const std::vector<Tx> oldTx = std::move(tx_);
-  const std::unordered_map<std::string, int> oldRxByMac = std::move(rxByMac_);
+  const std::unordered_map<uint64_t, int> oldRxByMac = std::move(rxByMac_);
   std::unordered_map<uint64_t, CellState> oldStates = std::move(states_);
   rx_.clear();
   tx_.clear();
@@ -48,7 +60,7 @@ void RoutingModel::SetDevices(const DeviceArray& rx, const DeviceArray& tx) {
   rx_.reserve(static_cast<size_t>(rx.entryCount));
   for (int i = 0; i < rx.entryCount; ++i) {
     const DeviceInfo& d = rx.items[static_cast<size_t>(i)];
-    Rx r{Utf8ToWide(d), MacText(d).toStdString(), d.groupId, d.groupId, 0};
+    Rx r{Utf8ToWide(d), MacKey(d.Mac()), d.groupId, d.groupId, 0};
     if (!rxByMac_.emplace(r.mac, static_cast<int>(rx_.size())).second) continue;
     // A route in flight keeps showing its target until it ends.
     if (const auto old = oldRxByMac.find(r.mac); old != oldRxByMac.end()) {
@@ -64,7 +76,7 @@ void RoutingModel::SetDevices(const DeviceArray& rx, const DeviceArray& tx) {
   tx_.reserve(static_cast<size_t>(tx.entryCount));
   for (int i = 0; i < tx.entryCount; ++i) {
     const DeviceInfo& d = tx.items[static_cast<size_t>(i)];
-    Tx t{Utf8ToWide(d), MacText(d).toStdString(), d.groupId};
+    Tx t{Utf8ToWide(d), MacKey(d.Mac()), d.groupId};
     if (!txByMac_.emplace(t.mac, static_cast<int>(tx_.size())).second) continue;
     tx_.push_back(std::move(t));
   }
@@ -138,7 +150,10 @@ void RoutingModel::BeginRoute(int rx, int tx) {
 
 void RoutingModel::EndRoute(const std::string& rxMac, const std::string& txMac, bool ok,
                             int channel) {
-  const auto r = rxByMac_.find(rxMac);
+  const auto rxKey = ParseMac(rxMac);
+  const auto txKey = ParseMac(txMac);
+  if (!rxKey || !txKey) return;
+  const auto r = rxByMac_.find(MacKey(*rxKey));
   if (r == rxByMac_.end()) return;  // gone with a new scan
   const int rx = r->second;
   Rx& rec = rx_[static_cast<size_t>(rx)];
@@ -148,7 +163,7 @@ void RoutingModel::EndRoute(const std::string& rxMac, const std::string& txMac, 
   }
   if (ok && channel >= 0) rec.confirmed = static_cast<uint16_t>(channel);
   if (rec.pending == 0) rec.shown = rec.confirmed;
-  if (const auto t = txByMac_.find(txMac); t != txByMac_.end()) {
+  if (const auto t = txByMac_.find(MacKey(*txKey)); t != txByMac_.end()) {
     states_[CellKey(rx, t->second)] = ok ? CellState::kDone : CellState::kFailed;
   }
   RowChanged(rx);
@@ -226,14 +241,15 @@ QVariant RoutingModel::headerData(int section, Qt::Orientation orientation, int 
     if (role == Qt::DisplayRole) {
       return t.name + QStringLiteral("\nch ") + QString::number(t.channel);
     }
-    if (role == Qt::ToolTipRole) return QString::fromStdString(t.mac);
+    if (role == Qt::ToolTipRole) return QString::fromStdString(MacString(t.mac));
     return {};
   }
   if (section >= rowCount()) return {};
   const Rx& r = rx_[static_cast<size_t>(RxOf(section))];
   if (role == Qt::DisplayRole) return r.name;
   if (role == Qt::ToolTipRole) {
-    return QString::fromStdString(r.mac) + QStringLiteral(", ch ") + QString::number(r.confirmed);
+    return QString::fromStdString(MacString(r.mac)) + QStringLiteral(", ch ") +
+           QString::number(r.confirmed);
   }
   return {};
 }

@@ -42,9 +42,9 @@ class RoutingModel : public QAbstractTableModel {
   int TxOf(int column) const { return visibleTx_[static_cast<size_t>(column)]; }
   int RxCount() const { return static_cast<int>(rx_.size()); }
   int TxCount() const { return static_cast<int>(tx_.size()); }
-  // Hardware address text of a device of the full lists.
-  const std::string& RxMac(int rx) const { return rx_[static_cast<size_t>(rx)].mac; }
-  const std::string& TxMac(int tx) const { return tx_[static_cast<size_t>(tx)].mac; }
+  // Hardware address text of a device of the full lists (twelve hexadecimal digits).
+  std::string RxMac(int rx) const { return MacString(rx_[static_cast<size_t>(rx)].mac); }
+  std::string TxMac(int tx) const { return MacString(tx_[static_cast<size_t>(tx)].mac); }
   QString RxName(int rx) const { return rx_[static_cast<size_t>(rx)].name; }
   QString TxName(int tx) const { return tx_[static_cast<size_t>(tx)].name; }
   uint16_t TxChannel(int tx) const { return tx_[static_cast<size_t>(tx)].channel; }
@@ -72,17 +72,20 @@ class RoutingModel : public QAbstractTableModel {
  private:
   struct Rx {
     QString name;
-    std::string mac;
+    uint64_t mac = 0;
     uint16_t confirmed = 0;  // the channel the device last reported or accepted
     uint16_t shown = 0;      // the channel the matrix marks
     int pending = 0;         // routes of this receiver in flight
   };
   struct Tx {
     QString name;
-    std::string mac;
+    uint64_t mac = 0;
     uint16_t channel = 0;
   };
 
+  // A hardware address as one number, and back to text.
+  static uint64_t MacKey(const MacAddress& mac);
+  static std::string MacString(uint64_t key);
   static uint64_t CellKey(int rx, int tx) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(rx)) << 32) | static_cast<uint32_t>(tx);
   }
@@ -93,8 +96,8 @@ class RoutingModel : public QAbstractTableModel {
 
   std::vector<Rx> rx_;
   std::vector<Tx> tx_;
-  std::unordered_map<std::string, int> rxByMac_;
-  std::unordered_map<std::string, int> txByMac_;
+  std::unordered_map<uint64_t, int> rxByMac_;
+  std::unordered_map<uint64_t, int> txByMac_;
   std::vector<int> visibleRx_;
   std::vector<int> visibleTx_;
   // Full-list row -> visible row (-1 hidden), for repainting one receiver's row.

@@ -63,7 +63,9 @@ bool RoutingPage::OnInitDialog() {
   // Fixed section sizes: nothing is measured per row or column, whatever the device count.
   QHeaderView* columns = matrix_->horizontalHeader();
   columns->setSectionResizeMode(QHeaderView::Fixed);
-  columns->setDefaultSectionSize(64);
+  // Wide enough for a name such as "Conference Tx 12"; longer names are cut short.
+  columns->setDefaultSectionSize(
+      fontMetrics().horizontalAdvance(QStringLiteral("Conference Tx 12")) + 8);
   columns->setTextElideMode(Qt::ElideRight);
   QHeaderView* rows = matrix_->verticalHeader();
   rows->setSectionResizeMode(QHeaderView::Fixed);

@@ -113,6 +113,11 @@ void RoutingPage::OnCommand(int id) {
 
 void RoutingPage::OnCellClicked(const QModelIndex& index) {
   if (!index.isValid()) return;
+  // A scan empties the registry that routes look devices up in.
+  if (scanning_) {
+    SetStatus(QStringLiteral("Scanning: route again when the scan is over"));
+    return;
+  }
   const int rx = model_.RxOf(index.row());
   const int tx = model_.TxOf(index.column());
   RouteJob job{model_.RxMac(rx), model_.TxMac(tx), model_.RxName(rx), model_.TxName(tx),
@@ -173,6 +178,10 @@ void RoutingPage::RouteFinished(const RouteJob& job, const RouteResult& result) 
 
 void RoutingPage::OnRescan() {
   if (scanning_) return;
+  if (model_.PendingRoutes() > 0) {
+    SetStatus(QStringLiteral("Routes in progress: rescan when they are over"));
+    return;
+  }
   scanning_ = true;
   ui::item<QPushButton>(this, kIdRescan)->setEnabled(false);
   SetStatus(QStringLiteral("Scanning..."));

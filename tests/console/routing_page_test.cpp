@@ -166,6 +166,22 @@ TEST_F(RoutingPageTest, FailedRouteRevertsTheMarkWithTheReason) {
   EXPECT_EQ(ui::item<QLabel>(routing_.get(), P::kIdStatus)->text(), status);
 }
 
+TEST_F(RoutingPageTest, ClickDuringRescanRoutesNothing) {
+  ScannedPage();
+  const int from = MarkedTx(0).at(0);
+  const int to = (from + 1) % kTx;
+  const size_t device = SimIndex(Model().RxMac(0));
+  const uint16_t before = Sim().Device(device).groupId;
+  auto* rescan = ui::item<QPushButton>(routing_.get(), P::kIdRescan);
+  rescan->click();
+  Click(0, to);
+  EXPECT_EQ(Model().PendingRoutes(), 0);
+  EXPECT_EQ(MarkedTx(0), std::vector<int>{from});
+  EXPECT_TRUE(routing_->StatusText().startsWith(QStringLiteral("Scanning")));
+  ASSERT_TRUE(PumpUntil([&] { return rescan->isEnabled() && routing_->WorkersRunning() == 0; }));
+  EXPECT_EQ(Sim().Device(device).groupId, before);
+}
+
 TEST_F(RoutingPageTest, FilterNarrowsRowsAndColumnsByName) {
   ScannedPage();
   RoutingModel& m = Model();

@@ -2,6 +2,7 @@
 // devices in this process (on loopback) and saved as a PNG. WHAT is one of
 //   scan        the sheet after a scan of the demo network (4 Tx, 8 Rx)
 //   mode        the sheet on its mode page, with the demo's example modes
+//   routing     the sheet on its routing page, one receiver just routed by a click
 //   tx-setup    the Tx setup page with the first transmitter chosen and its link status shown
 //   rx-setup    the same for the first receiver
 //   tx-upgrade  the Tx upgrade dialog in the middle of a transfer to a slow transmitter
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include <string>
 
 #include "bench/ui_demo_sheet.h"
+#include "console/routing_page.h"
 #include "console/rx_setup_page.h"
 #include "console/tx_setup_page.h"
 #include "devsim/demo_modes.h"
@@ -43,8 +46,25 @@ bool Save(QWidget& widget, const char* path) {
   return false;
 }
 
-// The sheet after a scan of the demo network; on its mode page when `modePage`.
-int SheetPicture(const char* out, bool modePage) {
+// The routing page with its first receiver routed to the next transmitter, as a click does.
+void RouteFirstReceiver(lumetra::RoutingPage& page) {
+  lumetra::RoutingModel& model = page.Model();
+  if (model.rowCount() == 0 || model.columnCount() < 2) return;
+  int column = 0;
+  while (column < model.columnCount() &&
+         !model.index(0, column).data(lumetra::RoutingModel::kRoutedRole).toBool()) {
+    ++column;
+  }
+  emit page.Matrix()->clicked(model.index(0, (column + 1) % model.columnCount()));
+  QElapsedTimer waited;
+  waited.start();
+  while (model.PendingRoutes() > 0 && waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
+// The sheet after a scan of the demo network, on page `page` (0 scan, 1 mode, 2 routing).
+int SheetPicture(const char* out, int page) {
   const std::filesystem::path modeFile =
       std::filesystem::temp_directory_path() / ("ui-screenshot-modes-" + std::to_string(getpid()));
   setenv("LUMETRA_MODE_FILE", modeFile.c_str(), 1);
@@ -55,7 +75,8 @@ int SheetPicture(const char* out, bool modePage) {
   {
     lumetra::bench::DemoSheet demo;
     demo.Scan(QStringLiteral("3"));
-    if (modePage) demo.sheet.SetActivePage(1);
+    demo.sheet.SetActivePage(page);
+    if (page == 2) RouteFirstReceiver(static_cast<lumetra::RoutingPage&>(*demo.routingDlg));
     result = Save(demo.sheet, out) ? 0 : 1;
   }
   std::filesystem::remove(modeFile);
@@ -141,16 +162,19 @@ int UpgradePicture(const char* out) {
 int main(int argc, char** argv) {
   const char* what = argc == 3 ? argv[1] : "";
   const auto is = [what](const char* name) { return std::strcmp(what, name) == 0; };
-  if (argc != 3 ||
-      !(is("scan") || is("mode") || is("tx-setup") || is("rx-setup") || is("tx-upgrade"))) {
-    std::fprintf(stderr, "usage: ui_screenshot scan|mode|tx-setup|rx-setup|tx-upgrade OUT.png\n");
+  if (argc != 3 || !(is("scan") || is("mode") || is("routing") || is("tx-setup") ||
+                     is("rx-setup") || is("tx-upgrade"))) {
+    std::fprintf(stderr,
+                 "usage: ui_screenshot scan|mode|routing|tx-setup|rx-setup|tx-upgrade OUT.png\n");
     return 2;
   }
   const char* out = argv[2];
   lumetra::SetQuietDumps(true);
   lumetra::SetLogSink([](std::string_view) {});
   QApplication app(argc, argv);
-  if (is("scan") || is("mode")) return SheetPicture(out, is("mode"));
+  if (is("scan")) return SheetPicture(out, 0);
+  if (is("mode")) return SheetPicture(out, 1);
+  if (is("routing")) return SheetPicture(out, 2);
   if (is("tx-upgrade")) return UpgradePicture(out);
   return SetupPicture(out, is("tx-setup"));
 }

@@ -33,11 +33,13 @@ bool CLumetraApp::InitInstance() {
   // The objects of the run, destroyed in reverse order when start-up returns.
   std::unique_ptr<ui::PropertyPage> scanDlg = MakeScanPage();
   std::unique_ptr<ui::PropertyPage> scanDlgMode = MakeModePage();
+  std::unique_ptr<ui::PropertyPage> routingDlg = MakeRoutingPage();
   std::unique_ptr<ui::Dialog> txSetupDlg = MakeTxSetupPage();
   std::unique_ptr<ui::Dialog> rxSetupDlg = MakeRxSetupPage();
   CMyPropertySheet propertySheetDlg(QStringLiteral("Corvane Control Center tool 3.0"));
   propertySheetDlg.AddPage(scanDlg.get());
   propertySheetDlg.AddPage(scanDlgMode.get());
+  propertySheetDlg.AddPage(routingDlg.get());
 
   // Interface choice (or the address given on the command line), link start, broadcast
   // address, reply reset and the registry lock, before the first scan.

@@ -1,0 +1,158 @@
+// The routing matrix under load, offscreen:
+//   matrix_max_stall_ms  longest gap between ticks of a 10 ms event-loop heartbeat while the
+//                        routing page fills from a registry of 2000 receivers and 500
+//                        transmitters, is scrolled across and down, and is filtered by typing
+//                        (goal: at most 50)
+//   matrix_fill_ms       the fill alone (the tab shown with those 2500 devices)
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/metrics.h"
+#include "console/routing_page.h"
+#include "discovery/registry.h"
+#include "link/log.h"
+#include "protocol/codec.h"
+#include "ui/controls.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRx = 2000;
+constexpr int kTx = 500;
+
+double MsSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// One device query reply, as a device sends it, entered into the registry.
+void AddDevice(bool tx, int number, uint16_t channel) {
+  std::vector<uint8_t> v(lumetra::kQueryReplyLength, 0);
+  const std::string name = (tx ? "Studio Tx " : "Desk Rx ") + std::to_string(number);
+  std::memcpy(v.data(), name.data(), std::min<size_t>(name.size(), 32));
+  v[32] = 10;
+  v[33] = static_cast<uint8_t>(tx ? 1 : 2);
+  v[34] = static_cast<uint8_t>(number >> 8);
+  v[35] = static_cast<uint8_t>(number);
+  lumetra::WriteU16(v.data() + 38, channel);
+  v[40] = tx ? lumetra::kKindTx : lumetra::kKindRx;
+  const uint8_t mac[6] = {
+      0x02, static_cast<uint8_t>(tx ? 0x10 : 0x20), 0,
+      0,    static_cast<uint8_t>(number >> 8),      static_cast<uint8_t>(number)};
+  std::memcpy(v.data() + 44, mac, 6);
+  v[50] = static_cast<uint8_t>(number);
+  lumetra::CommandSet reply;
+  reply.commandId = lumetra::kDeviceQueryReplyId;
+  reply.value = v;
+  reply.valueLength = static_cast<int32_t>(v.size());
+  lumetra::IptvAddDeviceInfo(reply);
+}
+
+// Runs `steps` in the event loop, one per `intervalMs`, then returns.
+void RunSteps(const std::vector<std::function<void()>>& steps, int intervalMs) {
+  QEventLoop loop;
+  size_t next = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+    if (next == steps.size()) {
+      loop.quit();
+      return;
+    }
+    steps[next++]();
+  });
+  timer.start(intervalMs);
+  loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  lumetra::SetQuietDumps(true);
+  lumetra::SetLogSink([](std::string_view) {});
+  QApplication app(argc, argv);
+
+  lumetra::IptvCreateDeviceInfoDb();
+  for (int i = 0; i < kTx; ++i) AddDevice(true, i, static_cast<uint16_t>(100 + i));
+  for (int i = 0; i < kRx; ++i) AddDevice(false, i, static_cast<uint16_t>(100 + (i * 7) % kTx));
+
+  lumetra::RoutingPage page;
+  page.EnsureCreated();
+  page.show();
+  QCoreApplication::processEvents();
+
+  // Heartbeat: the longest gap between two ticks is the longest time the loop was held up.
+  double maxGapMs = 0;
+  Clock::time_point lastTick = Clock::now();
+  QTimer heartbeat;
+  heartbeat.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+    maxGapMs = std::max(maxGapMs, MsSince(lastTick));
+    lastTick = Clock::now();
+  });
+  heartbeat.start(10);
+
+  double fillMs = 0;
+  std::vector<std::function<void()>> steps;
+  steps.push_back([&] {
+    const Clock::time_point t = Clock::now();
+    page.OnSetActive();
+    fillMs = MsSince(t);
+  });
+  // Scrolling: down and across a page at a time, then jumps to the far ends and back.
+  QTableView* view = page.Matrix();
+  QScrollBar* down = view->verticalScrollBar();
+  QScrollBar* across = view->horizontalScrollBar();
+  for (int i = 0; i < 60; ++i) {
+    steps.push_back([down, across] {
+      down->setValue(down->value() + down->pageStep());
+      across->setValue(across->value() + across->pageStep());
+    });
+  }
+  for (int i = 0; i < 10; ++i) {
+    steps.push_back([down, across, i] {
+      down->setValue(i % 2 == 0 ? down->maximum() : down->minimum());
+      across->setValue(i % 2 == 0 ? across->maximum() : across->minimum());
+    });
+  }
+  // Filtering: a name typed a key at a time (the filter waits for a pause), then erased.
+  auto* filter = lumetra::ui::item<QLineEdit>(&page, lumetra::RoutingPage::kIdFilter);
+  const QString typed = QStringLiteral("desk rx 19");
+  for (int n = 1; n <= typed.size(); ++n) {
+    steps.push_back([filter, typed, n] { filter->setText(typed.left(n)); });
+  }
+  for (int i = 0; i < 30; ++i) steps.push_back([] {});  // the pause: the filter applies
+  steps.push_back([down] { down->setValue(down->maximum()); });
+  steps.push_back([filter] { filter->setText(QStringLiteral("studio tx 4")); });
+  for (int i = 0; i < 30; ++i) steps.push_back([] {});
+  steps.push_back([filter] { filter->clear(); });
+  for (int i = 0; i < 30; ++i) steps.push_back([] {});
+  steps.push_back([down, across] {
+    down->setValue(down->maximum() / 2);
+    across->setValue(across->maximum() / 2);
+  });
+  RunSteps(steps, 20);
+  heartbeat.stop();
+
+  const int rows = page.Model().rowCount();
+  const int columns = page.Model().columnCount();
+  if (rows != kRx || columns != kTx) {
+    std::fprintf(stderr, "matrix_bench: %d x %d shown, %d x %d expected\n", rows, columns, kRx,
+                 kTx);
+    return 1;
+  }
+  lumetra::bench::Metric("matrix_max_stall_ms", maxGapMs, "ms");
+  lumetra::bench::Metric("matrix_fill_ms", fillMs, "ms");
+  return 0;
+}

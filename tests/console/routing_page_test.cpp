@@ -1,0 +1,228 @@
+// The routing matrix page against the suite's simulated devices: the matrix after a rescan, a
+// click that routes, a route that fails and puts the mark back, the name filter.
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include "console/device_text.h"
+#include "console/routing_page.h"
+#include "discovery/registry.h"
+#include "scan_page_fixture.h"
+#include "ui/gui_test_support.h"
+
+namespace lumetra::testing {
+namespace {
+
+using P = RoutingPage;
+using State = RoutingModel::CellState;
+
+class RoutingPageTest : public ScanPageTest {
+ protected:
+  void TearDown() override {
+    routing_.reset();
+    ScanPageTest::TearDown();
+  }
+
+  // A routing page after a one-second Rescan.
+  RoutingPage& ScannedPage() {
+    routing_ = std::make_unique<RoutingPage>();
+    routing_->EnsureCreated();
+    routing_->show();
+    routing_->OnSetActive();
+    routing_->SetScanSeconds(1);
+    auto* rescan = ui::item<QPushButton>(routing_.get(), P::kIdRescan);
+    rescan->click();
+    EXPECT_FALSE(rescan->isEnabled());
+    EXPECT_TRUE(PumpUntil([&] { return rescan->isEnabled() && routing_->WorkersRunning() == 0; }));
+    return *routing_;
+  }
+
+  RoutingModel& Model() { return routing_->Model(); }
+
+  QModelIndex Cell(int rx, int tx) {
+    RoutingModel& m = Model();
+    for (int row = 0; row < m.rowCount(); ++row) {
+      if (m.RxOf(row) != rx) continue;
+      for (int column = 0; column < m.columnCount(); ++column) {
+        if (m.TxOf(column) == tx) return m.index(row, column);
+      }
+    }
+    return {};
+  }
+  bool Routed(int rx, int tx) { return Cell(rx, tx).data(RoutingModel::kRoutedRole).toBool(); }
+  State StateOf(int rx, int tx) {
+    return static_cast<State>(Cell(rx, tx).data(RoutingModel::kCellStateRole).toInt());
+  }
+  // The transmitters (full-list indexes) whose cells are marked in receiver `rx`'s row.
+  std::vector<int> MarkedTx(int rx) {
+    std::vector<int> out;
+    for (int tx = 0; tx < Model().TxCount(); ++tx) {
+      if (Routed(rx, tx)) out.push_back(tx);
+    }
+    return out;
+  }
+  int TxOnChannel(uint16_t channel) {
+    for (int tx = 0; tx < Model().TxCount(); ++tx) {
+      if (Model().TxChannel(tx) == channel) return tx;
+    }
+    return -1;
+  }
+  void Click(int rx, int tx) {
+    QTableView* view = routing_->Matrix();
+    const QModelIndex index = Cell(rx, tx);
+    ASSERT_TRUE(index.isValid());
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+  }
+  void WaitForRoutes() {
+    ASSERT_TRUE(PumpUntil([&] { return Model().PendingRoutes() == 0; }));
+  }
+  static size_t SimIndex(const std::string& macText) {
+    for (size_t i = 0; i < Sim().DeviceCount(); ++i) {
+      DeviceInfo info;
+      const MacAddress mac = Sim().Device(i).mac;
+      std::copy(mac.begin(), mac.end(), info.macAddress);
+      if (MacText(info).toStdString() == macText) return i;
+    }
+    ADD_FAILURE() << "no simulated device " << macText;
+    return 0;
+  }
+
+  std::unique_ptr<RoutingPage> routing_;
+};
+
+TEST_F(RoutingPageTest, RescanShowsEveryDeviceAndTheRouteOfEachReceiver) {
+  RoutingPage& page = ScannedPage();
+  RoutingModel& m = Model();
+  ASSERT_EQ(m.rowCount(), kRx);
+  ASSERT_EQ(m.columnCount(), kTx);
+  EXPECT_EQ(page.StatusText(), QStringLiteral("8 receivers, 4 transmitters"));
+  for (int tx = 0; tx < kTx; ++tx) {
+    const devsim::DeviceState d = Sim().Device(SimIndex(m.TxMac(tx)));
+    const QString header = m.headerData(tx, Qt::Horizontal).toString();
+    EXPECT_TRUE(header.contains(QString::fromStdString(d.name))) << header.toStdString();
+    EXPECT_TRUE(header.contains(QStringLiteral("ch %1").arg(d.groupId))) << header.toStdString();
+  }
+  // Channels 11..14, one per transmitter: each receiver's row has exactly one mark, on the
+  // transmitter of the channel the simulated receiver is on.
+  for (int rx = 0; rx < kRx; ++rx) {
+    const devsim::DeviceState d = Sim().Device(SimIndex(m.RxMac(rx)));
+    EXPECT_EQ(m.headerData(rx, Qt::Vertical).toString().toStdString(), d.name);
+    EXPECT_EQ(MarkedTx(rx), std::vector<int>{TxOnChannel(d.groupId)}) << d.name;
+  }
+  // The scan page shows the same scan the next time it is shown.
+  CLumetraDlg& scan = NewPage();
+  scan.OnSetActive();
+  EXPECT_EQ(List(false).GetItemCount(), kRx);
+  EXPECT_EQ(List(true).GetItemCount(), kTx);
+}
+
+TEST_F(RoutingPageTest, ClickRoutesTheReceiverAndMovesTheMark) {
+  ScannedPage();
+  const int rx = 2;
+  const int from = MarkedTx(rx).at(0);
+  const int to = (from + 1) % kTx;
+  const uint16_t channel = Model().TxChannel(to);
+  Click(rx, to);
+  // At once: the mark on the new cell, shown pending, before the device has answered.
+  EXPECT_EQ(StateOf(rx, to), State::kPending);
+  EXPECT_EQ(MarkedTx(rx), std::vector<int>{to});
+  WaitForRoutes();
+  EXPECT_EQ(StateOf(rx, to), State::kDone);
+  EXPECT_EQ(MarkedTx(rx), std::vector<int>{to});
+  EXPECT_EQ(Sim().Device(SimIndex(Model().RxMac(rx))).groupId, channel);
+  EXPECT_TRUE(routing_->StatusText().contains(QStringLiteral("channel %1").arg(channel)))
+      << routing_->StatusText().toStdString();
+  // The registry has the new channel: the matrix filled again keeps the mark.
+  routing_->Refresh();
+  EXPECT_EQ(MarkedTx(rx), std::vector<int>{to});
+  // Other receivers did not move.
+  for (int other = 0; other < kRx; ++other) {
+    if (other == rx) continue;
+    const devsim::DeviceState d = Sim().Device(SimIndex(Model().RxMac(other)));
+    EXPECT_EQ(MarkedTx(other), std::vector<int>{TxOnChannel(d.groupId)});
+  }
+}
+
+TEST_F(RoutingPageTest, FailedRouteRevertsTheMarkWithTheReason) {
+  ScannedPage();
+  const int rx = 5;
+  const int from = MarkedTx(rx).at(0);
+  const int to = (from + 2) % kTx;
+  const size_t device = SimIndex(Model().RxMac(rx));
+  const uint16_t before = Sim().Device(device).groupId;
+  Sim().SetFaults(device, {.silent = true});
+  Click(rx, to);
+  EXPECT_EQ(MarkedTx(rx), std::vector<int>{to});
+  WaitForRoutes();
+  EXPECT_EQ(StateOf(rx, to), State::kFailed);
+  EXPECT_EQ(MarkedTx(rx), std::vector<int>{from});
+  EXPECT_EQ(Sim().Device(device).groupId, before);
+  const QString status = routing_->StatusText();
+  EXPECT_TRUE(status.contains(QStringLiteral("failed"))) << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral("silent"))) << status.toStdString();
+  EXPECT_EQ(ui::item<QLabel>(routing_.get(), P::kIdStatus)->text(), status);
+}
+
+TEST_F(RoutingPageTest, ClickDuringRescanRoutesNothing) {
+  ScannedPage();
+  const int from = MarkedTx(0).at(0);
+  const int to = (from + 1) % kTx;
+  const size_t device = SimIndex(Model().RxMac(0));
+  const uint16_t before = Sim().Device(device).groupId;
+  auto* rescan = ui::item<QPushButton>(routing_.get(), P::kIdRescan);
+  rescan->click();
+  Click(0, to);
+  EXPECT_EQ(Model().PendingRoutes(), 0);
+  EXPECT_EQ(MarkedTx(0), std::vector<int>{from});
+  EXPECT_TRUE(routing_->StatusText().startsWith(QStringLiteral("Scanning")));
+  ASSERT_TRUE(PumpUntil([&] { return rescan->isEnabled() && routing_->WorkersRunning() == 0; }));
+  EXPECT_EQ(Sim().Device(device).groupId, before);
+}
+
+TEST_F(RoutingPageTest, FilterNarrowsRowsAndColumnsByName) {
+  ScannedPage();
+  RoutingModel& m = Model();
+  const QString rxName = m.RxName(3);
+  const QString txName = m.TxName(1);
+  const auto countRx = [&](const QString& t) {
+    int n = 0;
+    for (int i = 0; i < m.RxCount(); ++i) n += m.RxName(i).contains(t, Qt::CaseInsensitive);
+    return n;
+  };
+  const struct {
+    QString text;
+    int rows, columns;
+  } cases[] = {
+      {rxName.toLower(), countRx(rxName), kTx},  // a receiver: its row against every Tx
+      {txName.toUpper(), kRx, 1},                // a transmitter: its column for every Rx
+      {QStringLiteral(" rX "), kRx, kTx},        // every receiver, no transmitter
+      {QStringLiteral("no such name"), kRx, kTx},
+      {QString(), kRx, kTx},
+  };
+  auto* filter = ui::item<QLineEdit>(routing_.get(), P::kIdFilter);
+  for (const auto& c : cases) {
+    filter->clear();
+    QTest::keyClicks(filter, c.text);
+    ASSERT_TRUE(PumpUntil([&] { return m.Filter() == c.text.trimmed(); }));
+    EXPECT_EQ(m.rowCount(), c.rows) << c.text.toStdString();
+    EXPECT_EQ(m.columnCount(), c.columns) << c.text.toStdString();
+    for (int row = 0; row < m.rowCount() && c.rows < kRx; ++row) {
+      EXPECT_TRUE(m.RxName(m.RxOf(row)).contains(c.text, Qt::CaseInsensitive));
+    }
+    for (int column = 0; column < m.columnCount() && c.columns < kTx; ++column) {
+      EXPECT_EQ(m.TxName(m.TxOf(column)), txName);
+    }
+  }
+  // A click in a filtered matrix routes the device under the cursor.
+  QTest::keyClicks(filter, txName);
+  ASSERT_TRUE(PumpUntil([&] { return m.columnCount() == 1; }));
+  Click(0, 1);
+  WaitForRoutes();
+  EXPECT_EQ(Sim().Device(SimIndex(m.RxMac(0))).groupId, m.TxChannel(1));
+}
+
+}  // namespace
+}  // namespace lumetra::testing

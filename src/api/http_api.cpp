@@ -19,6 +19,7 @@ namespace {
 using nlohmann::json;
 
 constexpr int kDefaultScanSeconds = 1;
+constexpr size_t kKeepAliveRequests = 1000;
 constexpr char kJsonType[] = "application/json";
 
 void Send(httplib::Response& res, const ApiReply& reply) {
@@ -92,6 +93,12 @@ struct ApiServer::Impl {
 
 void ApiServer::Impl::Routes() {
   server.set_payload_max_length(config.maxBodyBytes);
+  // Headers and body go out in separate writes; without this, Nagle's algorithm holds the
+  // body back for the client's delayed acknowledgement.
+  server.set_tcp_nodelay(true);
+  // A client that keeps its connection (the panel, a script) is not made to reconnect every
+  // few requests.
+  server.set_keep_alive_max_count(kKeepAliveRequests);
 
   // The token, when there is one, guards every /api request.
   server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -87,6 +88,7 @@ struct ApiServer::Impl {
   ServerConfig config;
   httplib::Server server;
   std::thread thread;
+  std::atomic<bool> ended{false};  // the serving loop has returned
 
   void Routes();
 };
@@ -193,14 +195,15 @@ bool ApiServer::Bind(const std::string& host, int port, std::string* error) {
   return bound;
 }
 
-void ApiServer::Serve() {
-  impl_->server.listen_after_bind();
-}
-
 void ApiServer::Start() {
-  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+  impl_->thread = std::thread([this] {
+    impl_->server.listen_after_bind();
+    impl_->ended = true;
+  });
   // stop() is only heard once the server runs.
-  while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!impl_->server.is_running() && !impl_->ended) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void ApiServer::Stop() {

@@ -30,10 +30,9 @@ class ApiServer {
   bool Bind(const std::string& host, int port, std::string* error);
   // The bound port.
   int port() const { return port_; }
-  // Serves on the calling thread until Stop().
-  void Serve();
-  // Serves on a thread of its own (tests, benchmarks).
+  // Serves on a thread of its own; returns once it serves.
   void Start();
+  // Stops serving and joins the thread.
   void Stop();
 
  private:

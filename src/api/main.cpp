@@ -1,11 +1,9 @@
 // lumetrad: the HTTP API and browser panel over the device link. It owns the link as the
 // console does, so only one of them runs on a machine.
-#include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "api/access_policy.h"
@@ -57,7 +55,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  // SIGINT and SIGTERM end the server; they are taken by one thread with sigwait.
+  // SIGINT and SIGTERM end the server: blocked in every thread, taken by sigwait below.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -92,14 +90,10 @@ int main(int argc, char** argv) {
       found["rx"].dump() + " Rx found; serving http://" + host + ":" +
       std::to_string(server.port()) + "/" + (config.token ? " (token required)" : ""));
 
-  std::thread signals([&server, &stopSignals] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    server.Stop();
-  });
-  server.Serve();
-  // Serving ended on its own: wake the signal thread.
-  pthread_kill(signals.native_handle(), SIGTERM);
-  signals.join();
+  server.Start();
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  Say("stopping");
+  server.Stop();
   return kExitOk;
 }

@@ -64,6 +64,7 @@ const std::vector<CommandDef>& Commands() {
        {{"--time", "S", "", ""}, {"--dry-run", "", "", ""}, {"--replace", "", "", ""}},
        0,
        2},
+      {"route", "route RX TX [--time SECONDS]", {{"--time", "SECONDS", "", ""}}, 2, 2},
   };
   return commands;
 }
@@ -203,6 +204,17 @@ std::optional<Command> BuildCommand(const CommandDef& def,
     return a;
   }
   if (name == "modes") return BuildModes(given, pos, c, scanTime);
+  if (name == "route") {
+    RouteArgs a;
+    if (!CheckMac(pos[0], c) || !scanTime(a.seconds)) return std::nullopt;
+    if (pos[1].empty()) {
+      c.Fail("TX: give a transmitter's hardware address, name or channel number");
+      return std::nullopt;
+    }
+    a.rx = pos[0];
+    a.tx = pos[1];
+    return a;
+  }
   if (name == "show" || name == "set" || name == "upgrade") {
     const auto device = CheckIpv4("IP", pos[0], c);
     if (!device) return std::nullopt;
@@ -313,6 +325,10 @@ std::string Usage() {
          "  modes save NAME [--replace] [--time S]     store what a scan finds now\n"
          "  modes delete NAME\n"
          "  modes apply NAME [--dry-run] [--time S]    scan, send what differs, report per device\n"
+         "  route RX TX [--time SECONDS]               scan, then receiver RX follows transmitter "
+         "TX\n"
+         "                                             (TX: its MAC, its name or a channel "
+         "number)\n"
          "  help\n"
          "MAC: 12 hexadecimal digits, bare or separated by ':' or '-'.\n";
 }

@@ -74,8 +74,16 @@ struct ModesArgs {
   bool replace = false;  // save: store over a mode of the same name
 };
 
-using Command = std::variant<HelpArgs, ScanArgs, NameArgs, GroupArgs, IdArgs, IpArgs, RebootArgs,
-                             FactoryResetArgs, ShowArgs, SetArgs, UpgradeArgs, ModesArgs>;
+// route RX TX: scan, then the receiver follows the transmitter's channel.
+struct RouteArgs {
+  std::string rx;  // a hardware address (checked)
+  std::string tx;  // hardware address, name or channel number, as given
+  int seconds = 3;
+};
+
+using Command =
+    std::variant<HelpArgs, ScanArgs, NameArgs, GroupArgs, IdArgs, IpArgs, RebootArgs,
+                 FactoryResetArgs, ShowArgs, SetArgs, UpgradeArgs, ModesArgs, RouteArgs>;
 
 struct Invocation {
   GlobalOptions global;

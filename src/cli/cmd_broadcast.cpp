@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/json_writer.h"
+#include "cli/json_text.h"
 #include "cli/request_outcome.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
@@ -28,17 +28,15 @@ int SendByMac(const GlobalOptions& options, const MacAddress& mac, const char* r
       return kExitDevice;
     }
     if (options.json) {
-      JsonWriter w;
-      w.BeginObject().StringMember("mac", FormatMac(mac)).StringMember("request", request);
+      Json doc = {{"mac", FormatMac(mac)}, {"request", request}};
       for (const auto& [key, value] : shown) {
         if (auto n = std::get_if<int64_t>(&value)) {
-          w.NumberMember(key, *n);
+          doc[key] = *n;
         } else {
-          w.StringMember(key, std::get<std::string>(value));
+          doc[key] = std::get<std::string>(value);
         }
       }
-      w.EndObject();
-      Print(w.Text() + "\n");
+      Print(JsonText(doc) + "\n");
     } else {
       TextTable t;
       t.AddRow({"mac", FormatMac(mac)});

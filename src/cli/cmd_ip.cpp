@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/json_writer.h"
+#include "cli/json_text.h"
 #include "cli/request_outcome.h"
 #include "cli/session.h"
 #include "cli/setup_show.h"
@@ -21,10 +21,10 @@ struct AddressSettings {
   int dhcpEnable = 0;
 };
 
-void WriteSettings(JsonWriter& w, const AddressSettings& s) {
-  w.Key("ipSetup");
-  WriteIpSetup(w, s.ipSetup);
-  w.NumberMember("dhcpEnable", s.dhcpEnable);
+// The members "ipSetup" and "dhcpEnable" added to `doc`.
+void AddSettings(Json& doc, const AddressSettings& s) {
+  doc["ipSetup"] = IpSetupJson(s.ipSetup);
+  doc["dhcpEnable"] = s.dhcpEnable;
 }
 
 // "old" when unchanged, else "old -> new".
@@ -99,11 +99,9 @@ int RunIp(const GlobalOptions& options, const IpArgs& args) {
 
     if (!args.Changes()) {
       if (options.json) {
-        JsonWriter w;
-        w.BeginObject().StringMember("mac", target);
-        WriteSettings(w, current);
-        w.EndObject();
-        Print(w.Text() + "\n");
+        Json doc = {{"mac", target}};
+        AddSettings(doc, current);
+        Print(JsonText(doc) + "\n");
       } else {
         TextTable t;
         t.AddRow({"mac", target});
@@ -122,17 +120,16 @@ int RunIp(const GlobalOptions& options, const IpArgs& args) {
     const bool rebooted = !outcome.sent.empty() && outcome.sent.back() == "IptvRxSetDeviceReboot";
 
     if (options.json) {
-      JsonWriter w;
-      w.BeginObject().StringMember("mac", target).Key("before").BeginObject();
-      WriteSettings(w, current);
-      w.EndObject().Key("requested").BeginObject();
-      WriteSettings(w, wanted);
-      w.EndObject().Key("sent").BeginArray();
-      for (const std::string& r : outcome.sent) w.String(r);
-      w.EndArray().Key("failed").BeginArray();
-      for (const std::string& r : outcome.failed) w.String(r);
-      w.EndArray().Key("rebooted").Bool(rebooted).EndObject();
-      Print(w.Text() + "\n");
+      Json before = Json::object(), requested = Json::object();
+      AddSettings(before, current);
+      AddSettings(requested, wanted);
+      const Json doc = {{"mac", target},
+                        {"before", std::move(before)},
+                        {"requested", std::move(requested)},
+                        {"sent", outcome.sent},
+                        {"failed", outcome.failed},
+                        {"rebooted", rebooted}};
+      Print(JsonText(doc) + "\n");
     } else {
       TextTable t;
       t.AddRow({"mac", target});

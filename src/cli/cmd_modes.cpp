@@ -7,7 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/device_scan.h"
-#include "cli/json_writer.h"
+#include "cli/json_text.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
 #include "discovery/registry.h"
@@ -45,17 +45,13 @@ bool Exists(const ZQ_Xml_Parse& file, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-void WriteJsonRows(JsonWriter& w, const std::vector<DeviceRow>& rows) {
-  w.BeginArray();
+Json JsonRows(const std::vector<DeviceRow>& rows) {
+  Json out = Json::array();
   for (const DeviceRow& r : rows) {
-    w.BeginObject()
-        .StringMember("deviceId", r.deviceId)
-        .StringMember("name", r.name)
-        .StringMember("groupId", r.group)
-        .StringMember("mac", r.mac)
-        .EndObject();
+    out.push_back(
+        Json{{"deviceId", r.deviceId}, {"name", r.name}, {"groupId", r.group}, {"mac", r.mac}});
   }
-  w.EndArray();
+  return out;
 }
 
 std::string TableOf(const char* title, const std::vector<DeviceRow>& rows) {
@@ -71,11 +67,8 @@ int List(const GlobalOptions& options, const ZQ_Xml_Parse& file) {
   std::vector<std::string> names;
   file.getXmlModeNameList(names);
   if (options.json) {
-    JsonWriter w;
-    w.BeginObject().StringMember("file", file.path().string()).Key("modes").BeginArray();
-    for (const std::string& n : names) w.String(n);
-    w.EndArray().EndObject();
-    Print(w.Text() + "\n");
+    const Json doc = {{"file", file.path().string()}, {"modes", names}};
+    Print(JsonText(doc) + "\n");
   } else {
     std::string out;
     for (const std::string& n : names) out += n + "\n";
@@ -91,13 +84,8 @@ int Show(const GlobalOptions& options, const ZQ_Xml_Parse& file, const std::stri
     return kExitUsage;
   }
   if (options.json) {
-    JsonWriter w;
-    w.BeginObject().StringMember("name", name).Key("tx");
-    WriteJsonRows(w, tx.rows());
-    w.Key("rx");
-    WriteJsonRows(w, rx.rows());
-    w.EndObject();
-    Print(w.Text() + "\n");
+    const Json doc = {{"name", name}, {"tx", JsonRows(tx.rows())}, {"rx", JsonRows(rx.rows())}};
+    Print(JsonText(doc) + "\n");
   } else {
     Print(TableOf("Tx devices", tx.rows()) + TableOf("Rx devices", rx.rows()));
   }
@@ -122,13 +110,8 @@ int Save(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArgs
       return kExitUsage;
     }
     if (options.json) {
-      JsonWriter w;
-      w.BeginObject()
-          .StringMember("name", a.name)
-          .NumberMember("tx", txRows.RowCount())
-          .NumberMember("rx", rxRows.RowCount())
-          .EndObject();
-      Print(w.Text() + "\n");
+      const Json doc = {{"name", a.name}, {"tx", txRows.RowCount()}, {"rx", rxRows.RowCount()}};
+      Print(JsonText(doc) + "\n");
     } else {
       Print("saved mode \"" + a.name + "\": " + std::to_string(txRows.RowCount()) + " Tx, " +
             std::to_string(rxRows.RowCount()) + " Rx\n");
@@ -149,9 +132,8 @@ int Delete(const GlobalOptions& options, const ZQ_Xml_Parse& file, const std::st
       return kExitUsage;
   }
   if (options.json) {
-    JsonWriter w;
-    w.BeginObject().StringMember("deleted", name).EndObject();
-    Print(w.Text() + "\n");
+    const Json doc = {{"deleted", name}};
+    Print(JsonText(doc) + "\n");
   } else {
     Print("deleted mode \"" + name + "\"\n");
   }
@@ -202,23 +184,17 @@ int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArg
       return (r.tx ? txMode : rxMode).rows()[static_cast<size_t>(r.row)];
     };
     if (options.json) {
-      JsonWriter w;
-      w.BeginObject().StringMember("mode", a.name).Key("dryRun").Bool(a.dryRun);
-      w.Key("devices").BeginArray();
+      Json devices = Json::array();
       for (const DeviceReport& r : reports) {
-        w.BeginObject()
-            .StringMember("list", ListName(r.tx))
-            .StringMember("mac", rowOf(r).mac)
-            .StringMember("name", rowOf(r).name)
-            .StringMember("result", r.Result());
-        w.Key("changed").BeginArray();
-        for (const std::string& f : r.changed) w.String(f);
-        w.EndArray().Key("failed").BeginArray();
-        for (const std::string& f : r.failed) w.String(f);
-        w.EndArray().EndObject();
+        devices.push_back(Json{{"list", ListName(r.tx)},
+                               {"mac", rowOf(r).mac},
+                               {"name", rowOf(r).name},
+                               {"result", r.Result()},
+                               {"changed", r.changed},
+                               {"failed", r.failed}});
       }
-      w.EndArray().EndObject();
-      Print(w.Text() + "\n");
+      const Json doc = {{"mode", a.name}, {"dryRun", a.dryRun}, {"devices", std::move(devices)}};
+      Print(JsonText(doc) + "\n");
     } else {
       TextTable t;
       t.AddRow({"list", "mac", "name", "result", a.dryRun ? "would change" : "changed", "failed"});

@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/device_scan.h"
-#include "cli/json_writer.h"
+#include "cli/json_text.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
 #include "cli/text_values.h"
@@ -20,26 +20,19 @@ std::string NameOf(const DeviceInfo& d) {
   return DecodeNameField({reinterpret_cast<const uint8_t*>(d.name), sizeof d.name});
 }
 
-void WriteJsonList(JsonWriter& w, const DeviceArray& list) {
-  w.BeginArray();
+Json JsonList(const DeviceArray& list) {
+  Json out = Json::array();
   for (const DeviceInfo& d : list.items) {
-    w.BeginObject()
-        .StringMember("name", NameOf(d))
-        .StringMember("ip", FormatIpv4(d.Ip()))
-        .NumberMember("port", d.port)
-        .NumberMember("groupId", d.groupId)
-        .NumberMember("kind", d.kind)
-        .Key("info")
-        .BeginArray()
-        .Number(d.info1)
-        .Number(d.info2)
-        .Number(d.info3)
-        .EndArray()
-        .StringMember("mac", FormatMac(d.Mac()))
-        .NumberMember("deviceId", d.deviceId)
-        .EndObject();
+    out.push_back(Json{{"name", NameOf(d)},
+                       {"ip", FormatIpv4(d.Ip())},
+                       {"port", d.port},
+                       {"groupId", d.groupId},
+                       {"kind", d.kind},
+                       {"info", Json::array({d.info1, d.info2, d.info3})},
+                       {"mac", FormatMac(d.Mac())},
+                       {"deviceId", d.deviceId}});
   }
-  w.EndArray();
+  return out;
 }
 
 std::string TableOf(const char* title, const DeviceArray& list) {
@@ -73,13 +66,8 @@ int RunScan(const GlobalOptions& options, const ScanArgs& args) {
     IptvGetDeviceArray(0, &rx);
 
     if (options.json) {
-      JsonWriter w;
-      w.BeginObject().Key("tx");
-      WriteJsonList(w, tx);
-      w.Key("rx");
-      WriteJsonList(w, rx);
-      w.EndObject();
-      Print(w.Text() + "\n");
+      const Json doc = {{"tx", JsonList(tx)}, {"rx", JsonList(rx)}};
+      Print(JsonText(doc) + "\n");
     } else {
       Print(TableOf("Tx devices", tx) + TableOf("Rx devices", rx));
     }

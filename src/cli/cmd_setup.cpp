@@ -2,7 +2,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/json_writer.h"
+#include "cli/json_text.h"
 #include "cli/request_outcome.h"
 #include "cli/session.h"
 #include "cli/setup_apply.h"
@@ -57,21 +57,15 @@ int RunSet(const GlobalOptions& options, const SetArgs& args) {
   return WithLink(options, [&] {
     const ApplyResult result = ApplySetupChange(args.family, args.device, args.change);
     if (options.json) {
-      JsonWriter w;
-      w.BeginObject()
-          .StringMember("ip", FormatIpv4(args.device))
-          .StringMember("family", FamilyName(args.family))
-          .Key("applied")
-          .BeginArray();
+      Json applied = Json::array();
       for (const AppliedRequest& a : result.applied) {
-        w.BeginObject().StringMember("request", a.request).Key("fields").BeginArray();
-        for (const std::string& f : a.fields) w.String(f);
-        w.EndArray().EndObject();
+        applied.push_back(Json{{"request", a.request}, {"fields", a.fields}});
       }
-      w.EndArray();
-      if (result.failedRequest) w.StringMember("failed", *result.failedRequest);
-      w.EndObject();
-      Print(w.Text() + "\n");
+      Json doc = {{"ip", FormatIpv4(args.device)},
+                  {"family", FamilyName(args.family)},
+                  {"applied", std::move(applied)}};
+      if (result.failedRequest) doc["failed"] = *result.failedRequest;
+      Print(JsonText(doc) + "\n");
     } else {
       TextTable t;
       for (const AppliedRequest& a : result.applied) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/json_writer.h"
+#include "cli/json_text.h"
 #include "cli/session.h"
 #include "upgrade/firmware_image.h"
 #include "upgrade/firmware_transfer.h"
@@ -122,15 +122,12 @@ int RunUpgrade(const GlobalOptions& options, const UpgradeArgs& args) {
     const int32_t status = progress.upgradeStatus;
     const std::string result = UpgradeResultText(status);
     if (options.json) {
-      JsonWriter w;
-      w.BeginObject()
-          .StringMember("ip", FormatIpv4(args.device))
-          .StringMember("file", args.file)
-          .NumberMember("bytes", static_cast<int64_t>(image->size()))
-          .NumberMember("status", status)
-          .StringMember("result", result)
-          .EndObject();
-      Print(w.Text() + "\n");
+      const Json doc = {{"ip", FormatIpv4(args.device)},
+                        {"file", args.file},
+                        {"bytes", static_cast<int64_t>(image->size())},
+                        {"status", status},
+                        {"result", result}};
+      Print(JsonText(doc) + "\n");
     } else {
       Print(result + "\n");
     }

@@ -16,5 +16,6 @@ int RunShow(const GlobalOptions& options, const ShowArgs& args);
 int RunSet(const GlobalOptions& options, const SetArgs& args);
 int RunUpgrade(const GlobalOptions& options, const UpgradeArgs& args);
 int RunModes(const GlobalOptions& options, const ModesArgs& args);
+int RunRoute(const GlobalOptions& options, const RouteArgs& args);
 
 }  // namespace lumetra::cli

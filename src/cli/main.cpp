@@ -55,9 +55,11 @@ int main(int argc, char** argv) {
           return RunSet(g, c);
         } else if constexpr (std::is_same_v<T, UpgradeArgs>) {
           return RunUpgrade(g, c);
-        } else {
-          static_assert(std::is_same_v<T, ModesArgs>);
+        } else if constexpr (std::is_same_v<T, ModesArgs>) {
           return RunModes(g, c);
+        } else {
+          static_assert(std::is_same_v<T, RouteArgs>);
+          return RunRoute(g, c);
         }
       },
       inv.command);

@@ -72,29 +72,24 @@ std::vector<ShownField> ShownFields(const RxSetupInfo& s) {
   };
 }
 
-void WriteIpSetup(JsonWriter& w, const IpSetup& setup) {
-  w.BeginObject()
-      .StringMember("ip", FormatIpv4(setup.address))
-      .StringMember("mask", FormatIpv4(setup.mask))
-      .StringMember("gateway", FormatIpv4(setup.gateway))
-      .EndObject();
+Json IpSetupJson(const IpSetup& setup) {
+  return {{"ip", FormatIpv4(setup.address)},
+          {"mask", FormatIpv4(setup.mask)},
+          {"gateway", FormatIpv4(setup.gateway)}};
 }
 
 std::string ShowJson(const std::vector<ShownField>& fields) {
-  JsonWriter w;
-  w.BeginObject();
+  Json doc = Json::object();
   for (const ShownField& f : fields) {
-    w.Key(f.key);
     if (auto n = std::get_if<int64_t>(&f.value)) {
-      w.Number(*n);
+      doc[f.key] = *n;
     } else if (auto t = std::get_if<std::string>(&f.value)) {
-      w.String(*t);
+      doc[f.key] = *t;
     } else {
-      WriteIpSetup(w, std::get<IpSetup>(f.value));
+      doc[f.key] = IpSetupJson(std::get<IpSetup>(f.value));
     }
   }
-  w.EndObject();
-  return w.Text() + "\n";
+  return JsonText(doc) + "\n";
 }
 
 std::string ShowTable(const std::vector<ShownField>& fields) {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/json_writer.h"
+#include "cli/json_text.h"
 #include "protocol/command_types.h"
 #include "setup/setup_record.h"
 
@@ -22,7 +22,7 @@ std::vector<ShownField> ShownFields(const TxSetupInfo& info);
 std::vector<ShownField> ShownFields(const RxSetupInfo& info);
 
 // {"ip":"a.b.c.d","mask":"…","gateway":"…"}
-void WriteIpSetup(JsonWriter& w, const IpSetup& setup);
+Json IpSetupJson(const IpSetup& setup);
 
 // One JSON object with a member per field, in order.
 std::string ShowJson(const std::vector<ShownField>& fields);

@@ -1,16 +1,15 @@
-// A small JSON reader for checking the tool's output: strict enough that malformed output
-// fails to parse (throws JsonError).
+// The tool's JSON output read back for checks: nlohmann's parser (strict, so malformed output
+// fails to parse) behind the small interface the tests use. Every mismatch throws JsonError.
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace lumetra::cli::testing {
 
@@ -23,19 +22,17 @@ using JsonArray = std::vector<JsonValue>;
 using JsonObject = std::vector<std::pair<std::string, JsonValue>>;  // in document order
 
 struct JsonValue {
-  std::variant<std::nullptr_t, bool, double, std::string, std::shared_ptr<JsonArray>,
-               std::shared_ptr<JsonObject>>
-      v;
+  nlohmann::ordered_json j;  // members in document order
 
-  bool IsObject() const { return std::holds_alternative<std::shared_ptr<JsonObject>>(v); }
-  bool IsArray() const { return std::holds_alternative<std::shared_ptr<JsonArray>>(v); }
-  const JsonObject& Object() const;
-  const JsonArray& Array() const;
+  bool IsObject() const { return j.is_object(); }
+  bool IsArray() const { return j.is_array(); }
+  JsonObject Object() const;
+  JsonArray Array() const;
   const std::string& Str() const;
   int64_t Int() const;
   bool Bool() const;
   // The member `key` of an object (throws when absent).
-  const JsonValue& operator[](std::string_view key) const;
+  JsonValue operator[](std::string_view key) const;
   bool Has(std::string_view key) const;
   // Member names in document order.
   std::vector<std::string> Keys() const;

@@ -1,8 +1,10 @@
+// The tool's JSON text: nlohmann's compact output, members in the order they were added, with
+// the escapes and the repair of ill-formed UTF-8 the tool's output has always had.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cli/json_writer.h"
+#include "cli/json_text.h"
 #include "json_reader.h"
 
 namespace lumetra::cli {
@@ -10,7 +12,7 @@ namespace {
 
 using testing::ParseJson;
 
-TEST(JsonQuote, EscapesWhatJsonRequires) {
+TEST(JsonText, EscapesWhatJsonRequires) {
   const struct {
     std::string text;
     std::string quoted;
@@ -28,40 +30,30 @@ TEST(JsonQuote, EscapesWhatJsonRequires) {
       {"bad\xFF", "\"bad\xEF\xBF\xBD\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(JsonQuote(c.text), c.quoted) << c.text;
+    EXPECT_EQ(JsonText(Json(c.text)), c.quoted) << c.text;
+    // Member names are repaired the same way.
+    EXPECT_EQ(JsonText(Json{{c.text, 1}}), "{" + c.quoted + ":1}") << c.text;
     // And a reader gives the text back (ill-formed bytes as U+FFFD).
-    if (c.text != "bad\xFF") {
-      EXPECT_EQ(ParseJson(JsonQuote(c.text)).Str(), c.text);
+    if (c.quoted.find("\xEF\xBF\xBD") == std::string::npos) {
+      EXPECT_EQ(ParseJson(JsonText(Json(c.text))).Str(), c.text);
     }
   }
 }
 
-TEST(JsonWriter, PlacesCommasInNestedContainers) {
-  JsonWriter w;
-  w.BeginObject()
-      .Key("tx")
-      .BeginArray()
-      .BeginObject()
-      .StringMember("name", "A")
-      .NumberMember("port", 9001)
-      .Key("info")
-      .BeginArray()
-      .Number(0)
-      .Number(-1)
-      .EndArray()
-      .EndObject()
-      .BeginObject()
-      .EndObject()
-      .EndArray()
-      .Key("rx")
-      .BeginArray()
-      .EndArray()
-      .Key("ok")
-      .Bool(true)
-      .EndObject();
-  EXPECT_EQ(w.Text(), R"({"tx":[{"name":"A","port":9001,"info":[0,-1]},{}],"rx":[],"ok":true})");
-  const auto doc = ParseJson(w.Text());
-  EXPECT_EQ(doc.Keys(), (std::vector<std::string>{"tx", "rx", "ok"}));
+TEST(JsonText, KeepsMemberOrderInNestedContainers) {
+  const Json doc = {
+      {"tx", Json::array({Json{{"name", "A"}, {"port", 9001}, {"info", Json::array({0, -1})}},
+                          Json::object()})},
+      {"rx", Json::array()},
+      {"ok", true},
+      {"none", nullptr}};
+  EXPECT_EQ(JsonText(doc),
+            R"({"tx":[{"name":"A","port":9001,"info":[0,-1]},{}],"rx":[],"ok":true,"none":null})");
+  const auto back = ParseJson(JsonText(doc));
+  EXPECT_EQ(back.Keys(), (std::vector<std::string>{"tx", "rx", "ok", "none"}));
+  EXPECT_EQ(back["tx"].Array()[0]["info"].Array()[1].Int(), -1);
+  EXPECT_THROW(back["missing"], testing::JsonError);
+  EXPECT_THROW(ParseJson("{\"a\":1,}"), testing::JsonError);
 }
 
 }  // namespace

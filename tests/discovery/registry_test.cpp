@@ -158,6 +158,28 @@ TEST_F(Registry, CopiesAndUpdatesStayInBounds) {
   EXPECT_TRUE(again.items.empty());
 }
 
+// Every record with the hardware address gets the group identifier, the rest of each record
+// and the other records stay; an unknown address writes nothing.
+TEST_F(Registry, GroupIdByHardwareAddressChangesOnlyThoseRecords) {
+  DeviceInfo a = Record(0, 1, 5, {127, 0, 1, 3}, "a");
+  DeviceInfo b = Record(0, 2, 5, {127, 0, 1, 4}, "b");
+  DeviceInfo renamed = Record(0, 3, 6, {127, 0, 1, 3}, "a2");  // a's address, another round
+  a.macAddress[5] = renamed.macAddress[5] = 1;
+  b.macAddress[5] = 2;
+  for (const DeviceInfo& d : {a, b, renamed}) IptvAddDeviceInfo(Reply(d));
+
+  EXPECT_EQ(IptvUpdateGroupIdByMac(0, a.Mac(), 40), 0);
+  EXPECT_EQ(IptvUpdateGroupIdByMac(0, MacAddress{9, 9, 9, 9, 9, 9}, 41), -1);
+  EXPECT_EQ(IptvUpdateGroupIdByMac(1, a.Mac(), 42), -1);  // not in the Tx list
+  DeviceArray rx;
+  IptvGetDeviceArray(0, &rx);
+  ASSERT_EQ(rx.entryCount, 3);
+  a.groupId = renamed.groupId = 40;
+  EXPECT_EQ(rx.items[0], a);
+  EXPECT_EQ(rx.items[1], b);
+  EXPECT_EQ(rx.items[2], renamed);
+}
+
 TEST(QueryValue, NamesAKindOnlyForZeroAndOne) {
   EXPECT_EQ(QueryValue({0}), (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(QueryValue({1}), (std::vector<uint8_t>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0}));

@@ -1,0 +1,17 @@
+// The tool's JSON documents: nlohmann's ordered_json (members stay in the order they are
+// added), printed compactly.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace lumetra::cli {
+
+using Json = nlohmann::ordered_json;
+
+// The document as one line without blanks. Ill-formed UTF-8 in strings and member names is
+// shown as U+FFFD first (as the tool's text output shows it), so the result is always valid.
+std::string JsonText(const Json& document);
+
+}  // namespace lumetra::cli

@@ -206,21 +206,28 @@ TEST_F(ApiTest, ModesAreListedAndApplied) {
 }
 
 TEST_F(ApiTest, ConcurrentClientsAreServedOneDeviceRequestAtATime) {
-  // Several clients route and ask for status at once; each gets its answer.
+  // A scan (which reads every reply on the shared reply socket) while other clients route and
+  // ask for status: none of them may take another's answer.
   std::vector<std::thread> clients;
-  std::vector<int> statuses(6, 0);
+  std::vector<int> statuses(7, 0);
   for (size_t i = 0; i < statuses.size(); ++i) {
     clients.emplace_back([&, i] {
       auto c = Client();
       const size_t rx = kTx + i % kRx;
-      const auto r = i % 2 ? c.Get("/api/v1/devices/" + Hex(rx) + "/status")
-                           : c.Post("/api/v1/routes",
-                                    json({{"rx", Hex(rx)}, {"tx", Hex(i % kTx)}}).dump(), kJson);
+      httplib::Result r = i == 0 ? c.Post("/api/v1/scan", "{\"seconds\": 1}", kJson)
+                          : i % 2
+                              ? c.Get("/api/v1/devices/" + Hex(rx) + "/status")
+                              : c.Post("/api/v1/routes",
+                                       json({{"rx", Hex(rx)}, {"tx", Hex(i % kTx)}}).dump(), kJson);
       statuses[i] = r ? r->status : -1;
+      if (i == 0 && r) {
+        EXPECT_EQ(Body(r), json({{"tx", kTx}, {"rx", kRx}}));
+      }
     });
   }
   for (std::thread& t : clients) t.join();
   for (const int s : statuses) EXPECT_EQ(s, 200);
+  EXPECT_EQ(Body(Client().Get("/api/v1/devices"))["devices"].size(), kTx + kRx);
 }
 
 TEST_F(ApiTest, TokenGuardsEveryApiRequest) {

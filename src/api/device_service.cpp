@@ -202,6 +202,8 @@ ApiReply DeviceService::Status(std::string_view mac) {
     return ErrorReply(kHttpBadRequest, "not a hardware address: \"" + std::string(mac) + "\"");
   }
   const std::string wanted = FormatMac(*parsed);
+  // The lookup waits for a scan that is rebuilding the registry.
+  std::lock_guard exchange(deviceMutex_);
   std::optional<DeviceInfo> device;
   for (const int tx : {1, 0}) {
     for (const DeviceInfo& d : RegistryList(tx).items) {
@@ -210,7 +212,6 @@ ApiReply DeviceService::Status(std::string_view mac) {
   }
   if (!device) return ErrorReply(kHttpNotFound, "no listed device has address " + wanted);
 
-  std::lock_guard exchange(deviceMutex_);
   const Ipv4 ip = device->Ip();
   int linkUp = 0, locked = 0, hdcp = 0;
   // The unicast gets both families share, under their Tx names.

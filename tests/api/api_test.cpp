@@ -200,7 +200,9 @@ TEST_F(ApiTest, ModesAreListedAndApplied) {
   EXPECT_EQ(r->status, 200) << r->body;
   EXPECT_EQ(Body(r)["devices"].size(), kTx + kRx);
   for (size_t i = kTx; i < kTx + kRx; ++i) EXPECT_EQ(Sim().Device(i).groupId, channel);
-  for (const json& route : Body(c.Get("/api/v1/routes"))["routes"]) {
+  const json routes = Body(c.Get("/api/v1/routes"));
+  ASSERT_EQ(routes["routes"].size(), kRx);
+  for (const json& route : routes["routes"]) {
     EXPECT_EQ(route["channel"], channel);
   }
 }

@@ -76,6 +76,11 @@ bool FindTransmitter(std::string_view tx, const std::vector<DeviceInfo>& list,
     result.detail = "no transmitter on channel " + std::to_string(channel);
     return false;
   }
+  if (tx.empty()) {
+    // Not a name: unnamed transmitters are not picked by an empty text.
+    result.detail = "no transmitter named \"\"";
+    return false;
+  }
   std::vector<size_t> named;
   for (size_t i = 0; i < list.size(); ++i) {
     if (ShownName(list[i]) == tx) named.push_back(i);

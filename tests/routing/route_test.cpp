@@ -124,6 +124,7 @@ TEST_F(RouteTest, UnknownDevicesSendNothing) {
       {MacText(3, ':', false), "30", "no transmitter on channel 30"},
       {MacText(3, ':', false), "70000", "no transmitter named \"70000\""},
       {MacText(3, ':', false), "Stage", "is ambiguous"},
+      {MacText(3, ':', false), "", "no transmitter named"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rx + " -> " + c.tx);
@@ -134,6 +135,12 @@ TEST_F(RouteTest, UnknownDevicesSendNothing) {
   }
   EXPECT_EQ(GroupRequests(), 0u);
   EXPECT_EQ(Sim().Device(3).groupId, 20);
+
+  // An empty text does not pick the one transmitter without a name.
+  SetDevice(0, "", 10);
+  Scan();
+  EXPECT_EQ(Route(MacText(3, ':', false), "").outcome, RouteOutcome::kNoSuchDevice);
+  EXPECT_EQ(GroupRequests(), 0u);
 }
 
 TEST_F(RouteTest, FailedRequestsLeaveTheRegistryAsItWas) {

@@ -6,6 +6,8 @@ packages=(cmake ninja-build g++ pkg-config libssl-dev libgtest-dev libgmock-dev 
           qt6-base-dev libgl-dev libpugixml-dev iproute2 util-linux fonts-dejavu-core
           clang-14 libclang-rt-14-dev
           nlohmann-json3-dev)
+# lumetrad: HTTP server, and the browser for the panel's test.
+packages+=(libcpp-httplib-dev chromium chromium-driver python3)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -33,6 +33,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+echo "HTTP API instead of the console: $bin/lumetra-devsim --demo-modes \"\$LUMETRA_MODE_FILE\" & $bin/lumetrad --local 127.0.0.1 --mask 255.0.0.0   (panel: http://127.0.0.1:8080/)"
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$bin/lumetra" ]; then
   "$bin/lumetra" --local 127.0.0.1 --mask 255.0.0.0 "$@"
 else

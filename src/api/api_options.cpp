@@ -1,0 +1,92 @@
+#include "api/api_options.h"
+
+#include <charconv>
+
+#include "args/option_scanner.h"
+
+namespace lumetra::api {
+namespace {
+
+constexpr args::Option kOptions[] = {
+    {"--local", "IP", "the link's own address: no adapter search", ""},
+    {"--mask", "MASK", "its subnet mask (give both or neither)", ""},
+    {"--listen", "ADDR:PORT", "where the HTTP API listens (default 127.0.0.1:8080)", ""},
+    {"--verbose", "", "the diagnostic log (every packet) on standard error", "-v"},
+    {"--help", "", "this text", "-h"},
+};
+
+}  // namespace
+
+bool ParseListen(const std::string& text, Ipv4& address, uint16_t& port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  const auto ip = ParseIpv4(std::string_view(text).substr(0, colon));
+  if (!ip) return false;
+  const char* first = text.data() + colon + 1;
+  const char* last = text.data() + text.size();
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (first == last || ec != std::errc{} || end != last || value == 0 || value > 65535) {
+    return false;
+  }
+  address = *ip;
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
+ParsedDaemonArgs ParseDaemonArgs(const std::vector<std::string>& args) {
+  ParsedDaemonArgs parsed;
+  std::optional<std::string> localText, maskText, listenText;
+  args::Scanner scanner(args);
+  scanner.Add(kOptions);
+  args::Item item;
+  while (scanner.Next(item)) {
+    if (item.option == nullptr) {
+      parsed.error = "unexpected argument \"" + item.value + "\"";
+      return parsed;
+    }
+    const std::string_view name = item.option->name;
+    if (name == "--help") {
+      parsed.options.help = true;
+    } else if (name == "--verbose") {
+      parsed.options.verbose = true;
+    } else {
+      (name == "--local"  ? localText
+       : name == "--mask" ? maskText
+                          : listenText) = std::move(item.value);
+    }
+  }
+  if (scanner.fault() != args::Fault::kNone) {
+    parsed.error = scanner.Error();
+    return parsed;
+  }
+  if (localText.has_value() != maskText.has_value()) {
+    parsed.error = "--local and --mask must be given together";
+    return parsed;
+  }
+  if (localText) {
+    parsed.options.localIp = ParseIpv4(*localText);
+    parsed.options.localMask = ParseIpv4(*maskText);
+    if (!parsed.options.localIp) {
+      parsed.error = "--local: not an IPv4 address: \"" + *localText + "\"";
+      return parsed;
+    }
+    if (!parsed.options.localMask) {
+      parsed.error = "--mask: not an IPv4 address: \"" + *maskText + "\"";
+      return parsed;
+    }
+  }
+  if (listenText &&
+      !ParseListen(*listenText, parsed.options.listenAddress, parsed.options.listenPort)) {
+    parsed.error = "--listen: not ADDR:PORT with an IPv4 address: \"" + *listenText + "\"";
+  }
+  return parsed;
+}
+
+std::string DaemonUsage() {
+  return "usage: lumetrad " + args::Synopsis(kOptions) + "\n" + args::OptionHelp(kOptions) +
+         "Binding an address other than loopback needs LUMETRA_API_TOKEN; clients then send\n"
+         "\"Authorization: Bearer TOKEN\".\n";
+}
+
+}  // namespace lumetra::api

@@ -1,0 +1,39 @@
+// lumetrad's command line: `--local IP --mask MASK` as the console takes them, and
+// `--listen ADDR:PORT` for the HTTP server.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/ipv4.h"
+
+namespace lumetra::api {
+
+inline constexpr Ipv4 kDefaultListenAddress = {127, 0, 0, 1};
+inline constexpr uint16_t kDefaultListenPort = 8080;
+
+struct DaemonOptions {
+  std::optional<Ipv4> localIp;  // with localMask: the link on this address, no adapter search
+  std::optional<Ipv4> localMask;
+  Ipv4 listenAddress = kDefaultListenAddress;
+  uint16_t listenPort = kDefaultListenPort;
+  bool verbose = false;  // the diagnostic log on standard error
+  bool help = false;
+};
+
+struct ParsedDaemonArgs {
+  DaemonOptions options;
+  std::string error;  // empty when the arguments are good
+};
+
+ParsedDaemonArgs ParseDaemonArgs(const std::vector<std::string>& args);
+
+// "ADDR:PORT" with a dotted IPv4 address and a port 1 to 65535.
+bool ParseListen(const std::string& text, Ipv4& address, uint16_t& port);
+
+// The usage text, one option per line.
+std::string DaemonUsage();
+
+}  // namespace lumetra::api

@@ -1,0 +1,234 @@
+#include "api/device_service.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "discovery/registry.h"
+#include "discovery/scan.h"
+#include "link/ipv4.h"
+#include "modes/device_row.h"
+#include "modes/list_update.h"
+#include "modes/mode_file.h"
+#include "protocol/engine.h"
+#include "protocol/unicast_common.h"
+#include "routing/route.h"
+
+namespace lumetra::api {
+namespace {
+
+constexpr int kQueryAllKinds = 2;
+
+using nlohmann::json;
+
+DeviceArray RegistryList(int tx) {
+  DeviceArray list;
+  IptvGetDeviceArray(tx, &list);
+  return list;
+}
+
+json DeviceJson(const DeviceInfo& d) {
+  return {{"mac", MacHex(d)},
+          {"kind", d.kind == kKindTx ? "tx" : "rx"},
+          {"name", DeviceNameText(d)},
+          {"ip", FormatIpv4(d.Ip())},
+          {"port", d.port},
+          {"channel", d.groupId},
+          {"deviceId", d.deviceId}};
+}
+
+// The status a failed device request answers with, from the engine's result of this thread.
+ApiReply DeviceFailure(std::string_view what, const DeviceInfo& device) {
+  const bool silent = LastRequestResult() == kResultNoReply;
+  return ErrorReply(silent ? kHttpGatewayTimeout : kHttpBadGateway,
+                    std::string(silent ? "no answer to " : "refused or bad answer to ") +
+                        std::string(what) + " from " + MacHex(device) + " (" +
+                        FormatIpv4(device.Ip()) + ")");
+}
+
+int RouteStatus(RouteOutcome outcome) {
+  switch (outcome) {
+    case RouteOutcome::kDone:
+    case RouteOutcome::kAlreadySo:
+      return kHttpOk;
+    case RouteOutcome::kNoSuchDevice:
+      return kHttpNotFound;
+    case RouteOutcome::kDeviceSilent:
+      return kHttpGatewayTimeout;
+    case RouteOutcome::kDeviceRefused:
+      return kHttpBadGateway;
+  }
+  return kHttpInternalError;
+}
+
+const char* FieldName(UpdateField field) {
+  switch (field) {
+    case UpdateField::kName:
+      return "name";
+    case UpdateField::kGroupId:
+      return "groupId";
+    case UpdateField::kDeviceId:
+      return "deviceId";
+  }
+  return "";
+}
+
+// One mode row matched to one discovered device (or to none: absent).
+struct RowReport {
+  int tx = 0;
+  int row = 0;
+  bool present = false;
+  json changed = json::array();
+  json failed = json::array();
+};
+
+}  // namespace
+
+ApiReply DeviceService::Scan(int seconds) {
+  std::lock_guard exchange(deviceMutex_);
+  return ScanHeld(seconds);
+}
+
+ApiReply DeviceService::ScanHeld(int seconds) {
+  IptvCreateDeviceInfoDb();
+  {
+    // Readers of the registry take its lock; the clearing does not on its own.
+    std::lock_guard registry(DeviceInfoDbMutex());
+    IptvClearDeviceArray(1);
+    IptvClearDeviceArray(0);
+  }
+  IptvScanDevices(kQueryAllKinds, seconds * 1000);
+  return {kHttpOk, {{"tx", RegistryList(1).items.size()}, {"rx", RegistryList(0).items.size()}}};
+}
+
+ApiReply DeviceService::Devices() const {
+  json devices = json::array();
+  for (const int tx : {1, 0}) {
+    for (const DeviceInfo& d : RegistryList(tx).items) devices.push_back(DeviceJson(d));
+  }
+  return {kHttpOk, {{"devices", std::move(devices)}}};
+}
+
+ApiReply DeviceService::Routes() const {
+  std::map<uint16_t, const DeviceInfo*> txOnChannel;
+  const DeviceArray txList = RegistryList(1);
+  for (const DeviceInfo& t : txList.items) txOnChannel.try_emplace(t.groupId, &t);
+  json routes = json::array();
+  for (const DeviceInfo& r : RegistryList(0).items) {
+    const auto it = txOnChannel.find(r.groupId);
+    const bool found = it != txOnChannel.end();
+    routes.push_back({{"rx", MacHex(r)},
+                      {"rxName", DeviceNameText(r)},
+                      {"channel", r.groupId},
+                      {"tx", found ? json(MacHex(*it->second)) : json(nullptr)},
+                      {"txName", found ? json(DeviceNameText(*it->second)) : json(nullptr)}});
+  }
+  return {kHttpOk, {{"routes", std::move(routes)}}};
+}
+
+ApiReply DeviceService::RouteReceiver(std::string_view rx, std::string_view tx) {
+  RouteResult result;
+  {
+    std::lock_guard exchange(deviceMutex_);
+    result = Route(rx, tx);
+  }
+  json body = {{"outcome", RouteOutcomeName(result.outcome)},
+               {"detail", result.detail},
+               {"rx", std::string(rx)},
+               {"tx", std::string(tx)}};
+  if (result.groupId >= 0) body["channel"] = result.groupId;
+  const int status = RouteStatus(result.outcome);
+  if (status != kHttpOk) body["error"] = result.detail;
+  return {status, std::move(body)};
+}
+
+ApiReply DeviceService::Modes() const {
+  const ZQ_Xml_Parse file;
+  std::vector<std::string> names;
+  file.getXmlModeNameList(names);
+  return {kHttpOk, {{"modes", names}}};
+}
+
+ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds) {
+  const ZQ_Xml_Parse file;
+  DeviceRowList txMode, rxMode;
+  if (file.loadXmlModeNode(name, txMode, rxMode) != ModeFileResult::kDone) {
+    return ErrorReply(kHttpNotFound, "no mode named \"" + name + "\"");
+  }
+  std::lock_guard exchange(deviceMutex_);
+  if (scanSeconds > 0) ScanHeld(scanSeconds);
+  // Reports in the order the rows were gone through; a row whose address two devices share
+  // gets one report per device (as lumetractl modes apply reports them).
+  std::vector<RowReport> reports;
+  std::map<std::tuple<int, int, int>, size_t> index;
+  ListUpdateOptions update;
+  update.observer.matched = [&](int tx, int row, int entry) {
+    index[{tx, row, entry}] = reports.size();
+    reports.push_back({tx, row, true});
+  };
+  update.observer.absent = [&](int tx, int row) { reports.push_back({tx, row, false}); };
+  update.observer.field = [&](int tx, int row, int entry, UpdateField f, FieldOutcome o) {
+    RowReport& r = reports[index.at({tx, row, entry})];
+    (o == FieldOutcome::kFailed ? r.failed : r.changed).push_back(FieldName(f));
+  };
+  UpdateDeviceLists(txMode.rows(), rxMode.rows(), update);
+
+  bool anyFailed = false;
+  json devices = json::array();
+  for (const RowReport& r : reports) {
+    const DeviceRow& row = (r.tx ? txMode : rxMode).rows()[static_cast<size_t>(r.row)];
+    const char* result = !r.present          ? "absent"
+                         : !r.failed.empty() ? "failed"
+                         : r.changed.empty() ? "unchanged"
+                                             : "changed";
+    anyFailed = anyFailed || !r.failed.empty();
+    devices.push_back({{"list", r.tx ? "tx" : "rx"},
+                       {"mac", row.mac},
+                       {"name", row.name},
+                       {"result", result},
+                       {"changed", r.changed},
+                       {"failed", r.failed}});
+  }
+  json body = {{"mode", name}, {"devices", std::move(devices)}};
+  if (anyFailed) body["error"] = "some devices did not take the mode (see \"failed\")";
+  return {anyFailed ? kHttpBadGateway : kHttpOk, std::move(body)};
+}
+
+ApiReply DeviceService::Status(std::string_view mac) {
+  const auto parsed = ParseMac(mac);
+  if (!parsed) {
+    return ErrorReply(kHttpBadRequest, "not a hardware address: \"" + std::string(mac) + "\"");
+  }
+  const std::string wanted = FormatMac(*parsed);
+  // The lookup waits for a scan that is rebuilding the registry.
+  std::lock_guard exchange(deviceMutex_);
+  std::optional<DeviceInfo> device;
+  for (const int tx : {1, 0}) {
+    for (const DeviceInfo& d : RegistryList(tx).items) {
+      if (!device && MacHex(d) == wanted) device = d;
+    }
+  }
+  if (!device) return ErrorReply(kHttpNotFound, "no listed device has address " + wanted);
+
+  const Ipv4 ip = device->Ip();
+  int linkUp = 0, locked = 0, hdcp = 0;
+  // The unicast gets both families share, under their Tx names.
+  ClearLastRequestResult();
+  if (IptvTxGetLanStatus(ip, linkUp) != 0) return DeviceFailure("the link status request", *device);
+  ClearLastRequestResult();
+  if (IptvTxGetVideoLockMode(ip, locked) != 0) {
+    return DeviceFailure("the video lock request", *device);
+  }
+  ClearLastRequestResult();
+  if (IptvTxGetVideoHdcpMode(ip, hdcp) != 0) return DeviceFailure("the HDCP request", *device);
+  return {kHttpOk,
+          {{"mac", wanted},
+           {"kind", device->kind == kKindTx ? "tx" : "rx"},
+           {"link", linkUp != 0},
+           {"videoLock", locked != 0},
+           {"hdcp", hdcp}}};
+}
+
+}  // namespace lumetra::api

@@ -1,0 +1,99 @@
+// lumetrad: the HTTP API and browser panel over the device link. It owns the link as the
+// console does, so only one of them runs on a machine.
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "api/access_policy.h"
+#include "api/api_options.h"
+#include "api/device_service.h"
+#include "api/http_api.h"
+#include "link/cipher_settings.h"
+#include "link/link.h"
+#include "link/log.h"
+#include "startup/link_startup.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+constexpr int kStartScanSeconds = 1;
+
+void Say(const std::string& text) {
+  std::fprintf(stderr, "lumetrad: %s\n", text.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace lumetra;
+  using namespace lumetra::api;
+  const ParsedDaemonArgs parsed = ParseDaemonArgs({argv + 1, argv + argc});
+  if (!parsed.error.empty()) {
+    Say(parsed.error);
+    std::fputs(DaemonUsage().c_str(), stderr);
+    return kExitUsage;
+  }
+  const DaemonOptions& options = parsed.options;
+  if (options.help) {
+    std::fputs(DaemonUsage().c_str(), stdout);
+    return kExitOk;
+  }
+  const bool verbose = options.verbose;
+  SetLogSink([verbose](std::string_view text) {
+    if (verbose) std::fwrite(text.data(), 1, text.size(), stderr);
+  });
+  RequireCipherSettings();  // a bad key or IV setting ends the program with exit code 2
+
+  ServerConfig config;
+  config.token = TokenFromEnvironment();
+  if (const std::string refusal = ListenRefusal(options.listenAddress, config.token);
+      !refusal.empty()) {
+    Say("will not start: " + refusal);
+    return kExitUsage;
+  }
+
+  // SIGINT and SIGTERM end the server: blocked in every thread, taken by sigwait below.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  if (options.localIp) {
+    StartLinkWithAddress(*options.localIp, *options.localMask);
+  } else {
+    StartLinkOnLocalInterface();
+  }
+  struct Shutdown {
+    ~Shutdown() { IptvLinkShutdown(); }
+  } shutdown;
+  if (const std::string problem = LinkReplyPortProblem(); !problem.empty()) {
+    Say(problem +
+        "; only one of the console, lumetractl and lumetrad can use the devices "
+        "on this machine at a time");
+    return kExitUsage;
+  }
+
+  DeviceService service;
+  ApiServer server(service, config);
+  const std::string host = FormatIpv4(options.listenAddress);
+  std::string error;
+  if (!server.Bind(host, options.listenPort, &error)) {
+    Say(error);
+    return kExitUsage;
+  }
+  const nlohmann::json found = service.Scan(kStartScanSeconds).body;
+  Say("link on " + FormatIpv4(LinkLocalIp()) + ", " + found["tx"].dump() + " Tx and " +
+      found["rx"].dump() + " Rx found; serving http://" + host + ":" +
+      std::to_string(server.port()) + "/" + (config.token ? " (token required)" : ""));
+
+  server.Start();
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  Say("stopping");
+  server.Stop();
+  return kExitOk;
+}

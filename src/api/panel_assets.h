@@ -1,0 +1,17 @@
+// The browser panel's files (src/api/panel), built into lumetrad.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace lumetra::api {
+
+struct PanelFile {
+  std::string_view name;  // "index.html", "panel.js", ...
+  std::string_view contentType;
+  std::string_view content;
+};
+
+std::span<const PanelFile> PanelFiles();
+
+}  // namespace lumetra::api

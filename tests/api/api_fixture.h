@@ -1,0 +1,72 @@
+// lumetrad's server in the test process over a suite's simulated network (2 Tx, 3 Rx), with a
+// scan done, and an HTTP client for it.
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "api/device_service.h"
+#include "api/http_api.h"
+#include "support/sim_network.h"
+
+namespace lumetra::api::testing {
+
+using nlohmann::json;
+
+class ApiTest : public ::lumetra::testing::SimNetworkTest {
+ public:
+  static constexpr size_t kTx = 2;
+  static constexpr size_t kRx = 3;
+
+  static void SetUpTestSuite() {
+    modeFile_ = ::testing::TempDir() + "/api_test_modes.xml";
+    std::remove(modeFile_.c_str());
+    ::setenv("LUMETRA_MODE_FILE", modeFile_.c_str(), 1);
+    StartSuiteNetwork({.tx = kTx, .rx = kRx, .seed = 5, .upgradeBusyMs = 300});
+    service_ = std::make_unique<DeviceService>();
+    service_->Scan(0);  // one query round
+    server_ = StartServer({});
+  }
+  static void TearDownTestSuite() {
+    server_.reset();
+    service_.reset();
+    StopSuiteNetwork();
+    std::remove(modeFile_.c_str());
+  }
+
+  // A server over the suite's service on a free loopback port, serving on its own thread.
+  static std::unique_ptr<ApiServer> StartServer(ServerConfig config) {
+    auto server = std::make_unique<ApiServer>(*service_, std::move(config));
+    std::string error;
+    if (!server->Bind("127.0.0.1", 0, &error)) {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    server->Start();
+    return server;
+  }
+
+  static httplib::Client Client(const ApiServer& server) {
+    httplib::Client c("127.0.0.1", server.port());
+    c.set_read_timeout(30, 0);
+    return c;
+  }
+  static httplib::Client Client() { return Client(*server_); }
+
+  // The JSON body of a reply (null when it is none).
+  static json Body(const httplib::Result& r) {
+    return r ? json::parse(r->body, nullptr, false) : json();
+  }
+  static std::string Hex(size_t device) { return FormatMac(Mac(device)); }
+
+ protected:
+  static inline std::string modeFile_;
+  static inline std::unique_ptr<DeviceService> service_;
+  static inline std::unique_ptr<ApiServer> server_;
+};
+
+}  // namespace lumetra::api::testing

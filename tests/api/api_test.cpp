@@ -1,0 +1,286 @@
+// The HTTP API against simulated devices through a real HTTP client: listings, routing,
+// modes, status, and every error status a client can meet.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/access_policy.h"
+#include "api_fixture.h"
+#include "modes/device_row.h"
+#include "modes/mode_file.h"
+
+namespace lumetra::api::testing {
+namespace {
+
+constexpr char kJson[] = "application/json";
+
+TEST_F(ApiTest, DevicesAndRoutesShowTheScannedNetwork) {
+  auto c = Client();
+  const json devices = Body(c.Get("/api/v1/devices"));
+  ASSERT_EQ(devices["devices"].size(), kTx + kRx) << devices.dump();
+  for (size_t i = 0; i < kTx + kRx; ++i) {
+    const devsim::DeviceState d = Sim().Device(i);
+    bool found = false;
+    for (const json& e : devices["devices"]) {
+      if (e["mac"] != Hex(i)) continue;
+      found = true;
+      EXPECT_EQ(e["kind"], i < kTx ? "tx" : "rx");
+      EXPECT_EQ(e["ip"], FormatIpv4(d.address));
+      EXPECT_EQ(e["channel"], d.groupId);
+      EXPECT_EQ(e["deviceId"], d.deviceId);
+      EXPECT_TRUE(e["name"].is_string());
+    }
+    EXPECT_TRUE(found) << Hex(i);
+  }
+
+  const json routes = Body(c.Get("/api/v1/routes"));
+  ASSERT_EQ(routes["routes"].size(), kRx);
+  for (const json& r : routes["routes"]) {
+    // The transmitter named is the one on the receiver's channel, or none.
+    const json& tx = r["tx"];
+    if (tx.is_null()) {
+      EXPECT_TRUE(r["txName"].is_null());
+      continue;
+    }
+    bool onChannel = false;
+    for (const json& e : devices["devices"]) {
+      if (e["mac"] == tx) onChannel = e["kind"] == "tx" && e["channel"] == r["channel"];
+    }
+    EXPECT_TRUE(onChannel) << r.dump();
+  }
+}
+
+TEST_F(ApiTest, RoutingChangesTheReceiverAndTheRouteList) {
+  auto c = Client();
+  const size_t rx = kTx;  // the first receiver
+  // Routed to each transmitter in turn: the device takes the channel, the list shows the route.
+  for (const size_t tx : {size_t{0}, size_t{1}}) {
+    const json request = {{"rx", Hex(rx)}, {"tx", Hex(tx)}};
+    const auto r = c.Post("/api/v1/routes", request.dump(), kJson);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(Sim().Device(rx).groupId, Sim().Device(tx).groupId);
+    const json routes = Body(c.Get("/api/v1/routes"));
+    for (const json& route : routes["routes"]) {
+      if (route["rx"] == Hex(rx)) {
+        EXPECT_EQ(route["tx"], Hex(tx));
+      }
+    }
+    // The same route again is no error.
+    const auto again = c.Post("/api/v1/routes", request.dump(), kJson);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200);
+    EXPECT_EQ(Body(again)["outcome"], "already");
+  }
+  // By channel number.
+  const int channel = Sim().Device(0).groupId;
+  const auto byChannel =
+      c.Post("/api/v1/routes", json({{"rx", Hex(rx)}, {"tx", channel}}).dump(), kJson);
+  ASSERT_TRUE(byChannel);
+  EXPECT_EQ(byChannel->status, 200) << byChannel->body;
+  EXPECT_EQ(Sim().Device(rx).groupId, channel);
+}
+
+TEST_F(ApiTest, DeviceFailuresHaveTheirStatus) {
+  auto c = Client();
+  const size_t rx = kTx + 1;
+  struct Case {
+    const char* what;
+    devsim::DeviceFaults faults;
+    int status;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"silent receiver", {.silent = true}, 504, "silent"},
+      {"error reply", {.replyIdOverride = 0xFFFE}, 502, "refused"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Sim().SetFaults(rx, k.faults);
+    // A transmitter on another channel, so a request is sent.
+    const size_t tx = Sim().Device(0).groupId == Sim().Device(rx).groupId ? 1 : 0;
+    const auto r = c.Post("/api/v1/routes", json({{"rx", Hex(rx)}, {"tx", Hex(tx)}}).dump(), kJson);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, k.status) << r->body;
+    EXPECT_EQ(Body(r)["outcome"], k.outcome);
+    EXPECT_TRUE(Body(r)["error"].is_string());
+
+    const auto status = c.Get("/api/v1/devices/" + Hex(rx) + "/status");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->status, k.status) << status->body;
+  }
+  Sim().SetFaults(rx, {});
+  const auto ok = c.Get("/api/v1/devices/" + Hex(rx) + "/status");
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(ok->status, 200) << ok->body;
+  const json s = Body(ok);
+  EXPECT_EQ(s["mac"], Hex(rx));
+  EXPECT_TRUE(s["link"].is_boolean());
+  EXPECT_TRUE(s["videoLock"].is_boolean());
+  EXPECT_TRUE(s["hdcp"].is_number_integer());
+}
+
+// Everything a client can send wrong, and what it gets back: always a JSON error.
+TEST_F(ApiTest, BadRequestsGetClearErrors) {
+  auto c = Client();
+  struct Case {
+    const char* method;
+    std::string path;
+    std::string body;
+    int status;
+  };
+  const std::string rx = Hex(kTx);
+  const Case cases[] = {
+      {"POST", "/api/v1/routes", "{\"rx\": ", 400},
+      {"POST", "/api/v1/routes", "[1, 2]", 400},
+      {"POST", "/api/v1/routes", "\"rx\"", 400},
+      {"POST", "/api/v1/routes", "{}", 400},
+      {"POST", "/api/v1/routes", "{\"rx\": 5, \"tx\": \"1\"}", 400},
+      {"POST", "/api/v1/routes", "{\"rx\": \"" + rx + "\"}", 400},
+      {"POST", "/api/v1/routes", "{\"rx\": \"" + rx + "\", \"tx\": true}", 400},
+      {"POST", "/api/v1/routes", "{\"rx\": \"" + rx + "\", \"tx\": -1}", 400},
+      {"POST", "/api/v1/routes", "{\"rx\": \"\xff\xfe\", \"tx\": \"1\"}", 400},
+      {"POST", "/api/v1/routes", "{\"rx\": \"001122334455\", \"tx\": \"1\"}", 404},
+      {"POST", "/api/v1/routes", "{\"rx\": \"" + rx + "\", \"tx\": \"no such name\"}", 404},
+      {"POST", "/api/v1/routes", "{\"rx\": \"" + rx + "\", \"tx\": 65000}", 404},
+      {"POST", "/api/v1/scan", "{\"seconds\": 0}", 400},
+      {"POST", "/api/v1/scan", "{\"seconds\": \"2\"}", 400},
+      {"POST", "/api/v1/scan", "{\"seconds\": 1e9}", 400},
+      {"POST", "/api/v1/scan", "{\"seconds\": 99999999999999999999}", 400},
+      {"POST", "/api/v1/modes/none/apply", "{\"seconds\": -1}", 400},
+      {"POST", "/api/v1/modes/no%20such%20mode/apply", "{}", 404},
+      {"GET", "/api/v1/devices/not-a-mac/status", "", 400},
+      {"GET", "/api/v1/devices/001122334455/status", "", 404},
+      {"GET", "/api/v2/devices", "", 404},
+      {"GET", "/api/v1/nothing", "", 404},
+      {"DELETE", "/api/v1/routes", "", 404},
+      {"POST", "/api/v1/routes", std::string(kMaxBodyBytes + 1, ' '), 413},
+      {"POST", "/api/v1/routes", "{\"rx\": \"" + std::string(8000, 'a') + "\"}", 413},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.method) + " " + k.path + " " + k.body.substr(0, 60));
+    httplib::Result r = std::string(k.method) == "GET"    ? c.Get(k.path)
+                        : std::string(k.method) == "POST" ? c.Post(k.path, k.body, kJson)
+                                                          : c.Delete(k.path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, k.status) << r->body;
+    const json body = Body(r);
+    ASSERT_TRUE(body.is_object()) << r->body;
+    EXPECT_TRUE(body["error"].is_string()) << r->body;
+  }
+  // The server still answers.
+  const auto after = c.Get("/api/v1/devices");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 200);
+}
+
+TEST_F(ApiTest, ModesAreListedAndApplied) {
+  // A mode that puts every receiver on the second transmitter's channel.
+  DeviceArray tx, rx;
+  IptvGetDeviceArray(1, &tx);
+  IptvGetDeviceArray(0, &rx);
+  std::vector<DeviceRow> rxRows = DeviceRowsOf(rx);
+  const uint16_t channel = Sim().Device(1).groupId;
+  for (DeviceRow& row : rxRows) row.group = std::to_string(channel);
+  const ZQ_Xml_Parse file;
+  ASSERT_EQ(
+      file.replaceXmlModeNode("all on one", DeviceRowList(DeviceRowsOf(tx)), DeviceRowList(rxRows)),
+      ModeFileResult::kDone);
+
+  auto c = Client();
+  const json modes = Body(c.Get("/api/v1/modes"));
+  ASSERT_TRUE(modes["modes"].is_array());
+  EXPECT_NE(std::find(modes["modes"].begin(), modes["modes"].end(), "all on one"),
+            modes["modes"].end());
+
+  const auto r = c.Post("/api/v1/modes/all%20on%20one/apply", "{}", kJson);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(Body(r)["devices"].size(), kTx + kRx);
+  for (size_t i = kTx; i < kTx + kRx; ++i) EXPECT_EQ(Sim().Device(i).groupId, channel);
+  const json routes = Body(c.Get("/api/v1/routes"));
+  ASSERT_EQ(routes["routes"].size(), kRx);
+  for (const json& route : routes["routes"]) {
+    EXPECT_EQ(route["channel"], channel);
+  }
+}
+
+TEST_F(ApiTest, ConcurrentClientsAreServedOneDeviceRequestAtATime) {
+  // A scan (which reads every reply on the shared reply socket) while other clients route and
+  // ask for status: none of them may take another's answer.
+  std::vector<std::thread> clients;
+  std::vector<int> statuses(7, 0);
+  for (size_t i = 0; i < statuses.size(); ++i) {
+    clients.emplace_back([&, i] {
+      auto c = Client();
+      const size_t rx = kTx + i % kRx;
+      httplib::Result r = i == 0 ? c.Post("/api/v1/scan", "{\"seconds\": 1}", kJson)
+                          : i % 2
+                              ? c.Get("/api/v1/devices/" + Hex(rx) + "/status")
+                              : c.Post("/api/v1/routes",
+                                       json({{"rx", Hex(rx)}, {"tx", Hex(i % kTx)}}).dump(), kJson);
+      statuses[i] = r ? r->status : -1;
+      if (i == 0 && r) {
+        EXPECT_EQ(Body(r), json({{"tx", kTx}, {"rx", kRx}}));
+      }
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  for (const int s : statuses) EXPECT_EQ(s, 200);
+  EXPECT_EQ(Body(Client().Get("/api/v1/devices"))["devices"].size(), kTx + kRx);
+}
+
+TEST_F(ApiTest, TokenGuardsEveryApiRequest) {
+  auto guarded = StartServer({.token = "s3cret-token"});
+  ASSERT_NE(guarded, nullptr);
+  auto c = Client(*guarded);
+  struct Case {
+    const char* what;
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"no header", {}, 401},
+      {"wrong token", {{"Authorization", "Bearer s3cret-tokem"}}, 401},
+      {"token prefix", {{"Authorization", "Bearer s3cret"}}, 401},
+      {"other scheme", {{"Authorization", "Basic s3cret-token"}}, 401},
+      {"bare token", {{"Authorization", "s3cret-token"}}, 401},
+      {"right token", {{"Authorization", "Bearer s3cret-token"}}, 200},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const char* path : {"/api/v1/devices", "/api/v1/routes", "/api/v1/modes"}) {
+      const auto r = c.Get(path, k.headers);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, k.status) << path;
+      if (k.status == 401) {
+        EXPECT_TRUE(Body(r)["error"].is_string());
+      }
+    }
+    const auto post = c.Post("/api/v1/routes", k.headers, "{}", kJson);
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, k.status == 401 ? 401 : 400);
+  }
+  // The panel itself is static; it asks for the token when the API refuses it.
+  const auto page = c.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+}
+
+TEST(AccessPolicyTest, OnlyLoopbackServesWithoutAToken) {
+  EXPECT_EQ(ListenRefusal({127, 0, 0, 1}, std::nullopt), "");
+  EXPECT_EQ(ListenRefusal({127, 1, 2, 3}, std::nullopt), "");
+  EXPECT_NE(ListenRefusal({0, 0, 0, 0}, std::nullopt).find("LUMETRA_API_TOKEN"), std::string::npos);
+  EXPECT_NE(ListenRefusal({192, 168, 1, 5}, std::nullopt), "");
+  EXPECT_EQ(ListenRefusal({0, 0, 0, 0}, std::string("t")), "");
+  EXPECT_TRUE(BearerMatches("Bearer abc", "abc"));
+  EXPECT_FALSE(BearerMatches("Bearer abcd", "abc"));
+  EXPECT_FALSE(BearerMatches("Bearer ", "abc"));
+  EXPECT_FALSE(BearerMatches("", "abc"));
+  EXPECT_FALSE(BearerMatches("bearer abc", "abc"));
+}
+
+}  // namespace
+}  // namespace lumetra::api::testing

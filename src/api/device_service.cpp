@@ -1,16 +1,14 @@
 #include "api/device_service.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "discovery/registry.h"
 #include "discovery/scan.h"
 #include "link/ipv4.h"
 #include "modes/device_row.h"
-#include "modes/list_update.h"
+#include "modes/mode_apply.h"
 #include "modes/mode_file.h"
 #include "protocol/engine.h"
 #include "protocol/unicast_common.h"
@@ -62,27 +60,6 @@ int RouteStatus(RouteOutcome outcome) {
   }
   return kHttpInternalError;
 }
-
-const char* FieldName(UpdateField field) {
-  switch (field) {
-    case UpdateField::kName:
-      return "name";
-    case UpdateField::kGroupId:
-      return "groupId";
-    case UpdateField::kDeviceId:
-      return "deviceId";
-  }
-  return "";
-}
-
-// One mode row matched to one discovered device (or to none: absent).
-struct RowReport {
-  int tx = 0;
-  int row = 0;
-  bool present = false;
-  json changed = json::array();
-  json failed = json::array();
-};
 
 }  // namespace
 
@@ -159,39 +136,19 @@ ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds) {
   }
   std::lock_guard exchange(deviceMutex_);
   if (scanSeconds > 0) ScanHeld(scanSeconds);
-  // Reports in the order the rows were gone through; a row whose address two devices share
-  // gets one report per device (as lumetractl modes apply reports them).
-  std::vector<RowReport> reports;
-  std::map<std::tuple<int, int, int>, size_t> index;
-  ListUpdateOptions update;
-  update.observer.matched = [&](int tx, int row, int entry) {
-    index[{tx, row, entry}] = reports.size();
-    reports.push_back({tx, row, true});
-  };
-  update.observer.absent = [&](int tx, int row) { reports.push_back({tx, row, false}); };
-  update.observer.field = [&](int tx, int row, int entry, UpdateField f, FieldOutcome o) {
-    RowReport& r = reports[index.at({tx, row, entry})];
-    (o == FieldOutcome::kFailed ? r.failed : r.changed).push_back(FieldName(f));
-  };
-  UpdateDeviceLists(txMode.rows(), rxMode.rows(), update);
-
-  bool anyFailed = false;
+  const ModeApplyReport report = ApplyModeRows(txMode.rows(), rxMode.rows(), false);
   json devices = json::array();
-  for (const RowReport& r : reports) {
+  for (const ModeRowReport& r : report.rows) {
     const DeviceRow& row = (r.tx ? txMode : rxMode).rows()[static_cast<size_t>(r.row)];
-    const char* result = !r.present          ? "absent"
-                         : !r.failed.empty() ? "failed"
-                         : r.changed.empty() ? "unchanged"
-                                             : "changed";
-    anyFailed = anyFailed || !r.failed.empty();
     devices.push_back({{"list", r.tx ? "tx" : "rx"},
                        {"mac", row.mac},
                        {"name", row.name},
-                       {"result", result},
+                       {"result", r.Result()},
                        {"changed", r.changed},
                        {"failed", r.failed}});
   }
   json body = {{"mode", name}, {"devices", std::move(devices)}};
+  const bool anyFailed = report.AnyFailed();
   if (anyFailed) body["error"] = "some devices did not take the mode (see \"failed\")";
   return {anyFailed ? kHttpBadGateway : kHttpOk, std::move(body)};
 }

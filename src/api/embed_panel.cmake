@@ -1,5 +1,5 @@
 # Writes OUTPUT: a C++ file holding the bytes of FILES (from DIR) for PanelFiles().
-set(body "// Generated from src/api/panel by embed_panel.cmake.\n#include \"api/panel_assets.h\"\n\nnamespace lumetra::api {\nnamespace {\n")
+set(body "// Generated from src/api/web by embed_panel.cmake.\n#include \"api/panel_assets.h\"\n\nnamespace lumetra::api {\nnamespace {\n")
 # FILES: names separated by commas.
 string(REPLACE "," ";" FILES "${FILES}")
 set(table "")

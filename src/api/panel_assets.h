@@ -1,4 +1,4 @@
-// The browser panel's files (src/api/panel), built into lumetrad.
+// The browser panel's files (src/api/web), built into lumetrad.
 #pragma once
 
 #include <span>

@@ -1,8 +1,6 @@
 // modes: the routing presets of the mode file the console uses (same file, same lock).
 // apply scans, then runs the console's Update over the mode's rows.
-#include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "cli/commands.h"
@@ -11,7 +9,7 @@
 #include "cli/session.h"
 #include "cli/text_table.h"
 #include "discovery/registry.h"
-#include "modes/list_update.h"
+#include "modes/mode_apply.h"
 #include "modes/mode_file.h"
 
 namespace lumetra::cli {
@@ -19,18 +17,6 @@ namespace {
 
 const char* ListName(int tx) {
   return tx ? "tx" : "rx";
-}
-
-const char* FieldName(UpdateField field) {
-  switch (field) {
-    case UpdateField::kName:
-      return "name";
-    case UpdateField::kGroupId:
-      return "groupId";
-    case UpdateField::kDeviceId:
-      return "deviceId";
-  }
-  return "";
 }
 
 std::string Joined(const std::vector<std::string>& parts) {
@@ -140,20 +126,6 @@ int Delete(const GlobalOptions& options, const ZQ_Xml_Parse& file, const std::st
   return kExitOk;
 }
 
-// One row matched to one discovered device (or to none: absent).
-struct DeviceReport {
-  int tx = 0;
-  int row = 0;
-  bool present = false;
-  std::vector<std::string> changed, failed;
-
-  const char* Result() const {
-    if (!present) return "absent";
-    if (!failed.empty()) return "failed";
-    return changed.empty() ? "unchanged" : "changed";
-  }
-};
-
 int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArgs& a) {
   DeviceRowList txMode, rxMode;
   if (file.loadXmlModeNode(a.name, txMode, rxMode) != ModeFileResult::kDone) {
@@ -162,30 +134,13 @@ int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArg
   }
   return WithLink(options, [&] {
     ScanIntoRegistry(a.seconds);
-    // Reports in the order the rows were gone through; a row whose address two devices
-    // share gets one report per device.
-    std::vector<DeviceReport> reports;
-    std::map<std::tuple<int, int, int>, size_t> index;
-    ListUpdateOptions update;
-    update.dryRun = a.dryRun;
-    update.observer.matched = [&](int tx, int row, int entry) {
-      index[{tx, row, entry}] = reports.size();
-      reports.push_back({tx, row, true, {}, {}});
-    };
-    update.observer.absent = [&](int tx, int row) { reports.push_back({tx, row, false, {}, {}}); };
-    update.observer.field = [&](int tx, int row, int entry, UpdateField f, FieldOutcome o) {
-      DeviceReport& r = reports[index.at({tx, row, entry})];
-      (o == FieldOutcome::kFailed ? r.failed : r.changed).push_back(FieldName(f));
-    };
-    UpdateDeviceLists(txMode.rows(), rxMode.rows(), update);
-
-    bool anyFailed = false;
-    const auto rowOf = [&](const DeviceReport& r) -> const DeviceRow& {
+    const ModeApplyReport report = ApplyModeRows(txMode.rows(), rxMode.rows(), a.dryRun);
+    const auto rowOf = [&](const ModeRowReport& r) -> const DeviceRow& {
       return (r.tx ? txMode : rxMode).rows()[static_cast<size_t>(r.row)];
     };
     if (options.json) {
       Json devices = Json::array();
-      for (const DeviceReport& r : reports) {
+      for (const ModeRowReport& r : report.rows) {
         devices.push_back(Json{{"list", ListName(r.tx)},
                                {"mac", rowOf(r).mac},
                                {"name", rowOf(r).name},
@@ -198,14 +153,13 @@ int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArg
     } else {
       TextTable t;
       t.AddRow({"list", "mac", "name", "result", a.dryRun ? "would change" : "changed", "failed"});
-      for (const DeviceReport& r : reports) {
+      for (const ModeRowReport& r : report.rows) {
         t.AddRow({ListName(r.tx), rowOf(r).mac, rowOf(r).name, r.Result(), Joined(r.changed),
                   Joined(r.failed)});
       }
       Print((a.dryRun ? "dry run: nothing was sent\n" : std::string()) + t.Render());
     }
-    for (const DeviceReport& r : reports) anyFailed = anyFailed || !r.failed.empty();
-    return anyFailed ? kExitDevice : kExitOk;
+    return report.AnyFailed() ? kExitDevice : kExitOk;
   });
 }
 

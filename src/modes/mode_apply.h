@@ -1,0 +1,37 @@
+// A mode applied to the discovered devices: the list update over the mode's rows, with one
+// report per matched device (or per absent row) in the order the rows were gone through.
+// `lumetractl modes apply` and lumetrad's mode endpoint both report from this.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "modes/device_row.h"
+#include "modes/list_update.h"
+
+namespace lumetra {
+
+// The field's name in reports: "name", "groupId", "deviceId".
+const char* UpdateFieldName(UpdateField field);
+
+struct ModeRowReport {
+  int tx = 0;   // 1: a row of the Tx list, 0: of the Rx list
+  int row = 0;  // index in that list
+  bool present = false;
+  std::vector<std::string> changed, failed;  // field names
+
+  // "absent", "failed", "unchanged" or "changed".
+  const char* Result() const;
+};
+
+struct ModeApplyReport {
+  std::vector<ModeRowReport> rows;
+  bool AnyFailed() const;
+};
+
+// Runs the list update of both lists (the registry must hold the current scan). A row whose
+// address two devices share gets one report per device.
+ModeApplyReport ApplyModeRows(const std::vector<DeviceRow>& txRows,
+                              const std::vector<DeviceRow>& rxRows, bool dryRun);
+
+}  // namespace lumetra

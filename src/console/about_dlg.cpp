@@ -1,6 +1,6 @@
 #include "console/about_dlg.h"
 
-#include "console/lumetra_version.h"
+#include "lumetra_version.h"
 
 namespace lumetra {
 
@@ -27,7 +27,8 @@ ui::DialogTemplate AboutTemplate() {
 CAboutDlg::CAboutDlg(QWidget* parent) : ui::Dialog(AboutTemplate(), parent) {}
 
 QString CAboutDlg::VersionLine() {
-  return QStringLiteral("Console build " LUMETRA_VERSION_TEXT);
+  return QStringLiteral("Console build ") +
+         QString::fromUtf8(kVersion.data(), static_cast<qsizetype>(kVersion.size()));
 }
 
 }  // namespace lumetra

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <utility>
 
+#include "console/device_activity.h"
 #include "discovery/registry.h"
 #include "discovery/scan.h"
 #include "protocol/codec.h"
@@ -113,8 +114,8 @@ void RoutingPage::OnCommand(int id) {
 
 void RoutingPage::OnCellClicked(const QModelIndex& index) {
   if (!index.isValid()) return;
-  // A scan empties the registry that routes look devices up in.
-  if (scanning_) {
+  // A scan (here or on the scan page) empties the registry that routes look devices up in.
+  if (scanning_ || DeviceActivity::Console().Scanning()) {
     SetStatus(QStringLiteral("Scanning: route again when the scan is over"));
     return;
   }
@@ -131,7 +132,9 @@ void RoutingPage::OnCellClicked(const QModelIndex& index) {
     start = !routing_;
     routing_ = true;
   }
-  if (start && !workers_.Start([this](std::stop_token stop) { RouteWorker(stop); })) {
+  // No scan can begin between the check above and here: scans start on this thread too.
+  if (start && (!DeviceActivity::Console().TryBeginRoutes() ||
+                !workers_.Start([this](std::stop_token stop) { RouteWorker(stop); }))) {
     std::lock_guard lock(queueMutex_);
     routing_ = false;
   }
@@ -144,6 +147,7 @@ void RoutingPage::RouteWorker(std::stop_token stop) {
       std::lock_guard lock(queueMutex_);
       if (queue_.empty() || stop.stop_requested()) {
         routing_ = false;
+        DeviceActivity::Console().EndRoutes();
         return;
       }
       job = std::move(queue_.front());
@@ -153,6 +157,7 @@ void RoutingPage::RouteWorker(std::stop_token stop) {
     if (!ui::Invoke(this, [&] { RouteFinished(job, result); })) {
       std::lock_guard lock(queueMutex_);
       routing_ = false;
+      DeviceActivity::Console().EndRoutes();
       return;
     }
   }
@@ -182,6 +187,10 @@ void RoutingPage::OnRescan() {
     SetStatus(QStringLiteral("Routes in progress: rescan when they are over"));
     return;
   }
+  if (!DeviceActivity::Console().TryBeginScan()) {
+    SetStatus(QStringLiteral("The scan page is scanning: rescan when it is over"));
+    return;
+  }
   scanning_ = true;
   ui::item<QPushButton>(this, kIdRescan)->setEnabled(false);
   SetStatus(QStringLiteral("Scanning..."));
@@ -191,12 +200,15 @@ void RoutingPage::OnRescan() {
   IptvClearDeviceArray(0);
   const int seconds = scanSeconds_;
   if (!workers_.Start([this, seconds](std::stop_token stop) { ScanWorker(stop, seconds); })) {
+    DeviceActivity::Console().EndScan();
     scanning_ = false;
     ui::item<QPushButton>(this, kIdRescan)->setEnabled(true);
   }
 }
 
 void RoutingPage::ScanWorker(std::stop_token stop, int seconds) {
+  // Released on every way out; the scan is over once the device lists are final.
+  const DeviceActivity::ScanEnd scanEnd;
   IptvScanDevices(kQueryAllDevices, seconds * 1000, [&stop] { return stop.stop_requested(); });
   if (stop.stop_requested()) return;
   ui::Invoke(this, [this] {

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 
 #include "console/about_command.h"
+#include "console/device_activity.h"
 #include "console/device_list_update.h"
 #include "console/device_setup_command.h"
 #include "console/mode_box.h"
@@ -122,6 +123,11 @@ void CLumetraDlg::OnSetup(int listKind) {
 }
 
 void CLumetraDlg::OnUpdate() {
+  // A scan of the routing page is rebuilding the registry the update compares against.
+  if (DeviceActivity::Console().Scanning()) {
+    ShowStatus(QStringLiteral("A scan is running: update when it is over"));
+    return;
+  }
   UpdateOutcome outcome;
   {
     const ui::BusyCursor busy;

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "console/device_activity.h"
 #include "console/device_text.h"
 #include "console/link_check.h"
 #include "console/scan_page.h"
@@ -84,6 +85,11 @@ void CLumetraDlg::SetScanButtonsEnabled(bool enabled) {
 }
 
 void CLumetraDlg::OnBnClickedStartScan() {
+  // The routing page may be scanning or routing: a scan now would take its replies.
+  if (!DeviceActivity::Console().TryBeginScan()) {
+    ShowStatus(QStringLiteral("The routing page is busy: scan when it is over"));
+    return;
+  }
   Ipv4 pDeviceIp_org{};
   Ipv4 pSubnetMask_org{};
   IptvGetLocalIp(pDeviceIp_org);
@@ -121,7 +127,9 @@ void CLumetraDlg::OnBnClickedStartScan() {
   progress_->setTextVisible(false);
 
   auto run = std::make_shared<ScanRun>();
-  workers_.Start([this, run](std::stop_token stop) { ScanWorker(stop, run); });
+  if (!workers_.Start([this, run](std::stop_token stop) { ScanWorker(stop, run); })) {
+    DeviceActivity::Console().EndScan();
+  }
   if (!workers_.Start([this, run](std::stop_token stop) { ScanProgressMonitor(stop, run); })) {
     run->MonitorDone();
   }
@@ -137,6 +145,8 @@ int CLumetraDlg::ReadScanTime() {
 }
 
 void CLumetraDlg::ScanWorker(std::stop_token stop, const std::shared_ptr<ScanRun>& run) {
+  // Released on every way out, once the lists are filled.
+  const DeviceActivity::ScanEnd scanEnd;
   const int t = ReadScanTime();
   if (t >= 0) {
     IptvScanDevices(kQueryAllDevices, t * 1000, [&stop] { return stop.stop_requested(); });

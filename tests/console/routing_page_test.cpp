@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTableView>
 #include <QTest>
 
@@ -180,6 +181,47 @@ TEST_F(RoutingPageTest, ClickDuringRescanRoutesNothing) {
   EXPECT_TRUE(routing_->StatusText().startsWith(QStringLiteral("Scanning")));
   ASSERT_TRUE(PumpUntil([&] { return rescan->isEnabled() && routing_->WorkersRunning() == 0; }));
   EXPECT_EQ(Sim().Device(device).groupId, before);
+}
+
+// A scan takes every reply on the reply port and empties the registry: the two pages never
+// scan at once, and no route starts during the other page's scan.
+TEST_F(RoutingPageTest, ScanPageAndRoutingPageDoNotScanAtOnce) {
+  NewPage();
+  ScannedPage();
+  auto* rescan = ui::item<QPushButton>(routing_.get(), P::kIdRescan);
+  QPushButton* start = Button(CLumetraDlg::kIdStartScan);
+  auto* progress = ui::item<QProgressBar>(&Page(), CLumetraDlg::kIdProgress);
+
+  // The scan page scans: Rescan and routes are refused.
+  ui::item<QLineEdit>(&Page(), CLumetraDlg::kIdScanTime)->setText(QStringLiteral("1"));
+  start->click();
+  ASSERT_FALSE(start->isEnabled());
+  rescan->click();
+  EXPECT_EQ(routing_->WorkersRunning(), 0);
+  EXPECT_TRUE(rescan->isEnabled());
+  EXPECT_EQ(routing_->StatusText(),
+            QStringLiteral("The scan page is scanning: rescan when it is over"));
+  Click(0, (MarkedTx(0).at(0) + 1) % kTx);
+  EXPECT_EQ(Model().PendingRoutes(), 0);
+  EXPECT_TRUE(routing_->StatusText().startsWith(QStringLiteral("Scanning")));
+  ASSERT_TRUE(PumpUntil([&] { return start->isEnabled() && Page().ScanWorkersRunning() == 0; }));
+  EXPECT_EQ(List(false).GetItemCount(), kRx);
+
+  // The routing page scans: Start Scan and Update are refused, the lists stay as they are.
+  rescan->click();
+  ASSERT_FALSE(rescan->isEnabled());
+  start->click();
+  EXPECT_EQ(Page().ScanWorkersRunning(), 0);
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_EQ(progress->format(), QStringLiteral("The routing page is busy: scan when it is over"));
+  Button(CLumetraDlg::kIdUpdate)->click();
+  EXPECT_EQ(progress->format(), QStringLiteral("A scan is running: update when it is over"));
+  EXPECT_EQ(List(false).GetItemCount(), kRx);
+  ASSERT_TRUE(PumpUntil([&] { return rescan->isEnabled() && routing_->WorkersRunning() == 0; }));
+
+  // Both idle again: the scan page scans.
+  Scan();
+  EXPECT_EQ(List(true).GetItemCount(), kTx);
 }
 
 TEST_F(RoutingPageTest, FilterNarrowsRowsAndColumnsByName) {

@@ -115,13 +115,18 @@ void ApiServer::Impl::Routes() {
     return httplib::Server::HandlerResponse::Handled;
   });
   // Every error has a JSON body: unknown paths, oversize bodies, malformed requests.
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+  server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return;
     const int status = res.status;
+    // The server refuses a POST that states no length before any handler sees it.
+    const bool postWithoutLength = status == kHttpBadRequest && req.method == "POST" &&
+                                   !req.has_header("Content-Length") &&
+                                   !req.has_header("Transfer-Encoding");
     SendError(res, status,
               status == kHttpNotFound          ? "no such path"
               : status == kHttpPayloadTooLarge ? "the body is too large"
-                                               : "bad request");
+              : postWithoutLength ? "a POST needs a body: send {} when there is nothing to say"
+                                  : "bad request");
   });
   server.set_exception_handler(
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {

@@ -31,9 +31,14 @@ std::string Columns(const std::vector<std::pair<std::string, std::string_view>>&
 }
 
 std::string OptionColumn(const Option& o) {
-  std::string text = o.alias.empty() ? "    " : std::string(o.alias) + ", ";
-  text += o.name;
-  if (o.TakesValue()) text += " " + std::string(o.value);
+  std::string text;
+  if (o.alias.empty()) {
+    text = "    ";
+  } else {
+    text.append(o.alias).append(", ");
+  }
+  text.append(o.name);
+  if (o.TakesValue()) text.append(" ").append(o.value);
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "args/help_text.h"
 #include "args/option_scanner.h"
 #include "devsim/device_factory.h"
 
@@ -14,6 +15,32 @@ constexpr args::Option kOptions[] = {
     {"--first-ip", "A.B.C.D", "address of the first device", ""},
     {"--seed", "S", "seed of names, channels and hardware addresses", ""},
     {"--demo-modes", "FILE", "mode file to store two example presets in", ""},
+    {"--help", "", "this text", "-h"},
+    {"--version", "", "the version", ""},
+};
+
+constexpr args::Setting kSettings[] = {args::kAesKeySetting, args::kAesIvSetting};
+
+constexpr args::ExitStatus kExits[] = {
+    {0, "stopped by SIGINT or SIGTERM; --help, --version"},
+    {1, "the devices could not start (an address or port is taken)"},
+    {2, "bad arguments, or a bad LUMETRA_AES_KEY or LUMETRA_AES_IV"},
+};
+
+constexpr args::HelpPage kHelp = {
+    .program = "lumetra-devsim",
+    .summary =
+        "Simulated transmitters and receivers on loopback, for demos and tests: N transmitters\n"
+        "and M receivers (default 4 and 8, 1 to 2000 devices in all) on consecutive loopback\n"
+        "addresses from A.B.C.D on (default 127.0.1.1; last octets 0 and 255 are skipped).\n"
+        "S seeds names, channels and hardware addresses (default 1). Prints \"ready\" once\n"
+        "the devices serve, and serves until SIGINT or SIGTERM.",
+    .options = kOptions,
+    .optionNotes =
+        "--demo-modes FILE stores two example routing presets for these devices\n"
+        "in the mode file FILE.",
+    .settings = kSettings,
+    .exits = kExits,
 };
 
 template <typename T>
@@ -29,13 +56,15 @@ bool ParseNumber(const std::string& text, T max, T& out) {
 }  // namespace
 
 std::string Usage() {
-  return "usage: lumetra-devsim " + args::Synopsis(kOptions) +
-         "\n"
-         "  N transmitters and M receivers (default 4 and 8, 1 to 2000 devices in all) on\n"
-         "  consecutive loopback addresses from A.B.C.D on (default 127.0.1.1; last octets 0\n"
-         "  and 255 are skipped); S seeds names, channels and hardware addresses (default 1).\n"
-         "  --demo-modes FILE stores two example routing presets for these devices in the mode\n"
-         "  file FILE.\n";
+  return args::UsageLine(kHelp);
+}
+
+std::string HelpText() {
+  return args::HelpText(kHelp);
+}
+
+std::string VersionText() {
+  return args::VersionLine(kHelp.program);
 }
 
 std::optional<DevsimOptions> ParseCommandLine(const std::vector<std::string>& args,
@@ -53,7 +82,11 @@ std::optional<DevsimOptions> ParseCommandLine(const std::vector<std::string>& ar
     if (item.option == nullptr) return fail("unknown argument \"" + item.value + "\"");
     const std::string_view name = item.option->name;
     const std::string& value = item.value;
-    if (name == "--tx" || name == "--rx") {
+    if (name == "--help") {
+      options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
+    } else if (name == "--tx" || name == "--rx") {
       unsigned n = 0;
       if (!ParseNumber(value, static_cast<unsigned>(kMaxDevices), n)) {
         return fail(std::string(name) + " must be a number from 0 to " +
@@ -75,6 +108,7 @@ std::optional<DevsimOptions> ParseCommandLine(const std::vector<std::string>& ar
     }
   }
   if (scanner.fault() != args::Fault::kNone) return fail(scanner.Error());
+  if (options.help || options.version) return options;
   const int total = config.txCount + config.rxCount;
   if (total < 1 || total > kMaxDevices) {
     return fail("--tx and --rx must make 1 to " + std::to_string(kMaxDevices) +

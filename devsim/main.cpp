@@ -13,16 +13,20 @@
 
 int main(int argc, char** argv) {
   using namespace lumetra::devsim;
-  (void)ActiveDeviceKey();  // a bad key or IV ends the program with exit code 2
-  if (!RaiseDescriptorLimit()) {
-    std::fprintf(stderr, "lumetra-devsim: the limit of open files could not be raised\n");
-  }
-
   std::string error;
   const auto options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), &error);
   if (!options) {
-    std::fprintf(stderr, "lumetra-devsim: %s\n%s", error.c_str(), Usage().c_str());
+    std::fprintf(stderr, "lumetra-devsim: %s\n%s(lumetra-devsim --help tells more)\n",
+                 error.c_str(), Usage().c_str());
     return 2;
+  }
+  if (options->help || options->version) {
+    std::fputs((options->help ? HelpText() : VersionText()).c_str(), stdout);
+    return 0;
+  }
+  (void)ActiveDeviceKey();  // a bad key or IV ends the program with exit code 2
+  if (!RaiseDescriptorLimit()) {
+    std::fprintf(stderr, "lumetra-devsim: the limit of open files could not be raised\n");
   }
   const SimulatorConfig* config = &options->config;
   const std::string& demoModes = options->demoModes;

@@ -8,6 +8,10 @@ packages=(cmake ninja-build g++ pkg-config libssl-dev libgtest-dev libgmock-dev 
           nlohmann-json3-dev)
 # lumetrad: HTTP server, and the browser for the panel's test.
 packages+=(libcpp-httplib-dev chromium chromium-driver python3)
+# The console's icon (QtSvg); install rules, the Debian package and their checks: icon PNGs
+# drawn at build time, manual pages, the menu entry, CPack's dependency list, lintian.
+packages+=(qt6-svg-dev librsvg2-bin gzip man-db groff-base desktop-file-utils file dpkg-dev
+           lintian)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

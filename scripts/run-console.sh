@@ -34,6 +34,7 @@ for _ in $(seq 100); do
 done
 
 echo "HTTP API instead of the console: $bin/lumetra-devsim --demo-modes \"\$LUMETRA_MODE_FILE\" & $bin/lumetrad --local 127.0.0.1 --mask 255.0.0.0   (panel: http://127.0.0.1:8080/)"
+[ -x "$bin/lumetrad" ] || echo "(lumetrad is not built yet: cmake --build $(dirname "$bin") --target lumetrad)"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$bin/lumetra" ]; then
   "$bin/lumetra" --local 127.0.0.1 --mask 255.0.0.0 "$@"

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "args/help_text.h"
 #include "args/option_scanner.h"
 
 namespace lumetra::api {
@@ -13,6 +14,35 @@ constexpr args::Option kOptions[] = {
     {"--listen", "ADDR:PORT", "where the HTTP API listens (default 127.0.0.1:8080)", ""},
     {"--verbose", "", "the diagnostic log (every packet) on standard error", "-v"},
     {"--help", "", "this text", "-h"},
+    {"--version", "", "the version", ""},
+};
+
+constexpr args::Setting kSettings[] = {
+    args::kApiTokenSetting, args::kAesKeySetting,     args::kAesIvSetting,
+    args::kModeFileSetting, args::kQuietDumpsSetting,
+};
+
+constexpr args::ExitStatus kExits[] = {
+    {0, "stopped by SIGINT or SIGTERM; --help, --version"},
+    {2,
+     "bad arguments, a bad LUMETRA_AES_KEY or LUMETRA_AES_IV, a non-loopback --listen\n"
+     "without LUMETRA_API_TOKEN, the reply ports 9011/9012 taken by another program,\n"
+     "or the listen address cannot be bound"},
+};
+
+constexpr args::HelpPage kHelp = {
+    .program = "lumetrad",
+    .summary =
+        "The HTTP API and browser panel over the device link: scans once at start, keeps\n"
+        "the registry of its last scan, and sends one device request at a time however\n"
+        "many clients call. Only one of the console, lumetractl and lumetrad can use the\n"
+        "devices on a machine at a time.",
+    .options = kOptions,
+    .optionNotes =
+        "Without --local and --mask the link starts on the adapter the console would "
+        "choose.",
+    .settings = kSettings,
+    .exits = kExits,
 };
 
 }  // namespace
@@ -48,6 +78,8 @@ ParsedDaemonArgs ParseDaemonArgs(const std::vector<std::string>& args) {
     const std::string_view name = item.option->name;
     if (name == "--help") {
       parsed.options.help = true;
+    } else if (name == "--version") {
+      parsed.options.version = true;
     } else if (name == "--verbose") {
       parsed.options.verbose = true;
     } else {
@@ -84,9 +116,15 @@ ParsedDaemonArgs ParseDaemonArgs(const std::vector<std::string>& args) {
 }
 
 std::string DaemonUsage() {
-  return "usage: lumetrad " + args::Synopsis(kOptions) + "\n" + args::OptionHelp(kOptions) +
-         "Binding an address other than loopback needs LUMETRA_API_TOKEN; clients then send\n"
-         "\"Authorization: Bearer TOKEN\".\n";
+  return args::UsageLine(kHelp);
+}
+
+std::string DaemonHelp() {
+  return args::HelpText(kHelp);
+}
+
+std::string DaemonVersion() {
+  return args::VersionLine(kHelp.program);
 }
 
 }  // namespace lumetra::api

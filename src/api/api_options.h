@@ -21,6 +21,7 @@ struct DaemonOptions {
   uint16_t listenPort = kDefaultListenPort;
   bool verbose = false;  // the diagnostic log on standard error
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedDaemonArgs {
@@ -33,7 +34,9 @@ ParsedDaemonArgs ParseDaemonArgs(const std::vector<std::string>& args);
 // "ADDR:PORT" with a dotted IPv4 address and a port 1 to 65535.
 bool ParseListen(const std::string& text, Ipv4& address, uint16_t& port);
 
-// The usage text, one option per line.
+// The usage line; the --help page (options, environment, exit codes); the --version line.
 std::string DaemonUsage();
+std::string DaemonHelp();
+std::string DaemonVersion();
 
 }  // namespace lumetra::api

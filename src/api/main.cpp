@@ -34,11 +34,12 @@ int main(int argc, char** argv) {
   if (!parsed.error.empty()) {
     Say(parsed.error);
     std::fputs(DaemonUsage().c_str(), stderr);
+    std::fputs("(lumetrad --help tells more)\n", stderr);
     return kExitUsage;
   }
   const DaemonOptions& options = parsed.options;
-  if (options.help) {
-    std::fputs(DaemonUsage().c_str(), stdout);
+  if (options.help || options.version) {
+    std::fputs((options.help ? DaemonHelp() : DaemonVersion()).c_str(), stdout);
     return kExitOk;
   }
   const bool verbose = options.verbose;

@@ -1,6 +1,11 @@
 #include "console/console_options.h"
 
-#include "args/option_scanner.h"
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+#include <utility>
+
+#include "args/help_text.h"
 
 namespace lumetra {
 
@@ -9,55 +14,138 @@ namespace {
 constexpr args::Option kOptions[] = {
     {"--local", "IP", "the console's own address: no adapter search", ""},
     {"--mask", "MASK", "its subnet mask (give both or neither)", ""},
+    {"--help", "", "this text", "-h"},
+    {"--version", "", "the version", ""},
 };
+
+constexpr args::Setting kSettings[] = {
+    args::kAesKeySetting,
+    args::kAesIvSetting,
+    args::kModeFileSetting,
+    args::kQuietDumpsSetting,
+};
+
+constexpr args::ExitStatus kExits[] = {
+    {0, "the window was closed; --help, --version"},
+    {2, "bad arguments, or a bad LUMETRA_AES_KEY or LUMETRA_AES_IV"},
+};
+
+constexpr args::HelpPage kHelp = {
+    .program = "lumetra",
+    .summary =
+        "The operator console for HDMI-over-IP extenders: scans the network, lists every\n"
+        "transmitter and receiver, renames, renumbers and routes them, keeps routing\n"
+        "presets (modes), sets up and upgrades each device.",
+    .options = kOptions,
+    .optionNotes =
+        "Without --local and --mask the console chooses the Ethernet adapter itself. The\n"
+        "toolkit's own options (-platform NAME, -style NAME, ...) are taken as well.",
+    .settings = kSettings,
+    .exits = kExits,
+};
+
+QString Bare(std::string_view dashed) {
+  while (dashed.starts_with('-')) dashed.remove_prefix(1);
+  return QString::fromUtf8(dashed.data(), static_cast<qsizetype>(dashed.size()));
+}
+
+QCommandLineOption ToQt(const args::Option& o) {
+  QStringList names{Bare(o.name)};
+  if (!o.alias.empty()) names.prepend(Bare(o.alias));
+  QCommandLineOption option(
+      names, QString::fromUtf8(o.help.data(), static_cast<qsizetype>(o.help.size())));
+  if (o.TakesValue()) {
+    option.setValueName(QString::fromUtf8(o.value.data(), static_cast<qsizetype>(o.value.size())));
+  }
+  return option;
+}
+
+std::string Text(const QString& s) {
+  return s.toStdString();
+}
 
 }  // namespace
 
 ParsedConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
   ParsedConsoleArgs parsed;
-  std::optional<std::string> localText;
-  std::optional<std::string> maskText;
-  // Whatever is not ours stays in order for the toolkit, "--" too.
-  args::Scanner scanner(args, {.endOfOptions = false, .passUnknown = true});
-  scanner.Add(kOptions);
-  args::Item item;
-  while (scanner.Next(item)) {
-    if (item.option == nullptr) {
-      parsed.rest.push_back(std::move(item.value));
-    } else {
-      (item.option->name == "--local" ? localText : maskText) = std::move(item.value);
+  QCommandLineParser parser;
+  // "-name" is one option, as the toolkit spells its own, not a run of one-letter options.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  for (const args::Option& o : kOptions) parser.addOption(ToQt(o));
+
+  QStringList list{QStringLiteral("lumetra")};
+  for (const std::string& a : args) list << QString::fromStdString(a);
+  const bool clean = parser.parse(list);
+  parsed.help = parser.isSet(QStringLiteral("help"));
+  parsed.version = parser.isSet(QStringLiteral("version"));
+
+  if (!clean) {
+    // A value option as the last argument is the only way one of ours can lack its value.
+    const QString last = list.constLast();
+    for (const args::Option& o : kOptions) {
+      if (o.TakesValue() && last == Bare(o.name).prepend(QStringLiteral("--"))) {
+        parsed.error = std::string(o.name) + " needs an IPv4 address";
+        return parsed;
+      }
+    }
+    // An unknown option, named as it was written.
+    const QStringList unknown = parser.unknownOptionNames();
+    for (qsizetype i = 1; !unknown.isEmpty() && i < list.size(); ++i) {
+      const QString& a = list[i];
+      if (a.startsWith(u'-') && Bare(a.section(u'=', 0, 0).toStdString()) == unknown.constFirst()) {
+        parsed.error = "unknown option \"" + Text(a.section(u'=', 0, 0)) + "\"";
+        return parsed;
+      }
+    }
+    parsed.error = Text(parser.errorText());
+    return parsed;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    parsed.error =
+        "unexpected argument \"" + Text(parser.positionalArguments().constFirst()) + "\"";
+    return parsed;
+  }
+  const QString local = QStringLiteral("local");
+  const QString mask = QStringLiteral("mask");
+  for (const QString& name : {local, mask}) {
+    if (parser.values(name).size() > 1) {
+      parsed.error = "--" + Text(name) + " given more than once";
+      return parsed;
     }
   }
-  switch (scanner.fault()) {
-    case args::Fault::kNone:
-      break;
-    case args::Fault::kMissingValue:
-      parsed.error = scanner.faultName() + " needs an IPv4 address";
-      return parsed;
-    case args::Fault::kRepeated:
-      parsed.error = scanner.faultName() + " given more than once";
-      return parsed;
-    default:
-      parsed.error = scanner.Error();
-      return parsed;
-  }
-  if (!localText && !maskText) return parsed;
-  if (!localText || !maskText) {
+  const bool hasLocal = parser.isSet(local);
+  const bool hasMask = parser.isSet(mask);
+  if (!hasLocal && !hasMask) return parsed;
+  if (!hasLocal || !hasMask) {
     parsed.error = "--local and --mask must be given together";
     return parsed;
   }
-  const auto ip = ParseIpv4(*localText);
+  const std::string localText = Text(parser.value(local));
+  const std::string maskText = Text(parser.value(mask));
+  const auto ip = ParseIpv4(localText);
   if (!ip) {
-    parsed.error = "--local: not an IPv4 address: \"" + *localText + "\"";
+    parsed.error = "--local: not an IPv4 address: \"" + localText + "\"";
     return parsed;
   }
-  const auto mask = ParseIpv4(*maskText);
-  if (!mask) {
-    parsed.error = "--mask: not an IPv4 address: \"" + *maskText + "\"";
+  const auto netmask = ParseIpv4(maskText);
+  if (!netmask) {
+    parsed.error = "--mask: not an IPv4 address: \"" + maskText + "\"";
     return parsed;
   }
-  parsed.options.local = LocalAddress{*ip, *mask};
+  parsed.options.local = LocalAddress{*ip, *netmask};
   return parsed;
+}
+
+std::string ConsoleUsage() {
+  return args::UsageLine(kHelp);
+}
+
+std::string ConsoleHelp() {
+  return args::HelpText(kHelp);
+}
+
+std::string ConsoleVersion() {
+  return args::VersionLine(kHelp.program);
 }
 
 }  // namespace lumetra

@@ -1,5 +1,6 @@
 // The console's command line: optionally `--local IP --mask MASK`, which starts the link on that
-// address instead of searching the adapters (for the simulated devices on loopback).
+// address instead of searching the adapters (for the simulated devices on loopback); --help and
+// --version. Read with QCommandLineParser from the same option table as the help page.
 #pragma once
 
 #include <optional>
@@ -21,14 +22,20 @@ struct ConsoleOptions {
 
 struct ParsedConsoleArgs {
   ConsoleOptions options;
-  std::vector<std::string> rest;  // arguments that are not ours, in order (left to the toolkit)
-  std::string error;              // empty when the arguments are good
+  bool help = false;
+  bool version = false;
+  std::string error;  // empty when the arguments are good
 };
 
 // Reads `--local IP` and `--mask MASK` (also as `--local=IP`, `--mask=MASK`); both or neither
-// must be given, each once, as dotted IPv4 addresses.
+// must be given, each once, as dotted IPv4 addresses. Any other option or word is an error:
+// the toolkit's own options are taken out before (QApplication does that). --help and
+// --version are found even among arguments that are errors.
 ParsedConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args);
 
-inline constexpr char kConsoleUsage[] = "usage: lumetra [--local IP --mask MASK]";
+// The usage line, the --help page (options, environment, exit codes) and the --version line.
+std::string ConsoleUsage();
+std::string ConsoleHelp();
+std::string ConsoleVersion();
 
 }  // namespace lumetra

@@ -1,5 +1,6 @@
 // lumetra: the operator console.
 #include <QApplication>
+#include <QStringList>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,24 +9,25 @@
 #include "console/lumetra_app.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  lumetra::ParsedConsoleArgs parsed = lumetra::ParseConsoleArgs(args);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "lumetra: %s\n%s\n", parsed.error.c_str(), lumetra::kConsoleUsage);
-    return 2;
+  // --help and --version answer before the toolkit starts, so they need no display.
+  const lumetra::ParsedConsoleArgs first =
+      lumetra::ParseConsoleArgs(std::vector<std::string>(argv + 1, argv + argc));
+  if (first.help || first.version) {
+    std::fputs((first.help ? lumetra::ConsoleHelp() : lumetra::ConsoleVersion()).c_str(), stdout);
+    return 0;
   }
 
-  // The toolkit takes its own options from what is left.
-  std::vector<std::string> qtArgs{argv[0]};
-  qtArgs.insert(qtArgs.end(), parsed.rest.begin(), parsed.rest.end());
-  std::vector<char*> qtArgv;
-  for (std::string& a : qtArgs) qtArgv.push_back(a.data());
-  qtArgv.push_back(nullptr);
-  int qtArgc = static_cast<int>(qtArgs.size());
-  QApplication app(qtArgc, qtArgv.data());
-  if (qtArgc > 1) {
-    std::fprintf(stderr, "lumetra: unknown argument \"%s\"\n%s\n", qtArgv[1],
-                 lumetra::kConsoleUsage);
+  // The toolkit takes its own options (-platform, -style, ...) out of the arguments; what is
+  // left must all be ours.
+  QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("lumetra"));
+  std::vector<std::string> rest;
+  const QStringList left = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < left.size(); ++i) rest.push_back(left[i].toStdString());
+  const lumetra::ParsedConsoleArgs parsed = lumetra::ParseConsoleArgs(rest);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "lumetra: %s\n%s(lumetra --help tells more)\n", parsed.error.c_str(),
+                 lumetra::ConsoleUsage().c_str());
     return 2;
   }
 

@@ -3,15 +3,17 @@
 
 #include <QIcon>
 #include <QString>
-
-#include "ui/simple_svg.h"
+#include <span>
 
 namespace lumetra::ui {
 
 // Resource path of the icon's SVG document.
 QString AppIconPath();
 
-// The icon, drawn at the usual icon sizes.
+// The square sizes, in pixels, the icon is drawn at.
+std::span<const int> AppIconSides();
+
+// The icon, drawn at each of those sizes.
 QIcon AppIcon();
 
 }  // namespace lumetra::ui

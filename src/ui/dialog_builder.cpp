@@ -15,6 +15,7 @@
 #include "ui/controls.h"
 #include "ui/ip_address_edit.h"
 #include "ui/report_list.h"
+#include "ui/svg_pixmap.h"
 
 namespace lumetra::ui {
 
@@ -56,7 +57,7 @@ QWidget* MakeStandard(const ControlTemplate& c, QWidget* parent) {
 
 QPixmap PictureFor(const ControlTemplate& c, const QSize& size) {
   if (c.text.isEmpty()) return AppIcon().pixmap(size);
-  if (c.text.endsWith(QStringLiteral(".svg"))) return RenderSimpleSvgFile(c.text, size);
+  if (c.text.endsWith(QStringLiteral(".svg"))) return SvgPixmap(c.text, size);
   return QPixmap(c.text).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 

@@ -22,15 +22,28 @@ TEST(ConsoleOptionsTest, AcceptsNothingOrAnAddressWithItsMask) {
     ASSERT_TRUE(parsed.options.local.has_value());
     EXPECT_EQ(parsed.options.local->ip, (Ipv4{127, 0, 0, 1}));
     EXPECT_EQ(parsed.options.local->mask, (Ipv4{255, 0, 0, 0}));
-    EXPECT_TRUE(parsed.rest.empty());
+    EXPECT_FALSE(parsed.help || parsed.version);
   }
 }
 
-TEST(ConsoleOptionsTest, LeavesOtherArgumentsInOrder) {
-  const ParsedConsoleArgs parsed =
-      ParseConsoleArgs({"-platform", "offscreen", "--local", "10.0.0.2", "--mask", "255.0.0.0"});
-  EXPECT_TRUE(parsed.error.empty());
-  EXPECT_EQ(parsed.rest, (Args{"-platform", "offscreen"}));
+TEST(ConsoleOptionsTest, FindsHelpAndVersionAmongAnyArguments) {
+  const struct {
+    Args args;
+    bool help;
+    bool version;
+  } cases[] = {
+      {{"--help"}, true, false},
+      {{"-h"}, true, false},
+      {{"--version"}, false, true},
+      {{"-platform", "offscreen", "--help"}, true, false},  // the toolkit's options not yet taken
+      {{"--bogus", "--version"}, false, true},
+      {{"--local", "127.0.0.1"}, false, false},
+  };
+  for (const auto& c : cases) {
+    const ParsedConsoleArgs parsed = ParseConsoleArgs(c.args);
+    EXPECT_EQ(parsed.help, c.help) << c.args.front();
+    EXPECT_EQ(parsed.version, c.version) << c.args.front();
+  }
 }
 
 TEST(ConsoleOptionsTest, RefusesBadValues) {
@@ -46,6 +59,9 @@ TEST(ConsoleOptionsTest, RefusesBadValues) {
       {{"--local=", "--mask", "255.0.0.0"}, "--local: not an IPv4 address"},
       {{"--local", "1.2.3.4", "--local", "1.2.3.5", "--mask", "255.0.0.0"},
        "--local given more than once"},
+      {{"-platform", "offscreen"}, "platform"},  // left over once the toolkit took its own
+      {{"--bogus"}, "bogus"},
+      {{"stray"}, "unexpected argument \"stray\""},
   };
   for (const auto& c : cases) {
     const ParsedConsoleArgs parsed = ParseConsoleArgs(c.args);

@@ -11,6 +11,7 @@
 #include "ui/gui_test_support.h"
 #include "ui/ip_address_edit.h"
 #include "ui/report_list.h"
+#include "ui/svg_pixmap.h"
 
 namespace lumetra::ui {
 namespace {
@@ -120,14 +121,27 @@ TEST_F(ReportListTest, ClicksNameRowAndColumnOrMinusOne) {
   EXPECT_EQ(doubleClicked.at(0).at(1).toInt(), 2);
 }
 
-TEST(AppIconTest, DrawsTheArtworkFromTheResources) {
+TEST(AppIconTest, DrawsTheArtworkAtEverySizeUsed) {
   const QIcon icon = AppIcon();
   ASSERT_FALSE(icon.isNull());
+  ASSERT_FALSE(AppIconSides().empty());
+  for (const int side : AppIconSides()) {
+    const QSize size(side, side);
+    EXPECT_TRUE(icon.availableSizes().contains(size)) << side;
+    const QImage image = icon.pixmap(size).toImage();
+    ASSERT_EQ(image.size(), size) << side;
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << side;  // outside the round corner
+    EXPECT_EQ(image.pixelColor(side / 2, side - side / 16 - 1).alpha(), 255) << side;  // the tile
+  }
+  // The colours of the artwork where it is plain.
   const QImage image = icon.pixmap(QSize(64, 64)).toImage();
-  ASSERT_EQ(image.size(), QSize(64, 64));
-  EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);                          // outside the round corner
-  EXPECT_EQ(image.pixelColor(5, 32).name(), QStringLiteral("#1d4f7a"));  // the tile
+  EXPECT_EQ(image.pixelColor(5, 32).name(), QStringLiteral("#1d4f7a"));   // the tile
   EXPECT_EQ(image.pixelColor(20, 20).name(), QStringLiteral("#2b6ea6"));  // the screen
+}
+
+TEST(AppIconTest, UnreadableArtworkGivesNoPicture) {
+  EXPECT_TRUE(SvgPixmap(QStringLiteral(":/lumetra/no-such.svg"), QSize(16, 16)).isNull());
+  EXPECT_TRUE(SvgPixmap(AppIconPath(), QSize(0, 0)).isNull());
 }
 
 }  // namespace

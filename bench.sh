@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETRA_BENCH=ON
-for b in cipher_bench roundtrip_bench firmware_bench scan_bench mode_apply_bench ui_bench \
+for b in cipher_bench roundtrip_bench firmware_bench scan_bench mode_apply_bench bulk_upgrade_bench ui_bench \
          setup_ui_bench matrix_bench api_bench; do
   scripts/in-netns.sh "build-bench/bin/$b" --benchmark_color=false 2>/dev/null | grep '^metric ' || {
     echo "benchmark $b failed" >&2

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "args/option_scanner.h"
+#include "lumetra_version.h"
 
 #include "cli/text_values.h"
 #include "cli/utf8.h"
@@ -22,51 +23,104 @@ constexpr Option kGlobalOptions[] = {
     {"--mask", "MASK", "its subnet mask", ""},
     {"--json", "", "results as JSON", ""},
     {"--verbose", "", "log lines on standard error", ""},
-    {"--help", "", "", "-h"}};
+    {"--help", "", "this text", "-h"},
+    {"--version", "", "the release of this program", ""}};
 
+// One way to call a command, with what it does.
+struct Form {
+  std::string_view text;
+  std::string_view help;
+};
+
+// A command: its forms and options drive both the reading of the arguments and the help text.
 struct CommandDef {
   std::string_view name;
-  std::string_view usage;
+  std::vector<Form> forms;
   std::vector<Option> options;
   size_t minPositional, maxPositional;
 };
 
+constexpr Option kScanTime = {"--time", "SECONDS", "how long the scan runs (default 3)", ""};
+
 const std::vector<CommandDef>& Commands() {
   static const std::vector<CommandDef> commands = {
-      {"help", "help", {}, 0, 0},
-      {"scan", "scan [--time SECONDS]", {{"--time", "SECONDS", "", ""}}, 0, 0},
-      {"name", "name MAC TEXT", {}, 2, 2},
-      {"group", "group MAC N", {}, 2, 2},
-      {"id", "id MAC N", {}, 2, 2},
+      {"scan", {{"scan [--time SECONDS]", "devices found, Tx then Rx"}}, {kScanTime}, 0, 0},
+      {"name", {{"name MAC TEXT", "set a device's name by hardware address"}}, {}, 2, 2},
+      {"group", {{"group MAC N", "set its group identifier (channel)"}}, {}, 2, 2},
+      {"id", {{"id MAC N", "set its device identifier (0 to 255)"}}, {}, 2, 2},
       {"ip",
-       "ip MAC [--ip A] [--netmask M] [--gateway G] [--dhcp on|off]",
-       {{"--ip", "A", "", ""},
-        {"--netmask", "M", "", ""},
-        {"--gateway", "G", "", ""},
-        {"--dhcp", "on|off", "", ""}},
+       {{"ip MAC", "address settings and DHCP of one device"},
+        {"ip MAC [--ip A] [--netmask M] [--gateway G] [--dhcp on|off]",
+         "set them; reboot when the address changed"}},
+       {{"--ip", "A", "the new address", ""},
+        {"--netmask", "M", "the new subnet mask", ""},
+        {"--gateway", "G", "the new gateway", ""},
+        {"--dhcp", "on|off", "address by DHCP or not", ""}},
        1,
        1},
-      {"reboot", "reboot MAC", {}, 1, 1},
-      {"factory-reset", "factory-reset MAC", {}, 1, 1},
-      {"show", "show IP --tx|--rx", {{"--tx", "", "", ""}, {"--rx", "", "", ""}}, 1, 1},
+      {"reboot", {{"reboot MAC", "restart a device"}}, {}, 1, 1},
+      {"factory-reset", {{"factory-reset MAC", "a device back to its factory settings"}}, {}, 1, 1},
+      {"show",
+       {{"show IP --tx|--rx", "every setting of a setup page"}},
+       {{"--tx", "", "a transmitter's page", ""}, {"--rx", "", "a receiver's page", ""}},
+       1,
+       1},
       {"set",
-       "set IP --tx|--rx KEY=VALUE...",
-       {{"--tx", "", "", ""}, {"--rx", "", "", ""}},
+       {{"set IP --tx|--rx KEY=VALUE...", "change settings by field name"}},
+       {{"--tx", "", "a transmitter's page", ""}, {"--rx", "", "a receiver's page", ""}},
        2,
        SIZE_MAX},
       {"upgrade",
-       "upgrade IP (--tx FILE | --encoder FILE | --rx FILE)",
-       {{"--tx", "FILE", "", ""}, {"--encoder", "FILE", "", ""}, {"--rx", "FILE", "", ""}},
-       1,
-       1},
+       {{"upgrade IP (--tx FILE | --encoder FILE | --rx FILE)", "firmware upgrade with progress"},
+        {"upgrade TARGET... | --all-tx | --all-rx (--tx FILE | --encoder FILE | --rx FILE)",
+         "several devices, one after another, then a summary"}},
+       {{"--tx", "FILE", "Tx firmware image", ""},
+        {"--encoder", "FILE", "encoder firmware image (transmitters)", ""},
+        {"--rx", "FILE", "Rx firmware image", ""},
+        {"--all-tx", "", "every transmitter a scan finds", ""},
+        {"--all-rx", "", "every receiver a scan finds", ""},
+        {"--keep-going", "", "go on past a failed device (else stop at the first)", ""},
+        kScanTime},
+       0,
+       SIZE_MAX},
       {"modes",
-       "modes [list] | modes (show|save|delete|apply) NAME",
-       {{"--time", "S", "", ""}, {"--dry-run", "", "", ""}, {"--replace", "", "", ""}},
+       {{"modes", "names of the stored routing presets"},
+        {"modes show NAME", "the Tx and Rx rows of one"},
+        {"modes save NAME [--replace] [--time S]", "store what a scan finds now"},
+        {"modes delete NAME", "remove one"},
+        {"modes apply NAME [--dry-run] [--time S]", "scan, send what differs, report per device"}},
+       {{"--time", "S", "how long the scan runs (default 3)", ""},
+        {"--dry-run", "", "compare and report, send nothing", ""},
+        {"--replace", "", "store over a mode of the same name", ""}},
        0,
        2},
-      {"route", "route RX TX [--time SECONDS]", {{"--time", "SECONDS", "", ""}}, 2, 2},
+      {"route",
+       {{"route RX TX [--time SECONDS]",
+         "receiver RX follows transmitter TX (MAC, name or channel)"}},
+       {kScanTime},
+       2,
+       2},
+      {"export",
+       {{"export [--with-setup] [--time SECONDS]", "every device found, as a site file (JSON)"}},
+       {{"--with-setup", "", "the setup pages' fields too", ""}, kScanTime},
+       0,
+       0},
+      {"import",
+       {{"import FILE [--dry-run] [--time SECONDS]",
+         "send what differs from a site file (addresses last)"}},
+       {{"--dry-run", "", "show the differences, send nothing", ""}, kScanTime},
+       1,
+       1},
+      {"help", {{"help", "this text"}}, {}, 0, 0},
   };
   return commands;
+}
+
+// The forms of a command in an error message: "a | b".
+std::string FormsOf(const CommandDef& def) {
+  std::string out;
+  for (const Form& f : def.forms) out += (out.empty() ? "" : " | ") + std::string(f.text);
+  return out;
 }
 
 std::string Quoted(std::string_view text) {
@@ -178,6 +232,50 @@ std::optional<Command> BuildModes(const std::map<std::string, std::string>& give
   return a;
 }
 
+template <typename ScanTime>
+std::optional<Command> BuildUpgrade(const std::map<std::string, std::string>& given,
+                                    const std::vector<std::string>& pos, Checker& c,
+                                    const ScanTime& scanTime) {
+  UpgradeArgs a;
+  for (const std::string& p : pos) {
+    if (auto ip = ParseIpv4(p)) {
+      a.targets.emplace_back(*ip);
+    } else if (auto mac = ParseMac(p)) {
+      a.targets.emplace_back(*mac);
+    } else {
+      c.Fail("TARGET: neither an IPv4 address nor a hardware address: " + Quoted(p));
+      return std::nullopt;
+    }
+  }
+  a.allTx = given.count("--all-tx") != 0;
+  a.allRx = given.count("--all-rx") != 0;
+  a.keepGoing = given.count("--keep-going") != 0;
+  if (a.targets.empty() && !a.allTx && !a.allRx) {
+    c.Fail("upgrade: give the devices (IP or MAC addresses, --all-tx or --all-rx)");
+    return std::nullopt;
+  }
+  if (!scanTime(a.seconds)) return std::nullopt;
+  int kinds = 0;
+  for (const auto& [opt, kind] :
+       {std::pair{"--tx", FirmwareKind::kTx}, std::pair{"--encoder", FirmwareKind::kEncoder},
+        std::pair{"--rx", FirmwareKind::kRx}}) {
+    if (auto it = given.find(opt); it != given.end()) {
+      ++kinds;
+      a.kind = kind;
+      a.file = it->second;
+    }
+  }
+  if (kinds != 1) {
+    c.Fail("upgrade: give exactly one of --tx FILE, --encoder FILE and --rx FILE");
+    return std::nullopt;
+  }
+  if (a.file.empty()) {
+    c.Fail("upgrade: the file name is empty");
+    return std::nullopt;
+  }
+  return a;
+}
+
 std::optional<Command> BuildCommand(const CommandDef& def,
                                     const std::map<std::string, std::string>& given,
                                     const std::vector<std::string>& pos, Checker& c) {
@@ -215,32 +313,27 @@ std::optional<Command> BuildCommand(const CommandDef& def,
     a.tx = pos[1];
     return a;
   }
-  if (name == "show" || name == "set" || name == "upgrade") {
+  if (name == "upgrade") return BuildUpgrade(given, pos, c, scanTime);
+  if (name == "export") {
+    ExportArgs a;
+    a.withSetup = given.count("--with-setup") != 0;
+    if (!scanTime(a.seconds)) return std::nullopt;
+    return a;
+  }
+  if (name == "import") {
+    ImportArgs a;
+    a.file = pos[0];
+    a.dryRun = given.count("--dry-run") != 0;
+    if (!scanTime(a.seconds)) return std::nullopt;
+    if (a.file.empty()) {
+      c.Fail("import: the file name is empty");
+      return std::nullopt;
+    }
+    return a;
+  }
+  if (name == "show" || name == "set") {
     const auto device = CheckIpv4("IP", pos[0], c);
     if (!device) return std::nullopt;
-    if (name == "upgrade") {
-      UpgradeArgs a;
-      a.device = *device;
-      int kinds = 0;
-      for (const auto& [opt, kind] :
-           {std::pair{"--tx", FirmwareKind::kTx}, std::pair{"--encoder", FirmwareKind::kEncoder},
-            std::pair{"--rx", FirmwareKind::kRx}}) {
-        if (const std::string* f = option(opt)) {
-          ++kinds;
-          a.kind = kind;
-          a.file = *f;
-        }
-      }
-      if (kinds != 1) {
-        c.Fail("upgrade: give exactly one of --tx FILE, --encoder FILE and --rx FILE");
-        return std::nullopt;
-      }
-      if (a.file.empty()) {
-        c.Fail("upgrade: the file name is empty");
-        return std::nullopt;
-      }
-      return a;
-    }
     const auto family = CheckFamily(name, given, c);
     if (!family) return std::nullopt;
     if (name == "show") return ShowArgs{*device, *family};
@@ -308,29 +401,59 @@ std::optional<Command> BuildCommand(const CommandDef& def,
 }  // namespace
 
 std::string Usage() {
-  return "usage: lumetractl " + args::Synopsis(kGlobalOptions) +
-         " COMMAND [ARGS]\n"
-         "  scan [--time SECONDS]                      devices found, Tx then Rx (default 3 s)\n"
-         "  name MAC TEXT | group MAC N | id MAC N     set by hardware address\n"
-         "  ip MAC                                     address settings and DHCP of one device\n"
-         "  ip MAC [--ip A] [--netmask M] [--gateway G] [--dhcp on|off]\n"
-         "                                             set them; reboot when the address changed\n"
-         "  reboot MAC | factory-reset MAC\n"
-         "  show IP --tx|--rx                          every setting of a setup page\n"
-         "  set IP --tx|--rx KEY=VALUE...              change settings by field name\n"
-         "  upgrade IP (--tx FILE | --encoder FILE | --rx FILE)\n"
-         "                                             firmware upgrade with progress\n"
-         "  modes                                      names of the stored routing presets\n"
-         "  modes show NAME                            the Tx and Rx rows of one\n"
-         "  modes save NAME [--replace] [--time S]     store what a scan finds now\n"
-         "  modes delete NAME\n"
-         "  modes apply NAME [--dry-run] [--time S]    scan, send what differs, report per device\n"
-         "  route RX TX [--time SECONDS]               scan, then receiver RX follows transmitter "
-         "TX\n"
-         "                                             (TX: its MAC, its name or a channel "
-         "number)\n"
-         "  help\n"
-         "MAC: 12 hexadecimal digits, bare or separated by ':' or '-'.\n";
+  std::string out = "usage: lumetractl " + args::Synopsis(kGlobalOptions) +
+                    " COMMAND [ARGS]\n"
+                    "\nCommands:\n";
+  constexpr size_t kHelpColumn = 46;
+  for (const CommandDef& def : Commands()) {
+    for (const Form& f : def.forms) {
+      std::string line = "  " + std::string(f.text);
+      if (line.size() + 1 > kHelpColumn) {
+        out += line + "\n";
+        line.clear();
+      }
+      line.resize(kHelpColumn, ' ');
+      out += line + std::string(f.help) + "\n";
+    }
+    std::string options = args::OptionHelp(def.options);
+    for (size_t at = 0; at < options.size(); at = options.find('\n', at) + 1) {
+      out += "    " + options.substr(at, options.find('\n', at) + 1 - at);
+    }
+  }
+  out += "\nGlobal options (before or after the command):\n" + args::OptionHelp(kGlobalOptions) +
+         "\nMAC: 12 hexadecimal digits, bare or separated by ':' or '-'.\n"
+         "TARGET: a device's IPv4 address, or its MAC (found by a scan).\n"
+         "\nSettings (environment variables, all optional):\n"
+         "  LUMETRA_AES_KEY      the protocol key, exactly 32 bytes (default: the protocol's)\n"
+         "  LUMETRA_AES_IV       the protocol IV, exactly 16 bytes (default: the protocol's)\n"
+         "  LUMETRA_MODE_FILE    the mode file (default "
+         "$XDG_DATA_HOME/lumetra/XMLTEST.XML,\n"
+         "                       else ~/.local/share/lumetra/XMLTEST.XML)\n"
+         "  LUMETRA_QUIET_DUMPS  1: leave the per-byte packet dumps out of --verbose\n"
+         "\nExit codes:\n"
+         "  0  done\n"
+         "  1  a device did not answer, refused or failed\n"
+         "  2  bad arguments or input, a bad setting, or the reply ports are taken\n";
+  return out;
+}
+
+std::string VersionLine() {
+  return "lumetractl " + std::string(kVersion) + "\n";
+}
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> out;
+  for (const CommandDef& def : Commands()) out.emplace_back(def.name);
+  return out;
+}
+
+std::vector<std::string> OptionNames() {
+  std::vector<std::string> out;
+  for (const Option& o : kGlobalOptions) out.emplace_back(o.name);
+  for (const CommandDef& def : Commands()) {
+    for (const Option& o : def.options) out.emplace_back(o.name);
+  }
+  return out;
 }
 
 ParsedArguments ParseArguments(const std::vector<std::string>& args) {
@@ -373,6 +496,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
     result.invocation = Invocation{{}, HelpArgs{}};
     return result;
   }
+  if (given.count("--version")) {
+    result.invocation = Invocation{{}, VersionArgs{}};
+    return result;
+  }
 
   Invocation inv;
   if (auto it = given.find("--local"); it != given.end()) {
@@ -389,7 +516,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   if (command == nullptr) return fail("no command given");
   if (positional.size() < command->minPositional || positional.size() > command->maxPositional) {
     return fail(std::string(command->name) +
-                ": wrong number of arguments (usage: " + std::string(command->usage) + ")");
+                ": wrong number of arguments (usage: " + FormsOf(*command) + ")");
   }
   auto built = BuildCommand(*command, given, positional, c);
   if (!built) return fail(c.error());

@@ -21,6 +21,7 @@ struct GlobalOptions {
 };
 
 struct HelpArgs {};
+struct VersionArgs {};
 struct ScanArgs {
   int seconds = 3;
 };
@@ -58,10 +59,33 @@ struct SetArgs {
   SetupChange change;
 };
 enum class FirmwareKind { kTx, kEncoder, kRx };
+// A device to upgrade: by its address, or by its hardware address (found by a scan).
+using UpgradeTarget = std::variant<Ipv4, MacAddress>;
 struct UpgradeArgs {
-  Ipv4 device{};
+  std::vector<UpgradeTarget> targets;  // in the order given
+  bool allTx = false;                  // every transmitter a scan finds
+  bool allRx = false;                  // every receiver a scan finds
+  bool keepGoing = false;              // go on past a failed device
+  int seconds = 3;                     // the scan, when a target needs one
   FirmwareKind kind = FirmwareKind::kTx;
   std::string file;
+
+  // One device by its address and nothing else: the single upgrade with its own output.
+  bool Single() const {
+    return targets.size() == 1 && std::holds_alternative<Ipv4>(targets[0]) && !allTx && !allRx;
+  }
+};
+
+// export: every device a scan finds, as a site file on standard output.
+struct ExportArgs {
+  bool withSetup = false;  // the setup pages' fields too
+  int seconds = 3;
+};
+// import FILE: the differences between a site file and the devices found, then their sending.
+struct ImportArgs {
+  std::string file;
+  bool dryRun = false;  // compare and report, send nothing
+  int seconds = 3;
 };
 
 // modes [list] | modes show NAME | modes save NAME | modes delete NAME | modes apply NAME
@@ -81,9 +105,9 @@ struct RouteArgs {
   int seconds = 3;
 };
 
-using Command =
-    std::variant<HelpArgs, ScanArgs, NameArgs, GroupArgs, IdArgs, IpArgs, RebootArgs,
-                 FactoryResetArgs, ShowArgs, SetArgs, UpgradeArgs, ModesArgs, RouteArgs>;
+using Command = std::variant<HelpArgs, VersionArgs, ScanArgs, NameArgs, GroupArgs, IdArgs, IpArgs,
+                             RebootArgs, FactoryResetArgs, ShowArgs, SetArgs, UpgradeArgs,
+                             ModesArgs, RouteArgs, ExportArgs, ImportArgs>;
 
 struct Invocation {
   GlobalOptions global;
@@ -99,7 +123,14 @@ struct ParsedArguments {
 // the command; `--opt=value` and `--opt value` are both accepted; `--` ends the options.
 ParsedArguments ParseArguments(const std::vector<std::string>& args);
 
-// The help text.
+// The help text: usage, every command and option, the settings read and the exit codes, made
+// from the same table the arguments are read against.
 std::string Usage();
+// "lumetractl VERSION"
+std::string VersionLine();
+
+// The names of the commands and of every option the table knows (for checks of the help).
+std::vector<std::string> CommandNames();
+std::vector<std::string> OptionNames();
 
 }  // namespace lumetra::cli

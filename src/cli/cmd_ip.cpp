@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/address_update.h"
 #include "cli/commands.h"
 #include "cli/json_text.h"
 #include "cli/request_outcome.h"
@@ -10,16 +11,11 @@
 #include "cli/setup_show.h"
 #include "cli/text_table.h"
 #include "cli/text_values.h"
-#include "link/log.h"
-#include "protocol/broadcast_commands.h"
 
 namespace lumetra::cli {
 namespace {
 
-struct AddressSettings {
-  IpSetup ipSetup{};
-  int dhcpEnable = 0;
-};
+using AddressSettings = AddressRecord;
 
 // The members "ipSetup" and "dhcpEnable" added to `doc`.
 void AddSettings(Json& doc, const AddressSettings& s) {
@@ -41,59 +37,15 @@ void AddSettingRows(TextTable& t, const AddressSettings& before, const AddressSe
       {"dhcpEnable", Change(std::to_string(before.dhcpEnable), std::to_string(after.dhcpEnable))});
 }
 
-struct UpdateOutcome {
-  std::vector<std::string> sent;
-  std::vector<std::string> failed;
-};
-
-// The Update of the Setup IP dialog: the address record when it differs, the DHCP mode when
-// it differs, and a reboot when the new address record was taken. A failed request is
-// logged as the dialog logs it and the remaining steps still run.
-UpdateOutcome Update(const MacAddress& mac, const AddressSettings& current,
-                     const AddressSettings& wanted) {
-  UpdateOutcome out;
-  const auto send = [&](const char* request, int result) {
-    (result == 0 ? out.sent : out.failed).push_back(request);
-    if (result != 0) Complain(RequestFailure(request, FormatMac(mac)));
-    return result == 0;
-  };
-  bool addressChanged = false;
-  if (wanted.ipSetup != current.ipSetup) {
-    LogLine("ip change!!!\n");
-    BeginRequest();
-    addressChanged = send("IptvRxSetIpAddress", IptvRxSetIpAddress(kEveryone, wanted.ipSetup, mac));
-    if (!addressChanged) LogLine("IptvRxSetIpAddress error\n");
-  }
-  if (wanted.dhcpEnable != current.dhcpEnable) {
-    BeginRequest();
-    if (!send("IptvRxSetDhcpMode", IptvRxSetDhcpMode(kEveryone, wanted.dhcpEnable, mac))) {
-      LogLine("IptvRxSetDhcpMode error\n");
-    }
-  }
-  if (addressChanged) {
-    LogLine("ready to reboot !!!!!!\n");
-    BeginRequest();
-    if (!send("IptvRxSetDeviceReboot", IptvRxSetDeviceReboot(kEveryone, mac))) {
-      LogLine("reboot is failed\n");
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 int RunIp(const GlobalOptions& options, const IpArgs& args) {
   return WithLink(options, [&] {
     const std::string target = FormatMac(args.mac);
     AddressSettings current;
-    BeginRequest();
-    if (IptvRxGetIpAddress(kEveryone, current.ipSetup, args.mac) != 0) {
-      Complain(RequestFailure("IptvRxGetIpAddress", target));
-      return kExitDevice;
-    }
-    BeginRequest();
-    if (IptvRxGetDhcpMode(kEveryone, current.dhcpEnable, args.mac) != 0) {
-      Complain(RequestFailure("IptvRxGetDhcpMode", target));
+    std::string failed;
+    if (!ReadAddressRecord(args.mac, current, &failed)) {
+      Complain(RequestFailure(failed, target));
       return kExitDevice;
     }
 
@@ -116,8 +68,8 @@ int RunIp(const GlobalOptions& options, const IpArgs& args) {
     if (args.netmask) wanted.ipSetup.mask = *args.netmask;
     if (args.gateway) wanted.ipSetup.gateway = *args.gateway;
     if (args.dhcp) wanted.dhcpEnable = *args.dhcp ? 1 : 0;
-    const UpdateOutcome outcome = Update(args.mac, current, wanted);
-    const bool rebooted = !outcome.sent.empty() && outcome.sent.back() == "IptvRxSetDeviceReboot";
+    const AddressUpdateOutcome outcome = UpdateAddressRecord(args.mac, current, wanted);
+    const bool rebooted = outcome.Rebooted();
 
     if (options.json) {
       Json before = Json::object(), requested = Json::object();

@@ -23,8 +23,8 @@ Json Repaired(const Json& value) {
 
 }  // namespace
 
-std::string JsonText(const Json& document) {
-  return Repaired(document).dump();
+std::string JsonText(const Json& document, int indent) {
+  return Repaired(document).dump(indent);
 }
 
 }  // namespace lumetra::cli

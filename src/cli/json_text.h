@@ -12,6 +12,7 @@ using Json = nlohmann::ordered_json;
 
 // The document as one line without blanks. Ill-formed UTF-8 in strings and member names is
 // shown as U+FFFD first (as the tool's text output shows it), so the result is always valid.
-std::string JsonText(const Json& document);
+// With `indent` 0 or more: one member per line, indented by that many blanks per level.
+std::string JsonText(const Json& document, int indent = -1);
 
 }  // namespace lumetra::cli

@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
     Print(Usage());
     return kExitOk;
   }
+  if (std::holds_alternative<VersionArgs>(inv.command)) {
+    Print(VersionLine());
+    return kExitOk;
+  }
 
   // Nothing reaches standard output but the command's result.
   InstallLogSink(inv.global.verbose);
@@ -33,7 +37,7 @@ int main(int argc, char** argv) {
   return std::visit(
       [&](const auto& c) -> int {
         using T = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<T, HelpArgs>) {
+        if constexpr (std::is_same_v<T, HelpArgs> || std::is_same_v<T, VersionArgs>) {
           return kExitOk;
         } else if constexpr (std::is_same_v<T, ScanArgs>) {
           return RunScan(g, c);
@@ -57,9 +61,13 @@ int main(int argc, char** argv) {
           return RunUpgrade(g, c);
         } else if constexpr (std::is_same_v<T, ModesArgs>) {
           return RunModes(g, c);
-        } else {
-          static_assert(std::is_same_v<T, RouteArgs>);
+        } else if constexpr (std::is_same_v<T, RouteArgs>) {
           return RunRoute(g, c);
+        } else if constexpr (std::is_same_v<T, ExportArgs>) {
+          return RunExport(g, c);
+        } else {
+          static_assert(std::is_same_v<T, ImportArgs>);
+          return RunImport(g, c);
         }
       },
       inv.command);

@@ -78,7 +78,7 @@ Json IpSetupJson(const IpSetup& setup) {
           {"gateway", FormatIpv4(setup.gateway)}};
 }
 
-std::string ShowJson(const std::vector<ShownField>& fields) {
+Json ShowJsonObject(const std::vector<ShownField>& fields) {
   Json doc = Json::object();
   for (const ShownField& f : fields) {
     if (auto n = std::get_if<int64_t>(&f.value)) {
@@ -89,7 +89,11 @@ std::string ShowJson(const std::vector<ShownField>& fields) {
       doc[f.key] = IpSetupJson(std::get<IpSetup>(f.value));
     }
   }
-  return JsonText(doc) + "\n";
+  return doc;
+}
+
+std::string ShowJson(const std::vector<ShownField>& fields) {
+  return JsonText(ShowJsonObject(fields)) + "\n";
 }
 
 std::string ShowTable(const std::vector<ShownField>& fields) {

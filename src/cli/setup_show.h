@@ -25,6 +25,8 @@ std::vector<ShownField> ShownFields(const RxSetupInfo& info);
 Json IpSetupJson(const IpSetup& setup);
 
 // One JSON object with a member per field, in order.
+Json ShowJsonObject(const std::vector<ShownField>& fields);
+// The same as one line of text.
 std::string ShowJson(const std::vector<ShownField>& fields);
 // One row per field (the address record as ipSetup.ip, ipSetup.mask, ipSetup.gateway).
 std::string ShowTable(const std::vector<ShownField>& fields);

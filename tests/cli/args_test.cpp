@@ -89,6 +89,28 @@ TEST(CliArgs, EveryCommandReadsItsArguments) {
             FirmwareKind::kRx);
   EXPECT_EQ(CommandOf<UpgradeArgs>({"upgrade", "127.0.1.1", "--tx", "tx.pkg"}).kind,
             FirmwareKind::kTx);
+  EXPECT_TRUE(up.Single());
+  // Several targets, by address and by MAC, or whole families: the bulk form.
+  const UpgradeArgs bulk = CommandOf<UpgradeArgs>(
+      {"upgrade", "127.0.1.3", "02-11-AA-BB-CC-DD", "--rx", "rx.pkg", "--keep-going", "--time=1"});
+  ASSERT_EQ(bulk.targets.size(), 2u);
+  EXPECT_EQ(std::get<Ipv4>(bulk.targets[0]), Ipv4({127, 0, 1, 3}));
+  EXPECT_EQ(std::get<MacAddress>(bulk.targets[1]), kMac);
+  EXPECT_TRUE(bulk.keepGoing);
+  EXPECT_EQ(bulk.seconds, 1);
+  EXPECT_FALSE(bulk.Single());
+  const UpgradeArgs all = CommandOf<UpgradeArgs>({"upgrade", "--all-tx", "--all-rx", "--rx=r"});
+  EXPECT_TRUE(all.allTx && all.allRx && all.targets.empty());
+  EXPECT_FALSE(all.Single());
+  EXPECT_FALSE(CommandOf<UpgradeArgs>({"upgrade", "0211AABBCCDD", "--rx", "r"}).Single());
+
+  EXPECT_TRUE(CommandOf<ExportArgs>({"export", "--with-setup"}).withSetup);
+  EXPECT_EQ(CommandOf<ExportArgs>({"export", "--time", "0"}).seconds, 0);
+  const ImportArgs imp = CommandOf<ImportArgs>({"import", "site.json", "--dry-run"});
+  EXPECT_EQ(imp.file, "site.json");
+  EXPECT_TRUE(imp.dryRun);
+  CommandOf<VersionArgs>({"--version"});
+  CommandOf<VersionArgs>({"scan", "--version"});
 
   EXPECT_EQ(CommandOf<ModesArgs>({"modes"}).action, ModesAction::kList);
   EXPECT_EQ(CommandOf<ModesArgs>({"modes", "list"}).action, ModesAction::kList);
@@ -149,6 +171,15 @@ TEST(CliArgs, RefusesWithAMessageNamingTheArgument) {
       {{"upgrade", "127.0.1.1"}, "--tx FILE"},
       {{"upgrade", "127.0.1.1", "--tx", "a", "--rx", "b"}, "--tx FILE"},
       {{"upgrade", "127.0.1.1", "--tx", ""}, "file"},
+      {{"upgrade", "--rx", "r"}, "--all-rx"},
+      {{"upgrade", "127.0.1", "--rx", "r"}, "TARGET"},
+      {{"upgrade", "--all-rx", "--rx", "r", "--time", "x"}, "--time"},
+      {{"upgrade", "--all-rx", "--all-rx", "--rx", "r"}, "--all-rx"},
+      {{"export", "extra"}, "export"},
+      {{"export", "--dry-run"}, "--dry-run"},
+      {{"import"}, "import"},
+      {{"import", ""}, "file"},
+      {{"import", "a.json", "--with-setup"}, "--with-setup"},
       {{"modes", "rename", "a"}, "rename"},
       {{"modes", "show"}, "NAME"},
       {{"modes", "list", "a"}, "NAME"},

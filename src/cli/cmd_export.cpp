@@ -1,0 +1,34 @@
+// export: every device a scan finds as a site file on standard output: hardware address, kind,
+// name, group and device identifiers, address settings and, with --with-setup, the setup
+// page's fields. A device whose settings could not be read is still written (that part as
+// null or left out), named on standard error, and the run ends with exit code 1.
+#include "cli/commands.h"
+#include "cli/json_text.h"
+#include "cli/session.h"
+#include "cli/site_file.h"
+#include "cli/site_read.h"
+
+namespace lumetra::cli {
+
+int RunExport(const GlobalOptions& options, const ExportArgs& args) {
+  return WithLink(options, [&] {
+    const FoundSite found = ReadFoundSite(args.seconds, [&](const site::SiteDevice&) {
+      return ReadWish{.address = true, .setup = args.withSetup};
+    });
+    Json devices = Json::array();
+    bool complete = true;
+    for (size_t i = 0; i < found.devices.size(); ++i) {
+      const FoundDevice& f = found.devices[i];
+      complete = complete && f.failedReads.empty();
+      const Json unread = nullptr;
+      const Json* setup = !args.withSetup ? nullptr : f.setupJson ? &*f.setupJson : &unread;
+      devices.push_back(SiteDeviceJson(found.site.devices[i], setup));
+    }
+    // Readable by people and by diff: one member per line.
+    Print(JsonText(SiteDocument(std::move(devices)), 2) + "\n");
+    if (!complete) Complain("some settings could not be read; they are null in the file");
+    return complete ? kExitOk : kExitDevice;
+  });
+}
+
+}  // namespace lumetra::cli

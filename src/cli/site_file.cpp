@@ -1,0 +1,263 @@
+#include "cli/site_file.h"
+
+#include <algorithm>
+#include <array>
+
+#include "cli/setup_fields.h"
+#include "cli/text_values.h"
+#include "cli/utf8.h"
+#include "protocol/command_types.h"
+
+namespace lumetra::cli {
+namespace {
+
+// Setup fields that an import leaves alone: those the list fields and the address settings
+// cover (sent the way the scan page and the Setup IP dialog send them), the hardware address
+// (the key the devices are matched by) and what a page only shows.
+constexpr std::array<std::string_view, 9> kNotImported = {
+    "deviceName", "groupId",           "dhcpEnable",        "ipSetup",
+    "macAddress", "txFirmwareVersion", "rxFirmwareVersion", "encoderFirmwareVersion",
+    "txIp"};
+
+bool Imported(std::string_view key) {
+  return std::find(kNotImported.begin(), kNotImported.end(), key) == kNotImported.end();
+}
+
+// Collects the first fault with the path of the member at fault.
+class Reader {
+ public:
+  explicit Reader(std::string* error) : error_(error) {}
+  bool Fail(const std::string& where, const std::string& what) {
+    *error_ = where + ": " + what;
+    return false;
+  }
+
+  const Json* Member(const Json& object, const std::string& where, const char* name,
+                     bool required) {
+    const auto it = object.find(name);
+    if (it == object.end() || (!required && it->is_null())) {
+      if (required) Fail(where, std::string("the member \"") + name + "\" is missing");
+      return nullptr;
+    }
+    return &*it;
+  }
+
+  std::optional<std::string> String(const Json& object, const std::string& where,
+                                    const char* name) {
+    const Json* v = Member(object, where, name, true);
+    if (v == nullptr) return std::nullopt;
+    if (!v->is_string()) {
+      Fail(where + "." + name, "must be a string");
+      return std::nullopt;
+    }
+    return v->get<std::string>();
+  }
+
+  std::optional<uint16_t> Number(const Json& object, const std::string& where, const char* name,
+                                 int64_t max) {
+    const Json* v = Member(object, where, name, true);
+    if (v == nullptr) return std::nullopt;
+    if (!v->is_number_integer() || v->get<int64_t>() < 0 || v->get<int64_t>() > max) {
+      Fail(where + "." + name, "must be a whole number from 0 to " + std::to_string(max));
+      return std::nullopt;
+    }
+    return static_cast<uint16_t>(v->get<int64_t>());
+  }
+
+  std::optional<Ipv4> Address(const Json& object, const std::string& where, const char* name) {
+    const auto text = String(object, where, name);
+    if (!text) return std::nullopt;
+    const auto ip = ParseIpv4(*text);
+    if (!ip) Fail(where + "." + name, "not an IPv4 address: \"" + *text + "\"");
+    return ip;
+  }
+
+ private:
+  std::string* error_;
+};
+
+std::optional<site::AddressSettings> ReadAddress(Reader& r, const Json& a,
+                                                 const std::string& where) {
+  if (!a.is_object()) {
+    r.Fail(where, "must be an object (or null)");
+    return std::nullopt;
+  }
+  site::AddressSettings s;
+  for (const auto& [name, slot] : {std::pair{"ip", &s.ip}, std::pair{"netmask", &s.netmask},
+                                   std::pair{"gateway", &s.gateway}}) {
+    const auto ip = r.Address(a, where, name);
+    if (!ip) return std::nullopt;
+    *slot = *ip;
+  }
+  const Json* dhcp = r.Member(a, where, "dhcp", true);
+  if (dhcp == nullptr) return std::nullopt;
+  if (!dhcp->is_boolean()) {
+    r.Fail(where + ".dhcp", "must be true or false");
+    return std::nullopt;
+  }
+  s.dhcp = dhcp->get<bool>();
+  return s;
+}
+
+// The importable members of a setup object as checked text; the others are skipped.
+std::optional<site::SetupFields> ReadSetup(Reader& r, const Json& setup, DeviceFamily kind,
+                                           const std::string& where) {
+  if (!setup.is_object()) {
+    r.Fail(where, "must be an object (or null)");
+    return std::nullopt;
+  }
+  site::SetupFields out;
+  for (const auto& [key, value] : setup.items()) {
+    if (!Imported(key)) continue;
+    const std::string at = where + "." + key;
+    std::string text;
+    if (value.is_number_integer()) {
+      text = std::to_string(value.get<int64_t>());
+    } else if (value.is_string()) {
+      text = value.get<std::string>();
+    } else {
+      r.Fail(at, "must be a number or a string");
+      return std::nullopt;
+    }
+    std::string why;
+    const auto change = ParseSetupAssignments(kind, {key + "=" + text}, &why);
+    if (!change) {
+      r.Fail(at, why);
+      return std::nullopt;
+    }
+    const auto& [field, parsed] = change->items.front();
+    const uint32_t* number = std::get_if<uint32_t>(&parsed);
+    if (number == nullptr || field == SetupField::kDhcpEnable || field == SetupField::kGroupId) {
+      r.Fail(at, "set by the device's own members (name, groupId, deviceId, address)");
+      return std::nullopt;
+    }
+    // Compared in one spelling.
+    out.emplace_back(key, std::to_string(*number));
+  }
+  return out;
+}
+
+std::optional<site::SiteDevice> ReadDevice(Reader& r, const Json& d, const std::string& where) {
+  if (!d.is_object()) {
+    r.Fail(where, "must be an object");
+    return std::nullopt;
+  }
+  site::SiteDevice out;
+  const auto mac = r.String(d, where, "mac");
+  if (!mac) return std::nullopt;
+  const auto parsed = ParseMac(*mac);
+  if (!parsed) {
+    r.Fail(where + ".mac", "not a hardware address: \"" + *mac + "\"");
+    return std::nullopt;
+  }
+  out.mac = *parsed;
+  const auto kind = r.String(d, where, "kind");
+  if (!kind) return std::nullopt;
+  if (*kind != "tx" && *kind != "rx") {
+    r.Fail(where + ".kind", "must be \"tx\" or \"rx\"");
+    return std::nullopt;
+  }
+  out.kind = *kind == "tx" ? DeviceFamily::kTx : DeviceFamily::kRx;
+  const auto name = r.String(d, where, "name");
+  if (!name) return std::nullopt;
+  if (name->size() > kDeviceNameSize || !IsValidUtf8(*name)) {
+    r.Fail(where + ".name", "must be UTF-8 of at most 32 bytes");
+    return std::nullopt;
+  }
+  out.name = *name;
+  const auto group = r.Number(d, where, "groupId", 65535);
+  const auto id = group ? r.Number(d, where, "deviceId", 255) : std::nullopt;
+  if (!id) return std::nullopt;
+  out.groupId = *group;
+  out.deviceId = *id;
+  if (const Json* a = r.Member(d, where, "address", false)) {
+    out.address = ReadAddress(r, *a, where + ".address");
+    if (!out.address) return std::nullopt;
+  }
+  if (const Json* s = r.Member(d, where, "setup", false)) {
+    auto setup = ReadSetup(r, *s, out.kind, where + ".setup");
+    if (!setup) return std::nullopt;
+    out.setup = std::move(*setup);
+  }
+  return out;
+}
+
+}  // namespace
+
+Json SiteDeviceJson(const site::SiteDevice& d, const Json* setup) {
+  Json out = {{"mac", FormatMac(d.mac)},
+              {"kind", site::KindName(d.kind)},
+              {"name", d.name},
+              {"groupId", d.groupId},
+              {"deviceId", d.deviceId}};
+  if (d.address) {
+    out["address"] = {{"ip", FormatIpv4(d.address->ip)},
+                      {"netmask", FormatIpv4(d.address->netmask)},
+                      {"gateway", FormatIpv4(d.address->gateway)},
+                      {"dhcp", d.address->dhcp}};
+  } else {
+    out["address"] = nullptr;
+  }
+  if (setup != nullptr) out["setup"] = *setup;
+  return out;
+}
+
+Json SiteDocument(Json devices) {
+  return {{"schema", site::kSchemaVersion}, {"devices", std::move(devices)}};
+}
+
+std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error) {
+  Json doc;
+  try {
+    doc = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    *error = std::string("not a JSON document: ") + e.what();
+    return std::nullopt;
+  }
+  Reader r(error);
+  if (!doc.is_object()) {
+    r.Fail("the file", "must be a JSON object with \"schema\" and \"devices\"");
+    return std::nullopt;
+  }
+  const Json* schema = r.Member(doc, "the file", "schema", true);
+  if (schema == nullptr) return std::nullopt;
+  if (!schema->is_number_integer() || schema->get<int64_t>() < 1) {
+    r.Fail("schema", "must be a whole number from 1 on");
+    return std::nullopt;
+  }
+  if (schema->get<int64_t>() > site::kSchemaVersion) {
+    r.Fail("schema", std::to_string(schema->get<int64_t>()) +
+                         ": written by a newer release (this one reads schema " +
+                         std::to_string(site::kSchemaVersion) + " files)");
+    return std::nullopt;
+  }
+  const Json* devices = r.Member(doc, "the file", "devices", true);
+  if (devices == nullptr) return std::nullopt;
+  if (!devices->is_array()) {
+    r.Fail("devices", "must be an array");
+    return std::nullopt;
+  }
+  site::Site out;
+  for (size_t i = 0; i < devices->size(); ++i) {
+    const std::string where = "devices[" + std::to_string(i) + "]";
+    auto d = ReadDevice(r, (*devices)[i], where);
+    if (!d) return std::nullopt;
+    if (out.Find(d->mac) != nullptr) {
+      r.Fail(where + ".mac", FormatMac(d->mac) + " appears twice");
+      return std::nullopt;
+    }
+    out.devices.push_back(std::move(*d));
+  }
+  return out;
+}
+
+site::SetupFields ImportableSetup(const std::vector<ShownField>& fields) {
+  site::SetupFields out;
+  for (const ShownField& f : fields) {
+    if (!Imported(f.key)) continue;
+    if (const auto* n = std::get_if<int64_t>(&f.value)) out.emplace_back(f.key, std::to_string(*n));
+  }
+  return out;
+}
+
+}  // namespace lumetra::cli

@@ -1,0 +1,30 @@
+// The site file of `export` and `import`: a JSON document with a schema version and one
+// member per device. Reading checks everything (types, hardware and IPv4 addresses, ranges,
+// setup fields) so that an import can refuse a bad file before anything is sent.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/json_text.h"
+#include "cli/setup_show.h"
+#include "site/site_snapshot.h"
+
+namespace lumetra::cli {
+
+// {"mac","kind","name","groupId","deviceId","address":{...} or null} and, when `setup` is
+// given, "setup": that object.
+Json SiteDeviceJson(const site::SiteDevice& device, const Json* setup);
+// {"schema": the version, "devices": [...]}
+Json SiteDocument(Json devices);
+
+// The site a file describes; nullopt with a message naming the member at fault.
+std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error);
+
+// The setup fields an import compares and sends, from what a page read: those that neither
+// the list fields nor the address settings cover, and that a page can change.
+site::SetupFields ImportableSetup(const std::vector<ShownField>& fields);
+
+}  // namespace lumetra::cli

@@ -1,0 +1,83 @@
+#include "cli/site_read.h"
+
+#include "cli/address_update.h"
+#include "cli/device_scan.h"
+#include "cli/request_outcome.h"
+#include "cli/session.h"
+#include "cli/setup_show.h"
+#include "cli/site_file.h"
+#include "cli/text_values.h"
+#include "discovery/registry.h"
+#include "modes/device_row.h"
+#include "setup/setup_record.h"
+
+namespace lumetra::cli {
+namespace {
+
+// The setup page's reads; false with the failed request named.
+bool ReadSetup(DeviceFamily kind, const Ipv4& ip, std::vector<ShownField>& fields,
+               std::string* failed) {
+  const BeforeRequest before = [](std::string_view) { BeginRequest(); };
+  ReadOutcome read;
+  if (kind == DeviceFamily::kTx) {
+    TxSetupInfo info;
+    read = ReadTxSetup(ip, info, ReadPolicy::kStopAtFirstFailure, before);
+    if (read.Ok()) fields = ShownFields(info);
+  } else {
+    RxSetupInfo info;
+    read = ReadRxSetup(ip, info, ReadPolicy::kStopAtFirstFailure, before);
+    if (read.Ok()) fields = ShownFields(info);
+  }
+  if (!read.Ok()) *failed = read.firstFailed;
+  return read.Ok();
+}
+
+}  // namespace
+
+FoundSite ReadFoundSite(int seconds, const std::function<ReadWish(const site::SiteDevice&)>& wish) {
+  ScanIntoRegistry(seconds);
+  FoundSite out;
+  for (const int tx : {1, 0}) {
+    DeviceArray list;
+    IptvGetDeviceArray(tx, &list);
+    for (const DeviceInfo& d : list.items) {
+      // A device whose answers differed between rounds is listed more than once.
+      if (out.site.Find(d.Mac()) != nullptr) continue;
+      site::SiteDevice s;
+      s.mac = d.Mac();
+      s.kind = tx == 1 ? DeviceFamily::kTx : DeviceFamily::kRx;
+      s.name = DeviceNameText(d);
+      s.groupId = d.groupId;
+      s.deviceId = d.deviceId;
+      FoundDevice f;
+      f.ip = d.Ip();
+      const ReadWish w = wish(s);
+      std::string failed;
+      if (w.address) {
+        AddressRecord record;
+        if (ReadAddressRecord(s.mac, record, &failed)) {
+          s.address = site::AddressSettings{record.ipSetup.address, record.ipSetup.mask,
+                                            record.ipSetup.gateway, record.dhcpEnable != 0};
+        } else {
+          Complain(RequestFailure(failed, FormatMac(s.mac)));
+          f.failedReads.push_back(failed);
+        }
+      }
+      if (w.setup) {
+        std::vector<ShownField> fields;
+        if (ReadSetup(s.kind, f.ip, fields, &failed)) {
+          f.setupJson = ShowJsonObject(fields);
+          s.setup = ImportableSetup(fields);
+        } else {
+          Complain(RequestFailure(failed, FormatIpv4(f.ip)));
+          f.failedReads.push_back(failed);
+        }
+      }
+      out.site.devices.push_back(std::move(s));
+      out.devices.push_back(std::move(f));
+    }
+  }
+  return out;
+}
+
+}  // namespace lumetra::cli

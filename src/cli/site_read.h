@@ -1,0 +1,36 @@
+// The site as it is now: a scan, then for each device found its address settings (by hardware
+// address) and, when wanted, its setup page's fields. Used by `export` and `import`.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/json_text.h"
+#include "site/site_snapshot.h"
+
+namespace lumetra::cli {
+
+// What to read of one device beyond the scan.
+struct ReadWish {
+  bool address = true;
+  bool setup = false;
+};
+
+struct FoundDevice {
+  Ipv4 ip{};                             // where the scan found it
+  std::optional<Json> setupJson;         // the setup fields as `show --json` gives them, when read
+  std::vector<std::string> failedReads;  // requests that failed (that part stays unknown)
+};
+
+struct FoundSite {
+  site::Site site;                   // Tx first, then Rx, in list order; each address once
+  std::vector<FoundDevice> devices;  // the same order
+};
+
+// Runs the scan (`seconds`) and the reads `wish` asks for, with the link started. A failed
+// read is named in the device's failedReads and on standard error; the rest still run.
+FoundSite ReadFoundSite(int seconds, const std::function<ReadWish(const site::SiteDevice&)>& wish);
+
+}  // namespace lumetra::cli

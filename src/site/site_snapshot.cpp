@@ -1,0 +1,61 @@
+#include "site/site_snapshot.h"
+
+#include <algorithm>
+
+namespace lumetra::site {
+
+const SiteDevice* Site::Find(const MacAddress& mac) const {
+  const auto it = std::find_if(devices.begin(), devices.end(),
+                               [&](const SiteDevice& d) { return d.mac == mac; });
+  return it == devices.end() ? nullptr : &*it;
+}
+
+const char* KindName(DeviceFamily kind) {
+  return kind == DeviceFamily::kTx ? "tx" : "rx";
+}
+
+DeviceChanges CompareDevice(const SiteDevice& found, const SiteDevice& wanted) {
+  DeviceChanges out;
+  const auto compare = [](std::vector<FieldChange>& into, const char* field, std::string before,
+                          std::string after) {
+    if (before != after) into.push_back({field, std::move(before), std::move(after)});
+  };
+  compare(out.list, "name", found.name, wanted.name);
+  compare(out.list, "groupId", std::to_string(found.groupId), std::to_string(wanted.groupId));
+  compare(out.list, "deviceId", std::to_string(found.deviceId), std::to_string(wanted.deviceId));
+
+  for (const auto& [key, value] : wanted.setup) {
+    if (found.setup.empty()) break;
+    const auto it = std::find_if(found.setup.begin(), found.setup.end(),
+                                 [&](const auto& f) { return f.first == key; });
+    const std::string before = it == found.setup.end() ? std::string() : it->second;
+    if (before != value) out.setup.push_back({key, before, value});
+  }
+
+  if (found.address && wanted.address) {
+    const AddressSettings& a = *found.address;
+    const AddressSettings& b = *wanted.address;
+    compare(out.address, "ip", FormatIpv4(a.ip), FormatIpv4(b.ip));
+    compare(out.address, "netmask", FormatIpv4(a.netmask), FormatIpv4(b.netmask));
+    compare(out.address, "gateway", FormatIpv4(a.gateway), FormatIpv4(b.gateway));
+    compare(out.address, "dhcp", a.dhcp ? "on" : "off", b.dhcp ? "on" : "off");
+  }
+  return out;
+}
+
+SiteComparison CompareSites(const Site& found, const Site& wanted) {
+  SiteComparison out;
+  for (const SiteDevice& w : wanted.devices) {
+    if (const SiteDevice* f = found.Find(w.mac)) {
+      out.matched.push_back({f, &w, CompareDevice(*f, w)});
+    } else {
+      out.missing.push_back(&w);
+    }
+  }
+  for (const SiteDevice& f : found.devices) {
+    if (wanted.Find(f.mac) == nullptr) out.extra.push_back(&f);
+  }
+  return out;
+}
+
+}  // namespace lumetra::site

@@ -51,7 +51,7 @@ for row in "${table[@]}"; do
   # The manual page names every option and variable the help page lists.
   page=$man/$program.1
   if [ -f "$page" ]; then
-    text=$(sed 's/\\-/-/g' "$page")
+    text=$(sed 's/\\f[BIRP]//g; s/\\-/-/g' "$page")
     listed=$(sed -n '/^Options:/,/^$/p' <<<"$help" | grep -oE -- '--[a-z][a-z-]*' | sort -u)
     for word in $listed $variables; do
       grep -qw -- "$word" <<<"$text" || fail "$page does not mention $word"
@@ -59,6 +59,13 @@ for row in "${table[@]}"; do
   else
     fail "no manual page $page"
   fi
+done
+
+# lumetractl's help text has its own tests; its manual page names every option the help lists.
+help=$("$bin/lumetractl" --help) || fail "lumetractl --help failed"
+text=$(sed 's/\\f[BIRP]//g; s/\\-/-/g' "$man/lumetractl.1")
+for word in $(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u) $(grep -oE 'LUMETRA_[A-Z_]+' <<<"$help"); do
+  grep -qw -- "$word" <<<"$text" || fail "$man/lumetractl.1 does not mention $word"
 done
 
 if [ $failures -ne 0 ]; then

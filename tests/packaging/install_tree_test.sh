@@ -37,11 +37,10 @@ for p in lumetractl lumetra-devsim lumetrad $([ "$gui" = ON ] && echo lumetra); 
 done
 
 # The installed programs run from the install tree.
-for p in lumetra-devsim lumetrad; do
+for p in lumetractl lumetra-devsim lumetrad; do
   out=$("$tree/bin/$p" --version) || fail "installed $p --version failed"
   [ "$out" = "$p $version" ] || fail "installed $p --version: \"$out\""
 done
-"$tree/bin/lumetractl" help | grep -q "^usage: lumetractl" || fail "installed lumetractl does not run"
 
 if [ "$gui" = ON ]; then
   desktop=$tree/share/applications/lumetra.desktop

@@ -97,8 +97,7 @@ TEST_F(SiteTest, ExportThenImportRestoresTheSite) {
   EXPECT_NE(dry.out.find("address.ip: 10.9.8.7 -> " + FormatIpv4(original[3].ip)),
             std::string::npos)
       << dry.out;
-  EXPECT_NE(dry.out.find("020000000099 rx: in the file, not found by the scan"),
-            std::string::npos)
+  EXPECT_NE(dry.out.find("020000000099 rx: in the file, not found by the scan"), std::string::npos)
       << dry.out;
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(Covered(Device(i)), Covered(changed[i])) << "dry run changed device " << i;

@@ -31,10 +31,12 @@ constexpr args::HelpPage kHelp = {
     .program = "lumetra-devsim",
     .summary =
         "Simulated transmitters and receivers on loopback, for demos and tests: N transmitters\n"
-        "and M receivers (default 4 and 8, 1 to 2000 devices in all) on consecutive loopback\n"
-        "addresses from A.B.C.D on (default 127.0.1.1; last octets 0 and 255 are skipped).\n"
-        "S seeds names, channels and hardware addresses (default 1). Prints \"ready\" once\n"
-        "the devices serve, and serves until SIGINT or SIGTERM.",
+        "and M receivers (default 4 and 8, 1 to 10000 devices in all) on consecutive loopback\n"
+        "addresses from A.B.C.D on (default 127.0.1.1), across as many /24s as needed; last\n"
+        "octets 0 and 255 are skipped. S seeds names, channels and hardware addresses\n"
+        "(default 1). Each device holds one open file; the limit of open files is raised to\n"
+        "its hard limit. Prints \"ready\" once the devices serve, and serves until SIGINT or\n"
+        "SIGTERM.",
     .options = kOptions,
     .optionNotes =
         "--demo-modes FILE stores two example routing presets for these devices\n"

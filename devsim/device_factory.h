@@ -11,7 +11,7 @@
 
 namespace lumetra::devsim {
 
-inline constexpr int kMaxDevices = 2000;
+inline constexpr int kMaxDevices = 10000;
 
 // `count` addresses from `first` on, counted across 127.x.y.z and skipping those whose last
 // octet is 0 or 255. nullopt (with a message) when `first` is outside 127.0.0.0/8 or the

@@ -179,4 +179,10 @@ bool RaiseDescriptorLimit() {
   return ::setrlimit(RLIMIT_NOFILE, &lim) == 0;
 }
 
+size_t DescriptorLimit() {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
+  return lim.rlim_cur == RLIM_INFINITY ? SIZE_MAX : static_cast<size_t>(lim.rlim_cur);
+}
+
 }  // namespace lumetra::devsim

@@ -2,6 +2,7 @@
 // source address, and the wake-up descriptors of the serving threads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,5 +50,7 @@ void DrainWake(int fd);
 
 // Raises the limit of open descriptors to the hard limit; false when it cannot.
 bool RaiseDescriptorLimit();
+// The current limit of open descriptors.
+size_t DescriptorLimit();
 
 }  // namespace lumetra::devsim

@@ -1,10 +1,15 @@
 // The serving threads: one for the shared UDP socket, one for every TCP listener and the
-// request connections they accept.
+// request connections they accept. The TCP thread waits on an epoll set that holds the
+// listeners for good, so a request costs the same with ten devices or ten thousand.
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <map>
+#include <unordered_set>
 
 #include "devsim/net.h"
 #include "devsim/simulator_impl.h"
@@ -17,6 +22,11 @@ namespace {
 constexpr auto kRequestReadTimeout = std::chrono::seconds(1);
 // The largest packet a request can make: the longest item behind the envelope, enciphered.
 constexpr size_t kMaxRequestPacket = 65536 + 64;
+// Tags of the epoll set's entries: a listener is its device index, a request connection its
+// arrival number with the top bit set, the stop descriptor all ones.
+constexpr uint64_t kConnectionTag = uint64_t{1} << 63;
+constexpr uint64_t kStopTag = ~uint64_t{0};
+constexpr int kEventsPerWait = 256;
 
 struct RequestConnection {
   Socket socket;
@@ -77,9 +87,30 @@ void Simulator::Impl::ServeUdp() {
   }
 }
 
+bool Simulator::Impl::PrepareTcp(std::string* error) {
+  tcpEvents = Socket(::epoll_create1(EPOLL_CLOEXEC));
+  bool ok = tcpEvents.valid() && WatchTcp(stopFd.fd(), kStopTag);
+  for (size_t d = 0; ok && d < listeners.size(); ++d) ok = WatchTcp(listeners[d].fd(), d);
+  if (!ok && error)
+    *error = std::string("the TCP listeners could not be watched: ") + std::strerror(errno);
+  return ok;
+}
+
+bool Simulator::Impl::WatchTcp(int fd, uint64_t tag) {
+  epoll_event e{};
+  e.events = EPOLLIN;
+  e.data.u64 = tag;
+  return ::epoll_ctl(tcpEvents.fd(), EPOLL_CTL_ADD, fd, &e) == 0;
+}
+
 void Simulator::Impl::ServeTcp() {
-  std::vector<RequestConnection> connections;
-  std::vector<pollfd> fds;
+  // Open request connections by arrival number: requests are carried out in the arrival
+  // order of their connections.
+  std::map<uint64_t, RequestConnection> connections;
+  uint64_t arrivals = 0;
+  std::vector<epoll_event> events(kEventsPerWait);
+  std::unordered_set<uint64_t> readable;
+  std::vector<size_t> accepting;
   auto finish = [this](RequestConnection& c) {
     if (c.bytes.empty()) return;
     std::vector<uint8_t> plaintext;
@@ -89,47 +120,57 @@ void Simulator::Impl::ServeTcp() {
   };
 
   while (!stopping) {
-    fds.clear();
-    fds.push_back(pollfd{stopFd.fd(), POLLIN, 0});
-    for (const Socket& l : listeners) fds.push_back(pollfd{l.fd(), POLLIN, 0});
     int timeout = -1;
     const auto now = Clock::now();
-    for (const RequestConnection& c : connections) {
-      fds.push_back(pollfd{c.socket.fd(), POLLIN, 0});
+    for (const auto& [id, c] : connections) {
       const int ms = MillisecondsUntil(c.deadline, now);
       timeout = timeout < 0 ? ms : std::min(timeout, ms);
     }
-    if (::poll(fds.data(), fds.size(), timeout) < 0) continue;
+    const int n = ::epoll_wait(tcpEvents.fd(), events.data(), kEventsPerWait, timeout);
+    if (n < 0) continue;
     if (stopping) break;
-
-    // Requests whose connection ended (or timed out) are carried out in arrival order of
-    // their connections.
-    const size_t firstConnection = 1 + listeners.size();
-    const auto later = Clock::now();
-    std::vector<RequestConnection> open;
-    for (size_t i = 0; i < connections.size(); ++i) {
-      RequestConnection& c = connections[i];
-      const short revents = fds[firstConnection + i].revents;
-      ReadResult r = ReadResult::kMore;
-      if (revents != 0) r = ReadAvailable(c);
-      if (r == ReadResult::kMore && c.deadline <= later) r = ReadResult::kEnd;
-      if (r == ReadResult::kEnd) {
-        finish(c);
-      } else if (r == ReadResult::kFailed) {
-        Log("TCP request connection to device " + std::to_string(c.device) + " failed or too long");
+    readable.clear();
+    accepting.clear();
+    for (int i = 0; i < n; ++i) {
+      const uint64_t tag = events[static_cast<size_t>(i)].data.u64;
+      if (tag == kStopTag) continue;
+      if ((tag & kConnectionTag) != 0) {
+        readable.insert(tag & ~kConnectionTag);
       } else {
-        open.push_back(std::move(c));
+        accepting.push_back(static_cast<size_t>(tag));
       }
     }
-    connections = std::move(open);
 
-    for (size_t d = 0; d < listeners.size(); ++d) {
-      if (fds[1 + d].revents == 0) continue;
+    const auto later = Clock::now();
+    for (auto it = connections.begin(); it != connections.end();) {
+      RequestConnection& c = it->second;
+      ReadResult r = ReadResult::kMore;
+      if (readable.count(it->first) != 0) r = ReadAvailable(c);
+      if (r == ReadResult::kMore && c.deadline <= later) r = ReadResult::kEnd;
+      if (r == ReadResult::kMore) {
+        ++it;
+        continue;
+      }
+      if (r == ReadResult::kEnd) {
+        finish(c);
+      } else {
+        Log("TCP request connection to device " + std::to_string(c.device) + " failed or too long");
+      }
+      it = connections.erase(it);  // closing the socket takes it out of the epoll set
+    }
+
+    // Connections accepted now are read in the next round.
+    for (const size_t d : accepting) {
       for (;;) {
         Socket conn(::accept4(listeners[d].fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!conn.valid()) break;
-        connections.push_back(
-            RequestConnection{std::move(conn), d, {}, later + kRequestReadTimeout});
+        const uint64_t id = arrivals++;
+        if (!WatchTcp(conn.fd(), id | kConnectionTag)) {
+          Log("TCP request connection to device " + std::to_string(d) + " could not be watched");
+          continue;
+        }
+        connections.emplace(id,
+                            RequestConnection{std::move(conn), d, {}, later + kRequestReadTimeout});
       }
     }
   }

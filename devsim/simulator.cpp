@@ -11,6 +11,10 @@
 namespace lumetra::devsim {
 namespace {
 
+// Descriptors beside the listeners: the UDP socket, wake-ups, epoll sets, connections in
+// flight, and what the embedding process has open.
+constexpr size_t kSpareDescriptors = 64;
+
 bool IsLoopback(const Ipv4& ip) {
   return ip[0] == 127;
 }
@@ -149,6 +153,12 @@ std::unique_ptr<Simulator> Simulator::Start(const SimulatorConfig& config, std::
   }
   // Thousands of listeners need more descriptors than the usual soft limit.
   RaiseDescriptorLimit();
+  const size_t needed = total + kSpareDescriptors;
+  if (const size_t limit = DescriptorLimit(); limit < needed) {
+    return fail(std::to_string(total) + " devices need about " + std::to_string(needed) +
+                " open files, but the limit is " + std::to_string(limit) +
+                " (raise it with ulimit -n)");
+  }
 
   impl->udp = BindSharedUdp(kCommandPortUdp, &why);
   if (!impl->udp.valid()) return fail(why);
@@ -160,6 +170,7 @@ std::unique_ptr<Simulator> Simulator::Start(const SimulatorConfig& config, std::
   }
   impl->stopFd = MakeWakeFd();
   if (!impl->stopFd.valid()) return fail("no eventfd for the serving threads");
+  if (!impl->PrepareTcp(&why)) return fail(why);
 
   Impl* self = impl.get();
   impl->queue = std::make_unique<SendQueue>(

@@ -42,6 +42,10 @@ struct Simulator::Impl {
 
   void ServeUdp();
   void ServeTcp();
+  // The TCP thread's epoll set with stopFd and every listener in it; false + message.
+  bool PrepareTcp(std::string* error);
+  // Adds a descriptor to the TCP thread's epoll set, to be reported with `tag`.
+  bool WatchTcp(int fd, uint64_t tag);
   void HandleDatagram(const std::vector<uint8_t>& bytes, const std::optional<Ipv4>& destination);
 
   const SimulatorConfig config;
@@ -53,6 +57,7 @@ struct Simulator::Impl {
   Socket udp;
   std::vector<Socket> listeners;  // listeners[i] belongs to device i
   Socket stopFd;
+  Socket tcpEvents;  // epoll set of the TCP thread: the listeners, stopFd, open requests
   std::atomic<bool> stopping{false};
   std::unique_ptr<SendQueue> queue;
   std::thread udpThread;

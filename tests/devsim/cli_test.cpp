@@ -20,17 +20,18 @@ TEST(Cli, DefaultsAndEveryOption) {
   EXPECT_EQ(c->rxCount, 0);
   EXPECT_EQ(c->firstIp, Ipv4({127, 0, 3, 9}));
   EXPECT_EQ(c->seed, 4000000000u);
-  EXPECT_TRUE(ParseArguments({"--tx", "1000", "--rx", "1000"}, nullptr).has_value());
+  EXPECT_TRUE(ParseArguments({"--tx", "2000", "--rx", "8000"}, nullptr).has_value());
 }
 
 TEST(Cli, RefusesWithAMessage) {
   const std::vector<std::vector<std::string>> bad = {
       {"--tx"},
       {"--tx", "-1"},
-      {"--tx", "2001"},
+      {"--tx", "10001"},
       {"--tx", "3x"},
       {"--tx", "0", "--rx", "0"},
-      {"--tx", "1500", "--rx", "501"},
+      {"--tx", "2000", "--rx", "8001"},
+      {"--first-ip", "127.255.255.250", "--rx", "6"},
       {"--first-ip", "10.1.1.1"},
       {"--first-ip", "127.0.1"},
       {"--seed", "x"},

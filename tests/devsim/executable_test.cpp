@@ -159,7 +159,7 @@ TEST(Executable, RefusesBadArgumentsAndCipherSettingsWithExitCode2) {
   const Refusal cases[] = {
       {"not a number", {"--tx", "many"}, {}, "--tx"},
       {"unknown option", {"--bogus"}, {}, "--bogus"},
-      {"too many devices", {"--tx", "1500", "--rx", "600"}, {}, "2000"},
+      {"too many devices", {"--tx", "6000", "--rx", "4001"}, {}, "10000"},
       {"address off loopback", {"--first-ip", "10.0.0.1"}, {}, "127.0.0.0/8"},
       {"key of 31 bytes",
        {},

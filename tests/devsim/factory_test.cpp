@@ -23,17 +23,19 @@ TEST(DeviceAddresses, CountOnAcrossOctetsSkippingZeroAnd255) {
   EXPECT_TRUE(DeviceAddresses({127, 255, 255, 250}, 5, nullptr).has_value());
 }
 
-TEST(FactoryStates, TwoThousandDistinctRealisticDevices) {
-  const auto addresses = *DeviceAddresses({127, 0, 1, 1}, 2000, nullptr);
-  const auto devices = MakeFactoryStates(700, 1300, addresses, 3);
-  ASSERT_EQ(devices.size(), 2000u);
+TEST(FactoryStates, TheLargestNetworkHasDistinctRealisticDevices) {
+  const auto addresses = *DeviceAddresses({127, 0, 1, 1}, kMaxDevices, nullptr);
+  // 254 to a /24: 127.0.1.x to 127.0.39.x hold 9906, the last 94 go into 127.0.40.x.
+  EXPECT_EQ(addresses.back(), Ipv4({127, 0, 40, 94}));
+  const auto devices = MakeFactoryStates(3500, kMaxDevices - 3500, addresses, 3);
+  ASSERT_EQ(devices.size(), size_t{kMaxDevices});
   std::set<MacAddress> macs;
   std::set<std::string> names;
   std::set<uint16_t> channels;
   const std::regex pattern("[A-Z][a-z]+ (Tx|Rx) [0-9]+");
   for (size_t k = 0; k < devices.size(); ++k) {
     const DeviceState& d = devices[k];
-    const bool tx = k < 700;
+    const bool tx = k < 3500;
     EXPECT_EQ(d.kind, tx ? kKindTx : kKindRx);
     EXPECT_EQ(d.address, addresses[k]);
     EXPECT_EQ(d.mac[0], 0x02);
@@ -50,9 +52,9 @@ TEST(FactoryStates, TwoThousandDistinctRealisticDevices) {
       EXPECT_TRUE(channels.count(d.groupId)) << "receiver " << k << " watches no transmitter";
     }
   }
-  EXPECT_EQ(macs.size(), 2000u);
-  EXPECT_EQ(names.size(), 2000u);
-  EXPECT_EQ(channels.size(), 700u);
+  EXPECT_EQ(macs.size(), size_t{kMaxDevices});
+  EXPECT_EQ(names.size(), size_t{kMaxDevices});
+  EXPECT_EQ(channels.size(), 3500u);
 }
 
 TEST(FactoryStates, TheSeedDecides) {

@@ -1,8 +1,13 @@
 // Request round trips through the engine to a simulated device, against a raw loopback
-// baseline that makes the same connections without codec and cipher.
+// baseline that makes the same connections without codec and cipher. Each ratio is the
+// median of many short interleaved pairs (a batch through the engine, the same batch raw),
+// with the interquartile range of the per-pair ratios beside it:
+//   unicast_roundtrip_ratio, broadcast_roundtrip_ratio (goal: at most 1.2 each)
+#include <cstdio>
 #include <memory>
 
 #include "bench/metrics.h"
+#include "bench/paired.h"
 #include "bench/raw_peer.h"
 #include "devsim/simulator.h"
 #include "link/link.h"
@@ -13,48 +18,40 @@
 
 namespace {
 
-std::unique_ptr<lumetra::devsim::Simulator> gSim;
+using lumetra::bench::Metric;
 
-void EngineUnicast(benchmark::State& state) {
-  const lumetra::Ipv4 device = gSim->Device(0).address;
-  lumetra::DeviceName name{};
-  for (auto _ : state) {
-    if (lumetra::IptvTxGetName(device, name) != 0) state.SkipWithError("no reply");
+constexpr int kPairs = 1000;
+constexpr int kUnicastBatch = 10;
+constexpr int kBroadcastBatch = 20;
+
+// `batch` calls of `one`; false at the first that fails.
+template <typename F>
+bool Repeat(int batch, F one) {
+  for (int i = 0; i < batch; ++i) {
+    if (!one()) return false;
   }
+  return true;
 }
 
-void RawUnicast(benchmark::State& state) {
-  lumetra::bench::RawPeer peer(true, {127, 0, 3, 1}, 64);
-  for (auto _ : state) {
-    if (!peer.RoundTrip(32)) state.SkipWithError("no reply");
+bool Measure(const char* name, int batch, const std::function<bool()>& engine,
+             const std::function<bool()>& raw) {
+  lumetra::bench::PairTimes times;
+  // A few pairs first, so connections, caches and the simulator's threads are warm.
+  if (!lumetra::bench::RunPairs(10, engine, raw, &times) ||
+      !lumetra::bench::RunPairs(kPairs, engine, raw, &times)) {
+    std::fprintf(stderr, "%s: a request got no reply\n", name);
+    return false;
   }
+  const std::string n(name);
+  Metric(n.c_str(), lumetra::bench::MedianAndIqr(times.a).median / batch * 1e6, "us");
+  Metric((n + "_raw").c_str(), lumetra::bench::MedianAndIqr(times.b).median / batch * 1e6, "us");
+  lumetra::bench::RatioMetric(n + "_ratio", times.RatiosAOverB());
+  return true;
 }
-
-void EngineBroadcast(benchmark::State& state) {
-  const lumetra::MacAddress mac = gSim->Device(0).mac;
-  uint16_t id = 0;
-  for (auto _ : state) {
-    if (lumetra::IptvRxGetDeviceId({255, 255, 255, 255}, id, mac) != 0) {
-      state.SkipWithError("no reply");
-    }
-  }
-}
-
-void RawBroadcast(benchmark::State& state) {
-  lumetra::bench::RawPeer peer(false, {127, 0, 3, 1}, 32);
-  for (auto _ : state) {
-    if (!peer.RoundTrip(32)) state.SkipWithError("no reply");
-  }
-}
-
-BENCHMARK(EngineUnicast)->UseRealTime()->MinTime(2.0);
-BENCHMARK(RawUnicast)->UseRealTime()->MinTime(2.0);
-BENCHMARK(EngineBroadcast)->UseRealTime()->MinTime(2.0);
-BENCHMARK(RawBroadcast)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   lumetra::SetQuietDumps(true);
   lumetra::SetLogSink([](std::string_view) {});
   lumetra::devsim::SimulatorConfig config;
@@ -63,28 +60,39 @@ int main(int argc, char** argv) {
   config.log = [](std::string_view) {};
   config.requestLogLimit = 1;  // the benchmarks read no request log
   std::string error;
-  gSim = lumetra::devsim::Simulator::Start(config, &error);
-  if (!gSim) {
+  auto sim = lumetra::devsim::Simulator::Start(config, &error);
+  if (!sim) {
     std::fprintf(stderr, "simulator: %s\n", error.c_str());
     return 1;
   }
   lumetra::StartLinkWithAddress({127, 0, 0, 1}, {255, 0, 0, 0});
-  benchmark::Initialize(&argc, argv);
-  lumetra::bench::Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  auto& t = collector.nsPerIteration;
-  using lumetra::bench::Metric;
-  Metric("unicast_roundtrip", t["EngineUnicast/min_time:2.000/real_time"] / 1e3, "us");
-  Metric("unicast_roundtrip_raw", t["RawUnicast/min_time:2.000/real_time"] / 1e3, "us");
-  Metric("unicast_roundtrip_ratio",
-         t["EngineUnicast/min_time:2.000/real_time"] / t["RawUnicast/min_time:2.000/real_time"],
-         "ratio");
-  Metric("broadcast_roundtrip", t["EngineBroadcast/min_time:2.000/real_time"] / 1e3, "us");
-  Metric("broadcast_roundtrip_raw", t["RawBroadcast/min_time:2.000/real_time"] / 1e3, "us");
-  Metric("broadcast_roundtrip_ratio",
-         t["EngineBroadcast/min_time:2.000/real_time"] / t["RawBroadcast/min_time:2.000/real_time"],
-         "ratio");
+  const lumetra::Ipv4 device = sim->Device(0).address;
+  const lumetra::MacAddress mac = sim->Device(0).mac;
+
+  bool ok;
+  {
+    lumetra::bench::RawPeer peer(true, {127, 0, 3, 1}, 64);
+    lumetra::DeviceName name{};
+    ok = Measure(
+        "unicast_roundtrip", kUnicastBatch,
+        [&] {
+          return Repeat(kUnicastBatch, [&] { return lumetra::IptvTxGetName(device, name) == 0; });
+        },
+        [&] { return Repeat(kUnicastBatch, [&] { return peer.RoundTrip(32); }); });
+  }
+  if (ok) {
+    lumetra::bench::RawPeer peer(false, {127, 0, 3, 1}, 32);
+    uint16_t id = 0;
+    ok = Measure(
+        "broadcast_roundtrip", kBroadcastBatch,
+        [&] {
+          return Repeat(kBroadcastBatch, [&] {
+            return lumetra::IptvRxGetDeviceId({255, 255, 255, 255}, id, mac) == 0;
+          });
+        },
+        [&] { return Repeat(kBroadcastBatch, [&] { return peer.RoundTrip(32); }); });
+  }
   lumetra::IptvLinkShutdown();
-  gSim.reset();
-  return 0;
+  sim.reset();
+  return ok ? 0 : 1;
 }

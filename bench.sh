@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Builds an optimised tree and runs every benchmark; each prints `metric NAME VALUE UNIT`.
+# Builds an optimised tree with only the benchmarks and the programs they run, then runs every
+# benchmark; each prints `metric NAME VALUE UNIT`.
 set -euo pipefail
 cd "$(dirname "$0")"
+benches=(cipher_bench roundtrip_bench firmware_bench scan_bench devsim_bench mode_apply_bench
+         bulk_upgrade_bench ui_bench setup_ui_bench matrix_bench api_bench)
+# Programs the benchmarks and scripts/bench-processes.sh start as whole processes.
+programs=(lumetractl lumetra-devsim maxrss)
 scripts/install-deps.sh
-scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETRA_BENCH=ON
-for b in cipher_bench roundtrip_bench firmware_bench scan_bench mode_apply_bench bulk_upgrade_bench ui_bench \
-         setup_ui_bench matrix_bench api_bench; do
+scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETRA_BENCH=ON -- \
+  "${benches[@]}" "${programs[@]}"
+for b in "${benches[@]}"; do
   scripts/in-netns.sh "build-bench/bin/$b" --benchmark_color=false 2>/dev/null | grep '^metric ' || {
     echo "benchmark $b failed" >&2
     exit 1

@@ -1,11 +1,11 @@
 // lumetrad's HTTP API over loopback against simulated devices:
-//   api_route_ratio       POST /api/v1/routes / the same Route() called in this process, as the
-//                         ratio of the medians of interleaved pairs (each a real change)
+//   api_route_ratio       POST /api/v1/routes / the same Route() called in this process: the
+//                         median of the ratios of interleaved pairs (each a real change), and
+//                         its interquartile range as api_route_ratio_iqr
 //   api_devices_2000_ms   GET /api/v1/devices with 2000 devices listed, median
 #include <httplib.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -16,6 +16,8 @@
 #include "api/device_service.h"
 #include "api/http_api.h"
 #include "bench/metrics.h"
+#include "bench/paired.h"
+#include "bench/timing.h"
 #include "devsim/simulator.h"
 #include "discovery/registry.h"
 #include "link/ipv4.h"
@@ -27,20 +29,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using lumetra::api::ApiServer;
 using lumetra::api::DeviceService;
+using lumetra::bench::Clock;
+using lumetra::bench::MsSince;
 
 constexpr int kRoutePairs = 300;
 constexpr int kListingRuns = 30;
 
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  return lumetra::bench::MedianAndIqr(std::move(v)).median;
 }
 
 std::unique_ptr<lumetra::devsim::Simulator> StartNetwork(int tx, int rx) {
@@ -107,7 +105,9 @@ bool RouteRatio() {
   }
   std::fprintf(stderr, "route medians: in-process %.3f ms, HTTP %.3f ms\n", Median(direct),
                Median(http));
-  lumetra::bench::Metric("api_route_ratio", Median(http) / Median(direct), "ratio");
+  std::vector<double> ratios;
+  for (size_t i = 0; i < http.size(); ++i) ratios.push_back(http[i] / direct[i]);
+  lumetra::bench::RatioMetric("api_route_ratio", ratios);
   server.reset();
   lumetra::ResetProcessStateForTests();
   return true;

@@ -1,10 +1,10 @@
 // Firmware upgrade of 20 simulated receivers with a 1 MB image: one `lumetractl upgrade` with
 // 20 targets, against 20 single `lumetractl upgrade` runs one after another, both as whole
-// processes against the same simulated network.
-#include <sys/wait.h>
+// processes against the same simulated network, in interleaved pairs (bulk, singles, ...):
+//   bulk_upgrade_20_ms, single_upgrades_20_ms  medians over the pairs
+//   bulk_upgrade_ratio                         median of the per-pair ratios, and its IQR
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "bench/metrics.h"
+#include "bench/paired.h"
+#include "bench/run_tool.h"
 #include "devsim/simulator.h"
 #include "link/ipv4.h"
 #include "link/log.h"
@@ -19,29 +21,11 @@
 namespace {
 
 constexpr int kReceivers = 20;
+constexpr int kPairs = 3;  // each pair is 40 whole upgrades
 constexpr size_t kImageSize = 1024 * 1024;
 
-double MsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
-
-// Runs lumetractl with its output thrown away; its exit code, or -1.
 int RunTool(const std::vector<std::string>& args) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(LUMETRACTL_PATH));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(LUMETRACTL_PATH, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return lumetra::bench::RunTool(LUMETRACTL_PATH, args).exitCode;
 }
 
 }  // namespace
@@ -94,33 +78,34 @@ int main() {
   bulkArgs.push_back("upgrade");
   bulkArgs.insert(bulkArgs.end(), ips.begin(), ips.end());
   bulkArgs.insert(bulkArgs.end(), {"--rx", file.string()});
-  auto start = std::chrono::steady_clock::now();
-  const int bulkRc = RunTool(bulkArgs);
-  const double bulkMs = MsSince(start);
-  if (bulkRc != 0 || !allUpgraded()) {
-    std::fprintf(stderr, "bulk upgrade: exit %d\n", bulkRc);
-    return 1;
-  }
-
-  reset();
-  start = std::chrono::steady_clock::now();
-  for (const std::string& ip : ips) {
-    std::vector<std::string> args = link;
-    args.insert(args.end(), {"upgrade", ip, "--rx", file.string()});
-    if (const int rc = RunTool(args); rc != 0) {
-      std::fprintf(stderr, "single upgrade of %s: exit %d\n", ip.c_str(), rc);
-      return 1;
+  const auto bulk = [&] {
+    reset();
+    if (const int rc = RunTool(bulkArgs); rc != 0 || !allUpgraded()) {
+      std::fprintf(stderr, "bulk upgrade: exit %d\n", rc);
+      return false;
     }
-  }
-  const double singleMs = MsSince(start);
+    return true;
+  };
+  const auto singles = [&] {
+    reset();
+    for (const std::string& ip : ips) {
+      std::vector<std::string> args = link;
+      args.insert(args.end(), {"upgrade", ip, "--rx", file.string()});
+      if (const int rc = RunTool(args); rc != 0) {
+        std::fprintf(stderr, "single upgrade of %s: exit %d\n", ip.c_str(), rc);
+        return false;
+      }
+    }
+    if (!allUpgraded()) std::fprintf(stderr, "single upgrades: not every receiver was upgraded\n");
+    return allUpgraded();
+  };
+  bench::PairTimes times;
+  const bool ok = bench::RunPairs(kPairs, bulk, singles, &times);
   std::filesystem::remove(file);
-  if (!allUpgraded()) {
-    std::fprintf(stderr, "single upgrades: not every receiver was upgraded\n");
-    return 1;
-  }
+  if (!ok) return 1;
 
-  bench::Metric("bulk_upgrade_20_ms", bulkMs, "ms");
-  bench::Metric("single_upgrades_20_ms", singleMs, "ms");
-  bench::Metric("bulk_upgrade_ratio", bulkMs / singleMs, "ratio");
+  bench::Metric("bulk_upgrade_20_ms", bench::MedianAndIqr(times.a).median * 1e3, "ms");
+  bench::Metric("single_upgrades_20_ms", bench::MedianAndIqr(times.b).median * 1e3, "ms");
+  bench::RatioMetric("bulk_upgrade_ratio", times.RatiosAOverB());
   return 0;
 }

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "bench/metrics.h"
+#include "bench/stall_meter.h"
+#include "bench/timing.h"
 #include "console/routing_page.h"
 #include "discovery/registry.h"
 #include "link/log.h"
@@ -27,14 +29,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using lumetra::bench::Clock;
+using lumetra::bench::MsSince;
 
 constexpr int kRx = 2000;
 constexpr int kTx = 500;
-
-double MsSince(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
 
 // One device query reply, as a device sends it, entered into the registry.
 void AddDevice(bool tx, int number, uint16_t channel) {
@@ -92,16 +91,8 @@ int main(int argc, char** argv) {
   page.show();
   QCoreApplication::processEvents();
 
-  // Heartbeat: the longest gap between two ticks is the longest time the loop was held up.
-  double maxGapMs = 0;
-  Clock::time_point lastTick = Clock::now();
-  QTimer heartbeat;
-  heartbeat.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-    maxGapMs = std::max(maxGapMs, MsSince(lastTick));
-    lastTick = Clock::now();
-  });
-  heartbeat.start(10);
+  lumetra::bench::StallMeter heartbeat;
+  heartbeat.Start();
 
   double fillMs = 0;
   std::vector<std::function<void()>> steps;
@@ -143,7 +134,7 @@ int main(int argc, char** argv) {
     across->setValue(across->maximum() / 2);
   });
   RunSteps(steps, 20);
-  heartbeat.stop();
+  heartbeat.Stop();
 
   const int rows = page.Model().rowCount();
   const int columns = page.Model().columnCount();
@@ -152,7 +143,7 @@ int main(int argc, char** argv) {
                  kTx);
     return 1;
   }
-  lumetra::bench::Metric("matrix_max_stall_ms", maxGapMs, "ms");
+  lumetra::bench::Metric("matrix_max_stall_ms", heartbeat.MaxGapMs(), "ms");
   lumetra::bench::Metric("matrix_fill_ms", fillMs, "ms");
   return 0;
 }

@@ -3,17 +3,19 @@
 // sent straight from this process through the link, against the same simulated network.
 // The whole process includes the scan, whose last round ends after a second without answers;
 // the update alone (mode file read, differences, requests) is measured in this process too.
-#include <sys/wait.h>
+// Both ratios come from interleaved pairs (the measured side, then the straight requests):
+// the median of the per-pair ratios, and their interquartile range as NAME_iqr.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/metrics.h"
+#include "bench/paired.h"
+#include "bench/run_tool.h"
+#include "bench/timing.h"
 #include "devsim/simulator.h"
 #include "discovery/scan.h"
 #include "link/link.h"
@@ -27,29 +29,7 @@
 namespace {
 
 constexpr int kReceivers = 1000;
-
-double MsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
-
-// Runs lumetractl with its output thrown away; its exit code, or -1.
-int RunTool(const std::vector<std::string>& args, const std::string& modeFile) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setenv("LUMETRA_MODE_FILE", modeFile.c_str(), 1);
-    std::freopen("/dev/null", "w", stdout);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(LUMETRACTL_PATH));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(LUMETRACTL_PATH, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+constexpr int kPairs = 5;
 
 }  // namespace
 
@@ -69,76 +49,102 @@ int main() {
     return 1;
   }
 
-  // The mode: every receiver as it is, on the next channel.
   const std::filesystem::path modeFile =
       std::filesystem::temp_directory_path() / ("mode-apply-bench-" + std::to_string(getpid()));
+  // The mode "bench": every receiver as it is now, on the next channel.
   std::vector<DeviceRow> rows;
-  for (size_t i = 0; i < sim->DeviceCount(); ++i) {
-    const devsim::DeviceState s = sim->Device(i);
-    DeviceInfo d;
-    std::copy(s.mac.begin(), s.mac.end(), d.macAddress);
-    rows.push_back({std::to_string(s.deviceId), s.name, std::to_string(s.groupId + 1), MacHex(d)});
-  }
-  if (ZQ_Xml_Parse(modeFile).addXmlModeNode("bench", DeviceRowList(), DeviceRowList(rows)) !=
-      ModeFileResult::kDone) {
-    std::fprintf(stderr, "cannot write %s\n", modeFile.c_str());
-    return 1;
-  }
-
-  auto start = std::chrono::steady_clock::now();
-  const int rc = RunTool(
-      {"--local", "127.0.0.1", "--mask", "255.0.0.0", "modes", "apply", "bench", "--time", "0"},
-      modeFile.string());
-  const double applyMs = MsSince(start);
-  int moved = 0;
-  for (size_t i = 0; i < sim->DeviceCount(); ++i) {
-    moved += std::to_string(sim->Device(i).groupId) == rows[i].group;
-  }
-  if (rc != 0 || moved != kReceivers) {
-    std::fprintf(stderr, "modes apply: exit %d, %d of %d receivers moved\n", rc, moved, kReceivers);
-    return 1;
-  }
-
-  // The update alone, in this process: the mode read from the file, compared, sent.
-  for (DeviceRow& row : rows) row.group = std::to_string(std::stoi(row.group) + 1);
-  ZQ_Xml_Parse(modeFile).replaceXmlModeNode("bench", DeviceRowList(), DeviceRowList(rows));
-  StartLinkWithAddress({127, 0, 0, 1}, {255, 0, 0, 0});
-  IptvScanDevices(2, 0);
-  start = std::chrono::steady_clock::now();
-  DeviceRowList txMode, rxMode;
-  ZQ_Xml_Parse(modeFile).loadXmlModeNode("bench", txMode, rxMode);
-  int sent = 0;
-  ListUpdateOptions options;
-  options.observer.field = [&](int, int, int, UpdateField, FieldOutcome o) {
-    sent += o == FieldOutcome::kSent;
+  const auto storeNextChannels = [&] {
+    rows.clear();
+    for (size_t i = 0; i < sim->DeviceCount(); ++i) {
+      const devsim::DeviceState s = sim->Device(i);
+      DeviceInfo d;
+      std::copy(s.mac.begin(), s.mac.end(), d.macAddress);
+      rows.push_back(
+          {std::to_string(s.deviceId), s.name, std::to_string(s.groupId + 1), MacHex(d)});
+    }
+    ZQ_Xml_Parse file(modeFile);
+    DeviceRowList tx, rx;
+    if (file.loadXmlModeNode("bench", tx, rx) == ModeFileResult::kDone) {
+      return file.replaceXmlModeNode("bench", DeviceRowList(), DeviceRowList(rows)) ==
+             ModeFileResult::kDone;
+    }
+    return file.addXmlModeNode("bench", DeviceRowList(), DeviceRowList(rows)) ==
+           ModeFileResult::kDone;
   };
-  UpdateDeviceLists(txMode.rows(), rxMode.rows(), options);
-  const double updateMs = MsSince(start);
+  const auto allMoved = [&] {
+    int moved = 0;
+    for (size_t i = 0; i < sim->DeviceCount(); ++i) {
+      moved += std::to_string(sim->Device(i).groupId) == rows[i].group;
+    }
+    return moved == kReceivers;
+  };
+  // The same requests, one after the other, straight through the link (started).
+  const auto straight = [&] {
+    int failed = 0;
+    for (size_t i = 0; i < sim->DeviceCount(); ++i) {
+      const devsim::DeviceState s = sim->Device(i);
+      failed +=
+          IptvRxSetGroupId({255, 255, 255, 255}, static_cast<uint16_t>(s.groupId + 1), s.mac) != 0;
+    }
+    if (failed != 0) std::fprintf(stderr, "raw requests: %d failed\n", failed);
+    return failed == 0;
+  };
+
+  bench::PairTimes apply, update;
+  bool ok = true;
+  for (int pair = 0; ok && pair < kPairs; ++pair) {
+    // The whole process, with the reply ports left to it.
+    ResetProcessStateForTests();
+    ok = storeNextChannels();
+    auto start = bench::Clock::now();
+    const int rc = bench::RunTool(LUMETRACTL_PATH,
+                                  {"--local", "127.0.0.1", "--mask", "255.0.0.0", "modes", "apply",
+                                   "bench", "--time", "0"},
+                                  {{"LUMETRA_MODE_FILE", modeFile.string()}}, false, true)
+                       .exitCode;
+    const double applyS = bench::MsSince(start) / 1e3;
+    if (!ok || rc != 0 || !allMoved()) {
+      std::fprintf(stderr, "modes apply: exit %d, not every receiver moved\n", rc);
+      ok = false;
+      break;
+    }
+    StartLinkWithAddress({127, 0, 0, 1}, {255, 0, 0, 0});
+    start = bench::Clock::now();
+    ok = straight();
+    apply.a.push_back(applyS);
+    apply.b.push_back(bench::MsSince(start) / 1e3);
+
+    // The update alone, in this process: the mode read from the file, compared, sent.
+    IptvScanDevices(2, 0);
+    ok = ok && storeNextChannels();
+    start = bench::Clock::now();
+    DeviceRowList txMode, rxMode;
+    ZQ_Xml_Parse(modeFile).loadXmlModeNode("bench", txMode, rxMode);
+    int sent = 0;
+    ListUpdateOptions options;
+    options.observer.field = [&](int, int, int, UpdateField, FieldOutcome o) {
+      sent += o == FieldOutcome::kSent;
+    };
+    UpdateDeviceLists(txMode.rows(), rxMode.rows(), options);
+    const double updateS = bench::MsSince(start) / 1e3;
+    if (sent != kReceivers) {
+      std::fprintf(stderr, "update: %d of %d requests succeeded\n", sent, kReceivers);
+      ok = false;
+      break;
+    }
+    start = bench::Clock::now();
+    ok = straight();
+    update.a.push_back(updateS);
+    update.b.push_back(bench::MsSince(start) / 1e3);
+  }
+  ResetProcessStateForTests();
   std::filesystem::remove(modeFile);
   std::filesystem::remove(modeFile.string() + ".lock");
-  if (sent != kReceivers) {
-    std::fprintf(stderr, "update: %d of %d requests succeeded\n", sent, kReceivers);
-    return 1;
-  }
-
-  // The same requests, one after the other, straight through the link.
-  start = std::chrono::steady_clock::now();
-  int failed = 0;
-  for (size_t i = 0; i < sim->DeviceCount(); ++i) {
-    const devsim::DeviceState s = sim->Device(i);
-    failed +=
-        IptvRxSetGroupId({255, 255, 255, 255}, static_cast<uint16_t>(s.groupId + 1), s.mac) != 0;
-  }
-  const double rawMs = MsSince(start);
-  ResetProcessStateForTests();
-  if (failed != 0) {
-    std::fprintf(stderr, "raw requests: %d failed\n", failed);
-    return 1;
-  }
-  bench::Metric("mode_apply_1000_ms", applyMs, "ms");
-  bench::Metric("mode_apply_raw_1000_ms", rawMs, "ms");
-  bench::Metric("mode_apply_ratio", applyMs / rawMs, "ratio");
-  bench::Metric("mode_apply_update_only_1000_ms", updateMs, "ms");
-  bench::Metric("mode_apply_update_only_ratio", updateMs / rawMs, "ratio");
+  if (!ok) return 1;
+  bench::Metric("mode_apply_1000_ms", bench::MedianAndIqr(apply.a).median * 1e3, "ms");
+  bench::Metric("mode_apply_raw_1000_ms", bench::MedianAndIqr(apply.b).median * 1e3, "ms");
+  bench::RatioMetric("mode_apply_ratio", apply.RatiosAOverB());
+  bench::Metric("mode_apply_update_only_1000_ms", bench::MedianAndIqr(update.a).median * 1e3, "ms");
+  bench::RatioMetric("mode_apply_update_only_ratio", update.RatiosAOverB());
   return 0;
 }

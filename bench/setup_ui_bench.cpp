@@ -15,21 +15,16 @@
 #include <cstdio>
 
 #include "bench/metrics.h"
+#include "bench/stall_meter.h"
+#include "bench/timing.h"
 #include "bench/ui_demo_sheet.h"
 #include "console/tx_setup_page.h"
 #include "link/log.h"
 #include "ui/dialog_script.h"
 #include "upgrade/rx_upgrade_dialog.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-}  // namespace
+using lumetra::bench::Clock;
+using lumetra::bench::MsSince;
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -81,16 +76,9 @@ int main(int argc, char** argv) {
       });
   lumetra::ui::ClickButton(dialog, lumetra::CRxUpgradeDialog::kIdChoose);
 
-  double maxGapMs = 0;
-  Clock::time_point lastTick = Clock::now();
-  QTimer heartbeat;
-  heartbeat.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-    maxGapMs = std::max(maxGapMs, MsSince(lastTick));
-    lastTick = Clock::now();
-  });
+  lumetra::bench::StallMeter heartbeat;
   const Clock::time_point start = Clock::now();
-  heartbeat.start(10);
+  heartbeat.Start();
   lumetra::ui::ClickButton(dialog, lumetra::CRxUpgradeDialog::kIdUpgrade);
   QEventLoop loop;
   QTimer check;
@@ -100,12 +88,12 @@ int main(int argc, char** argv) {
   check.start(20);
   loop.exec();
   const double upgradeMs = MsSince(start);
-  heartbeat.stop();
+  heartbeat.Stop();
   if (!finished || outcome != QStringLiteral("Firmware Upgrade Is Success!")) {
     std::fprintf(stderr, "setup_ui_bench: the upgrade did not succeed: %s\n", qPrintable(outcome));
     return 1;
   }
-  lumetra::bench::Metric("ui_max_stall_ms_setup", maxGapMs, "ms");
+  lumetra::bench::Metric("ui_max_stall_ms_setup", heartbeat.MaxGapMs(), "ms");
   lumetra::bench::Metric("setup_upgrade_16mb_ms", upgradeMs, "ms");
   // Let the monitor end its last pass before the dialog goes.
   QEventLoop settle;

@@ -15,17 +15,16 @@
 #include <string>
 
 #include "bench/metrics.h"
+#include "bench/stall_meter.h"
+#include "bench/timing.h"
 #include "bench/ui_demo_sheet.h"
 #include "link/log.h"
 #include "ui/report_list.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+using lumetra::bench::Clock;
+using lumetra::bench::MsSince;
 
 // VmRSS of this process in kB.
 long RssKb() {
@@ -77,25 +76,17 @@ int main(int argc, char** argv) {
   if (!sim) return 1;
   const long rssBefore = RssKb();
 
-  // Heartbeat: the longest gap between two ticks is the longest time the loop was held up.
-  double maxGapMs = 0;
-  Clock::time_point lastTick = Clock::now();
-  QTimer heartbeat;
-  heartbeat.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-    maxGapMs = std::max(maxGapMs, MsSince(lastTick));
-    lastTick = Clock::now();
-  });
-  heartbeat.start(10);
+  lumetra::bench::StallMeter heartbeat;
+  heartbeat.Start();
   demo.Scan(QStringLiteral("1"));
-  heartbeat.stop();
+  heartbeat.Stop();
   const int listed =
       lumetra::ui::item<lumetra::ui::ReportList>(&demo.Page(), lumetra::CLumetraDlg::kIdTxList)
           ->GetItemCount() +
       lumetra::ui::item<lumetra::ui::ReportList>(&demo.Page(), lumetra::CLumetraDlg::kIdRxList)
           ->GetItemCount();
   if (listed != 1000) std::fprintf(stderr, "ui_bench: %d of 1000 devices listed\n", listed);
-  lumetra::bench::Metric("ui_max_stall_ms", maxGapMs, "ms");
+  lumetra::bench::Metric("ui_max_stall_ms", heartbeat.MaxGapMs(), "ms");
   lumetra::bench::Metric("ui_rss_1000_kb", static_cast<double>(RssKb() - rssBefore), "kB");
   return 0;
 }

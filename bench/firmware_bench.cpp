@@ -1,11 +1,15 @@
-// Firmware upload of a 16 MB image to a simulated device, with the per-byte dumps on and
-// off, against a raw loopback baseline that makes the same connection per 8 KB chunk.
-#include <chrono>
+// Firmware upload to a simulated device, with the per-byte dumps on and off, against a raw
+// loopback baseline that makes the same connection per 8 KB chunk. Uploads of 2 MB and their
+// raw twins run as interleaved pairs (engine, raw, engine, raw, ...):
+//   firmware_upload_dumps_off, _dumps_on, _raw   bytes/s, medians over the pairs
+//   firmware_upload_ratio_dumps_off, _dumps_on   engine throughput / raw throughput: the
+//                                                median of the per-pair ratios, with its IQR
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "bench/metrics.h"
+#include "bench/paired.h"
 #include "bench/raw_peer.h"
 #include "devsim/simulator.h"
 #include "link/link.h"
@@ -15,40 +19,13 @@
 
 namespace {
 
-constexpr size_t kImageSize = 16 * 1024 * 1024;
-std::unique_ptr<lumetra::devsim::Simulator> gSim;
-
-double SecondsOf(const std::function<void()>& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Upload(bool dumps) {
-  lumetra::SetQuietDumps(!dumps);
-  std::vector<uint8_t> image(kImageSize);
-  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13);
-  lumetra::UpgradeProgress progress;
-  const lumetra::Ipv4 device = gSim->Device(0).address;
-  const double s = SecondsOf([&] { lumetra::IptvTxUpgradeFirmware(device, 1, image, progress); });
-  if (progress.upgradeStatus.load() != 2) {
-    std::fprintf(stderr, "upload ended with status %d\n", progress.upgradeStatus.load());
-  }
-  return static_cast<double>(kImageSize) / s;
-}
-
-double RawUpload() {
-  lumetra::bench::RawPeer peer(true, {127, 0, 3, 1}, 48);
-  const size_t chunks = (kImageSize + 8191) / 8192;
-  const double s = SecondsOf([&] {
-    for (size_t i = 0; i < chunks; ++i) peer.RoundTrip(8192 + 13 + 7 + 14 + 10);
-  });
-  return static_cast<double>(kImageSize) / s;
-}
+constexpr size_t kImageSize = 2 * 1024 * 1024;
+constexpr int kPairs = 30;
 
 }  // namespace
 
 int main() {
+  using lumetra::bench::Metric;
   // The dumps go where the log goes; here that is /dev/null, so that the cost measured is
   // the console's own formatting and writing.
   std::FILE* devnull = std::fopen("/dev/null", "w");
@@ -61,24 +38,55 @@ int main() {
   config.log = [](std::string_view) {};
   config.requestLogLimit = 1;  // the benchmarks read no request log
   std::string error;
-  gSim = lumetra::devsim::Simulator::Start(config, &error);
-  if (!gSim) {
+  auto sim = lumetra::devsim::Simulator::Start(config, &error);
+  if (!sim) {
     std::fprintf(stderr, "simulator: %s\n", error.c_str());
     return 1;
   }
   lumetra::StartLinkWithAddress({127, 0, 0, 1}, {255, 0, 0, 0});
-  const double quiet = Upload(false);
-  const double dumps = Upload(true);
-  const double raw = RawUpload();
-  using lumetra::bench::Metric;
-  Metric("firmware_upload_dumps_off", quiet, "bytes/s");
-  Metric("firmware_upload_dumps_on", dumps, "bytes/s");
-  Metric("firmware_upload_raw", raw, "bytes/s");
-  Metric("firmware_upload_ratio_dumps_off", quiet / raw, "ratio");
-  Metric("firmware_upload_ratio_dumps_on", dumps / raw, "ratio");
+
+  std::vector<uint8_t> image(kImageSize);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13);
+  const lumetra::Ipv4 device = sim->Device(0).address;
+  const auto upload = [&] {
+    lumetra::UpgradeProgress progress;
+    lumetra::IptvTxUpgradeFirmware(device, 1, image, progress);
+    if (progress.upgradeStatus.load() != 2) {
+      std::fprintf(stderr, "upload ended with status %d\n", progress.upgradeStatus.load());
+      return false;
+    }
+    return true;
+  };
+  lumetra::bench::RawPeer peer(true, {127, 0, 3, 1}, 48);
+  const auto raw = [&] {
+    const size_t chunks = (kImageSize + 8191) / 8192;
+    for (size_t i = 0; i < chunks; ++i) {
+      if (!peer.RoundTrip(8192 + 13 + 7 + 14 + 10)) return false;
+    }
+    return true;
+  };
+
+  bool ok = true;
+  const auto bytesPerSecond = [](const std::vector<double>& seconds) {
+    return static_cast<double>(kImageSize) / lumetra::bench::MedianAndIqr(seconds).median;
+  };
+  for (const bool dumps : {false, true}) {
+    lumetra::SetQuietDumps(!dumps);
+    lumetra::bench::PairTimes times;
+    if (!lumetra::bench::RunPairs(kPairs, upload, raw, &times)) {
+      ok = false;
+      break;
+    }
+    Metric(dumps ? "firmware_upload_dumps_on" : "firmware_upload_dumps_off",
+           bytesPerSecond(times.a), "bytes/s");
+    if (!dumps) Metric("firmware_upload_raw", bytesPerSecond(times.b), "bytes/s");
+    lumetra::bench::RatioMetric(
+        dumps ? "firmware_upload_ratio_dumps_on" : "firmware_upload_ratio_dumps_off",
+        times.RatiosBOverA());
+  }
   lumetra::IptvLinkShutdown();
-  gSim.reset();
+  sim.reset();
   lumetra::SetLogSink(nullptr);
   std::fclose(devnull);
-  return 0;
+  return ok ? 0 : 1;
 }

@@ -67,9 +67,10 @@ Socket BindSharedUdp(uint16_t port, std::string* error) {
 }
 
 std::optional<Datagram> ReceiveDatagram(int fd) {
+  // One receive area per thread, so a datagram costs its own size and not a cleared 64 KB.
+  thread_local std::vector<uint8_t> area(kMaxDatagram);
   Datagram d;
-  d.bytes.resize(kMaxDatagram);
-  iovec iov{d.bytes.data(), d.bytes.size()};
+  iovec iov{area.data(), area.size()};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
   msghdr msg{};
   msg.msg_iov = &iov;
@@ -81,7 +82,7 @@ std::optional<Datagram> ReceiveDatagram(int fd) {
     n = ::recvmsg(fd, &msg, MSG_DONTWAIT);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return std::nullopt;
-  d.bytes.resize(static_cast<size_t>(n));
+  d.bytes.assign(area.begin(), area.begin() + n);
   for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
     if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
       in_pktinfo info;
@@ -147,6 +148,15 @@ bool ConnectionEstablished(int fd) {
 }
 
 bool SendAll(int fd, std::span<const uint8_t> bytes) {
+  // An answer fits the fresh connection's send buffer: it goes in one non-blocking call.
+  ssize_t first;
+  do {
+    first = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (first < 0 && errno == EINTR);
+  if (first == static_cast<ssize_t>(bytes.size())) return true;
+  if (first > 0) bytes = bytes.subspan(static_cast<size_t>(first));
+  if (first < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  // The rest waits, at most one second.
   SetNonBlocking(fd, false);
   timeval tv{1, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);

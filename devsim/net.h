@@ -40,7 +40,8 @@ Socket StartConnect(const Ipv4& source, const Ipv4& dest, uint16_t port, std::st
 // After the socket became writable: whether the connection was established.
 bool ConnectionEstablished(int fd);
 
-// Sends everything in one call on a connected socket (waiting at most one second).
+// Sends everything on a connected socket: at once when it fits the send buffer, else waiting
+// at most one second for room.
 bool SendAll(int fd, std::span<const uint8_t> bytes);
 
 // An eventfd used to wake a polling thread.

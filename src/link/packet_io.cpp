@@ -27,10 +27,10 @@ constexpr int kWritableWaitMs = 1000;
 // for the operating system's full connect time-out.
 constexpr int kConnectTimeoutMs = 5000;
 
-// Connects with a bounded wait; true when the connection is established.
+// Connects a non-blocking socket with a bounded wait and makes it blocking for the send;
+// true when the connection is established.
 bool ConnectTcp(int fd, const sockaddr_in& dest) {
   const int flags = ::fcntl(fd, F_GETFL, 0);
-  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&dest), sizeof dest);
   if (rc != 0 && errno == EINPROGRESS) {
     pollfd p{fd, POLLOUT, 0};
@@ -67,7 +67,8 @@ Ipv4 DataWriteDestination(const Ipv4& target, bool tcp) {
 }
 
 void DataWrite(const Ipv4& target, bool tcp, const uint8_t* payload, int length) {
-  Socket s(::socket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0));
+  // A TCP socket starts non-blocking for the bounded connect (which makes it blocking again).
+  Socket s(::socket(AF_INET, tcp ? SOCK_STREAM | SOCK_NONBLOCK : SOCK_DGRAM, 0));
   if (!s.valid()) {
     LogLine(tcp ? "Could not create TCP socket : %d" : "Could not create UDP socket : %d", errno);
     return;
@@ -124,6 +125,8 @@ void DataWrite(const Ipv4& target, bool tcp, const uint8_t* payload, int length)
 int DiscardPendingReplies(bool tcp) {
   const int fd = tcp ? LinkTcpReplySocket() : LinkUdpReplySocket();
   if (fd < 0) return 0;
+  // Usually nothing is pending: one look, and the socket's flags stay as they are.
+  if (WaitReadable(fd, 0) <= 0) return 0;
   // Non-blocking for the drain, so a connection that vanishes between poll and accept
   // cannot hold the caller.
   const int flags = ::fcntl(fd, F_GETFL, 0);

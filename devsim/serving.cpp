@@ -159,18 +159,31 @@ void Simulator::Impl::ServeTcp() {
       it = connections.erase(it);  // closing the socket takes it out of the epoll set
     }
 
-    // Connections accepted now are read in the next round.
+    // A connection whose request is already whole (the console sends and closes at once) is
+    // carried out at its accept when no earlier one is still open; the others are read as
+    // their bytes arrive.
     for (const size_t d : accepting) {
       for (;;) {
         Socket conn(::accept4(listeners[d].fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!conn.valid()) break;
+        RequestConnection c{std::move(conn), d, {}, later + kRequestReadTimeout};
+        if (connections.empty()) {
+          const ReadResult r = ReadAvailable(c);
+          if (r == ReadResult::kEnd) {
+            finish(c);
+            continue;
+          }
+          if (r == ReadResult::kFailed) {
+            Log("TCP request connection to device " + std::to_string(d) + " failed or too long");
+            continue;
+          }
+        }
         const uint64_t id = arrivals++;
-        if (!WatchTcp(conn.fd(), id | kConnectionTag)) {
+        if (!WatchTcp(c.socket.fd(), id | kConnectionTag)) {
           Log("TCP request connection to device " + std::to_string(d) + " could not be watched");
           continue;
         }
-        connections.emplace(id,
-                            RequestConnection{std::move(conn), d, {}, later + kRequestReadTimeout});
+        connections.emplace(id, std::move(c));
       }
     }
   }

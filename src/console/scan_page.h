@@ -62,6 +62,10 @@ class CLumetraDlg : public ui::PropertyPage {
   // Refills the Select Mode box and selects `name` in it.
   void initCmbModeList(const QString& name);
 
+  // Worker thread, once a scan's replies are in: both lists filled from the registry in one UI
+  // operation, which also enables the scan buttons again (benchmarks call it directly).
+  void ListScanResult();
+
   // Scan workers that have not finished (tests and benchmarks wait on it).
   int ScanWorkersRunning() const { return workers_.Running(); }
 

@@ -153,7 +153,10 @@ void CLumetraDlg::ScanWorker(std::stop_token stop, const std::shared_ptr<ScanRun
   }
   run->StopMonitor();
   if (t < 0 || stop.stop_requested()) return;
+  ListScanResult();
+}
 
+void CLumetraDlg::ListScanResult() {
   DeviceArray rx;
   DeviceArray tx;
   IptvGetDeviceArray(0, &rx);

@@ -7,11 +7,14 @@
 // Then 10,000 devices (2,500 Tx, 7,500 Rx), entered straight into the registry in a shuffled
 // order as replies would arrive, are listed the way a scan's worker lists them once its wait
 // is over (registry sort, then CLumetraDlg::ListScanResult from a worker thread):
+//   registry_sort_ms_10000   the sort of both registry lists, part of the figure below
 //   scan_to_listed_ms_10000  from the start of the sort to both lists filled (goal: at most 500)
 //   ui_max_stall_ms_10000    longest gap of the heartbeat meanwhile, up to the lists' first
 //                            paint (goal: at most 50)
 //   ui_rss_10000_kb          growth of the resident set from just before the sort to the lists
 //                            painted (goal: at most 80,000)
+//   ui_mode_page_fill_ms_10000  the mode editor page filling its two lists from the same
+//                            registry as it becomes active (one operation of the UI thread)
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -125,9 +128,11 @@ void ListManyDevices(lumetra::bench::DemoSheet& demo) {
   // The worker's part, as after a scan's wait: the sort, then the hand-off that fills the lists.
   std::atomic<bool> listed = false;
   double listedMs = 0;
+  double sortMs = 0;
   const Clock::time_point start = Clock::now();
   std::thread worker([&] {
     lumetra::SortRegistryLists();
+    sortMs = MsSince(start);
     demo.Page().ListScanResult();
     listedMs = MsSince(start);
     listed = true;
@@ -152,6 +157,7 @@ void ListManyDevices(lumetra::bench::DemoSheet& demo) {
   if (count != kManyTx + kManyRx) {
     std::fprintf(stderr, "ui_bench: %d of %d devices listed\n", count, kManyTx + kManyRx);
   }
+  lumetra::bench::Metric("registry_sort_ms_10000", sortMs, "ms");
   lumetra::bench::Metric("scan_to_listed_ms_10000", listedMs, "ms");
   lumetra::bench::Metric("ui_max_stall_ms_10000", maxGapMs, "ms");
   lumetra::bench::Metric("ui_rss_10000_kb", static_cast<double>(RssKb() - rssBefore), "kB");
@@ -201,5 +207,11 @@ int main(int argc, char** argv) {
   lumetra::bench::Metric("ui_rss_1000_kb", static_cast<double>(RssKb() - rssBefore), "kB");
 
   ListManyDevices(demo);
+
+  lumetra::ui::PropertyPage& modePage = *demo.scanDlgMode;
+  modePage.EnsureCreated();
+  const Clock::time_point modeStart = Clock::now();
+  modePage.OnSetActive();
+  lumetra::bench::Metric("ui_mode_page_fill_ms_10000", MsSince(modeStart), "ms");
   return 0;
 }

@@ -130,6 +130,7 @@ TEST_F(Registry, SortLeavesTheSameOrderAsPairwiseSwapsOnRandomLists) {
     size_t size;
     int keyRange;  // values per key field
     Arrange arrange;
+    bool sameNames = false;  // equal keys then make identical records
   };
   const Case cases[] = {
       {"tx, many ties", 1, 300, 3, Arrange::kShuffled},
@@ -142,6 +143,8 @@ TEST_F(Registry, SortLeavesTheSameOrderAsPairwiseSwapsOnRandomLists) {
       {"rx, descending with ties", 0, 1200, 6, Arrange::kDescending},
       {"one record", 0, 1, 3, Arrange::kShuffled},
       {"two equal keys", 1, 2, 1, Arrange::kShuffled},
+      {"tx, ties only between identical records", 1, 500, 4, Arrange::kShuffled, true},
+      {"rx, ties only between identical records", 0, 500, 3, Arrange::kDescending, true},
   };
   std::mt19937 random(1215);
   for (const Case& c : cases) {
@@ -154,7 +157,9 @@ TEST_F(Registry, SortLeavesTheSameOrderAsPairwiseSwapsOnRandomLists) {
         records.push_back(
             Record(kind, static_cast<uint16_t>(key(random)), static_cast<uint16_t>(key(random)),
                    {10, 0, static_cast<uint8_t>(key(random)), static_cast<uint8_t>(key(random))}));
-        std::snprintf(records.back().name, sizeof records.back().name, "n%zu", i);
+        if (!c.sameNames) {
+          std::snprintf(records.back().name, sizeof records.back().name, "n%zu", i);
+        }
       }
       const auto byKey = [](const DeviceInfo& a, const DeviceInfo& b) {
         return RefMustMoveBehind(b, a);

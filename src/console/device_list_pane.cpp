@@ -91,8 +91,8 @@ void DeviceListPane::SetRow(int row, const DeviceInfo& device) {
   list_->Rows().InsertRow(row, RowTexts(device));
 }
 
-void DeviceListPane::AppendRows(std::vector<ui::ReportRow> rows) {
-  list_->AppendItems(std::move(rows));
+void DeviceListPane::InsertRows(int row, std::vector<ui::ReportRow> rows) {
+  list_->InsertItems(row, std::move(rows));
 }
 
 void DeviceListPane::ClearRows() {

@@ -44,8 +44,8 @@ class DeviceListPane : public QObject {
   void ClearRows();
   // Inserts a row for a device at `row`.
   void SetRow(int row, const DeviceInfo& device);
-  // Appends rows made by RowTexts, all in one step.
-  void AppendRows(std::vector<ui::ReportRow> rows);
+  // Inserts rows made by RowTexts at `row`, all in one step.
+  void InsertRows(int row, std::vector<ui::ReportRow> rows);
 
   // The texts of a device's row; of the rows of `devices` from index `first` on. They touch no
   // widget, so a worker can make them before the rows go to the list.

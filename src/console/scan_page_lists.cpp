@@ -35,7 +35,7 @@ void CLumetraDlg::initCListCtrl() {
   DeviceArray tx;
   IptvGetDeviceArray(0, &rx);
   IptvGetDeviceArray(1, &tx);
-  rx_.pane.AppendRows(DeviceListPane::RowTexts(rx, 0));
+  rx_.pane.InsertRows(0, DeviceListPane::RowTexts(rx, 0));
   for (int i = 0; i < rx.entryCount; ++i) {
     const DeviceInfo& d = rx.items[static_cast<size_t>(i)];
     LogLine(" tRxArray  MAC is : %s \n", MacText(d).toLatin1().constData());
@@ -44,7 +44,7 @@ void CLumetraDlg::initCListCtrl() {
     LogLine("DeviceIp: %u.%u.%u.%u\n", d.ipAddress[0], d.ipAddress[1], d.ipAddress[2],
             d.ipAddress[3]);
   }
-  tx_.pane.AppendRows(DeviceListPane::RowTexts(tx, 0));
+  tx_.pane.InsertRows(0, DeviceListPane::RowTexts(tx, 0));
   for (int i = 0; i < tx.entryCount; ++i) {
     const DeviceInfo& d = tx.items[static_cast<size_t>(i)];
     LogLine(" tTxArray  MAC is : %s \n", MacText(d).toLatin1().constData());

@@ -177,7 +177,7 @@ void CLumetraDlg::fillDeviceLists(SideRows rx, SideRows tx) {
   for (ListSide* side : {&rx_, &tx_}) {
     SideRows& fill = side->tx ? tx : rx;
     const DeviceArray& copy = fill.devices;
-    side->pane.AppendRows(std::move(fill.rows));
+    side->pane.InsertRows(0, std::move(fill.rows));
     for (int i = 0; i < copy.entryCount; ++i) {
       LogFilledRow(side->tx, copy.entryCount, i, copy.items[static_cast<size_t>(i)]);
     }
@@ -190,7 +190,7 @@ void CLumetraDlg::AppendNewRows(ListSide& side, SideRows fresh, int& shown) {
   if (copy.entryCount == 0) return;
   QString names;
   for (const ui::ReportRow& row : fresh.rows) names += row[1] + QStringLiteral("\r\n");
-  side.pane.AppendRows(std::move(fresh.rows));
+  side.pane.InsertRows(shown, std::move(fresh.rows));
   for (int i = shown; i < copy.entryCount; ++i) {
     LogFilledRow(side.tx, copy.entryCount, i, copy.items[static_cast<size_t>(i)]);
   }

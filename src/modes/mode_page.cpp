@@ -100,11 +100,11 @@ void CLumetraDlg_MODE::initCListCtrl() {
   DeviceArray tx;
   IptvGetDeviceArray(0, &rx);
   IptvGetDeviceArray(1, &tx);
-  rx_.AppendRows(DeviceListPane::RowTexts(rx, 0));
+  rx_.InsertRows(0, DeviceListPane::RowTexts(rx, 0));
   for (int i = 0; i < rx.entryCount; ++i) {
     LogListedDevice("tRxArray", rx.entryCount, i, rx.items[static_cast<size_t>(i)]);
   }
-  tx_.AppendRows(DeviceListPane::RowTexts(tx, 0));
+  tx_.InsertRows(0, DeviceListPane::RowTexts(tx, 0));
   for (int i = 0; i < tx.entryCount; ++i) {
     LogListedDevice("tTxArray", tx.entryCount, i, tx.items[static_cast<size_t>(i)]);
   }

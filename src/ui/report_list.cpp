@@ -65,8 +65,8 @@ void ReportList::DeleteAllItems() {
   model_->Clear();
 }
 
-void ReportList::AppendItems(std::vector<ReportRow> rows) {
-  model_->AppendRows(std::move(rows));
+void ReportList::InsertItems(int row, std::vector<ReportRow> rows) {
+  model_->InsertRows(row, std::move(rows));
 }
 
 int ReportList::CurrentRow() const {

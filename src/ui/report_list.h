@@ -30,8 +30,8 @@ class ReportList : public QTableView {
   int GetItemCount() const { return model_->rowCount(); }
   void DeleteItem(int row);
   void DeleteAllItems();
-  // Appends many rows in one step (texts column by column).
-  void AppendItems(std::vector<ReportRow> rows);
+  // Inserts many rows at `row` (clamped to the row count) in one step, texts column by column.
+  void InsertItems(int row, std::vector<ReportRow> rows);
   // The row with the keyboard focus, -1 when none.
   int CurrentRow() const;
   ReportListModel& Rows() const { return *model_; }

@@ -72,15 +72,15 @@ int ReportListModel::InsertRow(int row, ReportRow texts) {
   return row;
 }
 
-void ReportListModel::AppendRows(std::vector<ReportRow> rows) {
+void ReportListModel::InsertRows(int row, std::vector<ReportRow> rows) {
   if (rows.empty()) return;
+  row = std::clamp(row, 0, rowCount());
   for (ReportRow& texts : rows) FitRow(texts);
-  const int first = rowCount();
-  beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+  beginInsertRows(QModelIndex(), row, row + static_cast<int>(rows.size()) - 1);
   if (rows_.empty()) {
     rows_ = std::move(rows);
   } else {
-    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+    rows_.insert(rows_.begin() + row, std::make_move_iterator(rows.begin()),
                  std::make_move_iterator(rows.end()));
   }
   endInsertRows();

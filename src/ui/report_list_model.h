@@ -30,8 +30,8 @@ class ReportListModel final : public QAbstractTableModel {
 
   // A new row at `row` (clamped to the row count) holding `row`'s texts; returns its index.
   int InsertRow(int row, ReportRow texts);
-  // Appends all `rows` in one insertion.
-  void AppendRows(std::vector<ReportRow> rows);
+  // Inserts all `rows` at `row` (clamped to the row count) in one insertion.
+  void InsertRows(int row, std::vector<ReportRow> rows);
   void SetText(int row, int column, const QString& text);
   // Empty outside the rows and columns.
   QString Text(int row, int column) const;

@@ -105,7 +105,7 @@ TEST_F(ReportListTest, ManyRowsArriveInOneInsertionAndEmptyingKeepsTheColumns) {
                     QStringLiteral("mac"), QStringLiteral("beyond the columns")});
   }
   rows.push_back({QStringLiteral("short")});  // missing cells read as empty
-  list_.AppendItems(std::move(rows));
+  list_.InsertItems(99, std::move(rows));     // past the end: appended
   ASSERT_EQ(inserted.count(), 1);
   EXPECT_EQ(inserted.at(0).at(1).toInt(), 3);    // first new row
   EXPECT_EQ(inserted.at(0).at(2).toInt(), 503);  // last new row
@@ -123,6 +123,13 @@ TEST_F(ReportListTest, ManyRowsArriveInOneInsertionAndEmptyingKeepsTheColumns) {
   EXPECT_EQ(list_.model()->index(503, 2).data().toString(), QStringLiteral("42"));
   EXPECT_EQ(list_.model()->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
             Qt::AlignLeft | Qt::AlignVCenter);
+
+  // A block inserted within the list pushes the rows after it down.
+  list_.InsertItems(1, {{QStringLiteral("a")}, {QStringLiteral("b")}});
+  EXPECT_EQ(list_.GetItemText(1, 0), QStringLiteral("a"));
+  EXPECT_EQ(list_.GetItemText(2, 0), QStringLiteral("b"));
+  EXPECT_EQ(list_.GetItemText(3, 0), QStringLiteral("2"));
+  EXPECT_EQ(list_.GetItemCount(), 506);
 
   list_.DeleteAllItems();
   EXPECT_EQ(list_.GetItemCount(), 0);

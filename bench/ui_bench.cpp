@@ -4,21 +4,40 @@
 //                    scans 1000 devices and lists them (goal: at most 50)
 //   ui_rss_1000_kb   growth of the resident set from just before that scan (simulator already
 //                    running, so its own memory is left out) to the end, 1000 devices listed
+// Then 10,000 devices (2,500 Tx, 7,500 Rx), entered straight into the registry in a shuffled
+// order as replies would arrive, are listed the way a scan's worker lists them once its wait
+// is over (registry sort, then CLumetraDlg::ListScanResult from a worker thread):
+//   registry_sort_ms_10000   the sort of both registry lists, part of the figure below
+//   scan_to_listed_ms_10000  from the start of the sort to both lists filled (goal: at most 500)
+//   ui_max_stall_ms_10000    longest gap of the heartbeat meanwhile, up to the lists' first
+//                            paint (goal: at most 50)
+//   ui_rss_10000_kb          growth of the resident set from just before the sort to the lists
+//                            painted (goal: at most 80,000)
+//   ui_mode_page_fill_ms_10000  the mode editor page filling its two lists from the same
+//                            registry as it becomes active (one operation of the UI thread)
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <numeric>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/metrics.h"
 #include "bench/stall_meter.h"
 #include "bench/timing.h"
 #include "bench/ui_demo_sheet.h"
+#include "discovery/registry.h"
 #include "link/log.h"
+#include "protocol/codec.h"
 #include "ui/report_list.h"
 
 namespace {
@@ -54,6 +73,95 @@ class FirstPaint : public QObject {
   QEventLoop& loop_;
 };
 
+constexpr int kManyTx = 2500;
+constexpr int kManyRx = 7500;
+
+// One device query reply, as a device sends it, entered into the registry.
+void AddDevice(bool tx, int number) {
+  std::vector<uint8_t> v(lumetra::kQueryReplyLength, 0);
+  const std::string name = (tx ? "Studio Tx " : "Desk Rx ") + std::to_string(number);
+  std::memcpy(v.data(), name.data(), std::min<size_t>(name.size(), 32));
+  v[32] = 10;
+  v[33] = static_cast<uint8_t>(tx ? 1 : 2);
+  v[34] = static_cast<uint8_t>(number >> 8);
+  v[35] = static_cast<uint8_t>(number);
+  lumetra::WriteU16(v.data() + 38, static_cast<uint16_t>(number % 100));
+  v[40] = tx ? lumetra::kKindTx : lumetra::kKindRx;
+  const uint8_t mac[6] = {
+      0x02, static_cast<uint8_t>(tx ? 0x10 : 0x20), 0,
+      0,    static_cast<uint8_t>(number >> 8),      static_cast<uint8_t>(number)};
+  std::memcpy(v.data() + 44, mac, 6);
+  v[50] = static_cast<uint8_t>(number);
+  lumetra::CommandSet reply;
+  reply.commandId = lumetra::kDeviceQueryReplyId;
+  reply.value = v;
+  reply.valueLength = static_cast<int32_t>(v.size());
+  lumetra::IptvAddDeviceInfo(reply);
+}
+
+// Lists 10,000 devices on the scan page and prints the three metrics of that.
+void ListManyDevices(lumetra::bench::DemoSheet& demo) {
+  lumetra::ResetRegistryForTests();
+  std::vector<int> order(kManyTx + kManyRx);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(20261215));
+  for (const int n : order) AddDevice(n < kManyTx, n < kManyTx ? n : n - kManyTx);
+
+  auto* txList =
+      lumetra::ui::item<lumetra::ui::ReportList>(&demo.Page(), lumetra::CLumetraDlg::kIdTxList);
+  auto* rxList =
+      lumetra::ui::item<lumetra::ui::ReportList>(&demo.Page(), lumetra::CLumetraDlg::kIdRxList);
+  QCoreApplication::processEvents();
+  const long rssBefore = RssKb();
+
+  double maxGapMs = 0;
+  Clock::time_point lastTick = Clock::now();
+  QTimer heartbeat;
+  heartbeat.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+    maxGapMs = std::max(maxGapMs, MsSince(lastTick));
+    lastTick = Clock::now();
+  });
+  heartbeat.start(10);
+
+  // The worker's part, as after a scan's wait: the sort, then the hand-off that fills the lists.
+  std::atomic<bool> listed = false;
+  double listedMs = 0;
+  double sortMs = 0;
+  const Clock::time_point start = Clock::now();
+  std::thread worker([&] {
+    lumetra::SortRegistryLists();
+    sortMs = MsSince(start);
+    demo.Page().ListScanResult();
+    listedMs = MsSince(start);
+    listed = true;
+  });
+  // Runs until the worker is done and the lists have painted what they show.
+  QEventLoop loop;
+  FirstPaint painted(loop);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (!listed) return;
+    poll.stop();
+    rxList->viewport()->installEventFilter(&painted);
+    rxList->viewport()->update();
+  });
+  poll.start(5);
+  loop.exec();
+  rxList->viewport()->removeEventFilter(&painted);
+  worker.join();
+  heartbeat.stop();
+
+  const int count = txList->GetItemCount() + rxList->GetItemCount();
+  if (count != kManyTx + kManyRx) {
+    std::fprintf(stderr, "ui_bench: %d of %d devices listed\n", count, kManyTx + kManyRx);
+  }
+  lumetra::bench::Metric("registry_sort_ms_10000", sortMs, "ms");
+  lumetra::bench::Metric("scan_to_listed_ms_10000", listedMs, "ms");
+  lumetra::bench::Metric("ui_max_stall_ms_10000", maxGapMs, "ms");
+  lumetra::bench::Metric("ui_rss_10000_kb", static_cast<double>(RssKb() - rssBefore), "kB");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,5 +196,13 @@ int main(int argc, char** argv) {
   if (listed != 1000) std::fprintf(stderr, "ui_bench: %d of 1000 devices listed\n", listed);
   lumetra::bench::Metric("ui_max_stall_ms", heartbeat.MaxGapMs(), "ms");
   lumetra::bench::Metric("ui_rss_1000_kb", static_cast<double>(RssKb() - rssBefore), "kB");
+
+  ListManyDevices(demo);
+
+  lumetra::ui::PropertyPage& modePage = *demo.scanDlgMode;
+  modePage.EnsureCreated();
+  const Clock::time_point modeStart = Clock::now();
+  modePage.OnSetActive();
+  lumetra::bench::Metric("ui_mode_page_fill_ms_10000", MsSince(modeStart), "ms");
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <algorithm>
+#include <array>
 
 #include "console/cell_combo_editor.h"
 #include "console/change_name_dialog.h"
@@ -70,12 +72,27 @@ void DeviceListPane::MakeColumns() {
   list.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
+ui::ReportRow DeviceListPane::RowTexts(const DeviceInfo& device) {
+  return {QString::number(device.deviceId), Utf8ToWide(device), QString::number(device.groupId),
+          MacText(device)};
+}
+
+std::vector<ui::ReportRow> DeviceListPane::RowTexts(const DeviceArray& devices, int first) {
+  std::vector<ui::ReportRow> rows;
+  const int count = static_cast<int>(devices.items.size());
+  first = std::clamp(first, 0, count);
+  rows.reserve(static_cast<size_t>(count - first));
+  for (int i = first; i < count; ++i)
+    rows.push_back(RowTexts(devices.items[static_cast<size_t>(i)]));
+  return rows;
+}
+
 void DeviceListPane::SetRow(int row, const DeviceInfo& device) {
-  ui::ReportList& list = *list_;
-  row = list.InsertItem(row, QString::number(device.deviceId));
-  list.SetItemText(row, 1, Utf8ToWide(device));
-  list.SetItemText(row, 2, QString::number(device.groupId));
-  list.SetItemText(row, 3, MacText(device));
+  list_->Rows().InsertRow(row, RowTexts(device));
+}
+
+void DeviceListPane::InsertRows(int row, std::vector<ui::ReportRow> rows) {
+  list_->InsertItems(row, std::move(rows));
 }
 
 void DeviceListPane::ClearRows() {
@@ -104,13 +121,20 @@ void DeviceListPane::FillEditor() {
   if (tx_) {
     // Only the values no other transmitter holds in this column.
     if (!created) editor.clear();
-    for (int v = 0; v < kEditorValues; ++v) {
-      const QString text = QString::number(v);
-      bool used = false;
-      for (int r = 0; r < list_->GetItemCount() && !used; ++r) {
-        used = r != editorRow_ && list_->GetItemText(r, editorColumn_) == text;
+    // One pass over the rows, however many there are, marks the values in use.
+    std::array<bool, kEditorValues> used{};
+    for (int r = 0; r < list_->GetItemCount(); ++r) {
+      if (r == editorRow_) continue;
+      const QString cell = list_->GetItemText(r, editorColumn_);
+      bool number = false;
+      const int v = cell.toInt(&number);
+      // Only a cell that reads exactly as the value's text holds it ("07" or " 7" does not).
+      if (number && v >= 0 && v < kEditorValues && cell == QString::number(v)) {
+        used[static_cast<size_t>(v)] = true;
       }
-      if (!used) editor.addItem(text);
+    }
+    for (int v = 0; v < kEditorValues; ++v) {
+      if (!used[static_cast<size_t>(v)]) editor.addItem(QString::number(v));
     }
   } else if (created) {
     // Receivers may share a value: every value, filled once.
@@ -172,7 +196,7 @@ void DeviceListPane::OnKey(int row, int key) {
   // The keyboard's way to the two editors of a row: F2 or Enter for the name, F4 or Space for
   // the channel column's value list.
   if (key == Qt::Key_F4 || key == Qt::Key_Space) {
-    list_->scrollToItem(list_->item(row, 2));
+    list_->scrollTo(list_->model()->index(row, 2));
     OnClick(row, 2);
   } else {
     OnDoubleClick(row, 1);

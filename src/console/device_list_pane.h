@@ -7,9 +7,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <vector>
 
 #include "discovery/device_info.h"
 #include "modes/mode_rows.h"
+#include "ui/report_list_model.h"
 
 class QWidget;
 
@@ -42,6 +44,13 @@ class DeviceListPane : public QObject {
   void ClearRows();
   // Inserts a row for a device at `row`.
   void SetRow(int row, const DeviceInfo& device);
+  // Inserts rows made by RowTexts at `row`, all in one step.
+  void InsertRows(int row, std::vector<ui::ReportRow> rows);
+
+  // The texts of a device's row; of the rows of `devices` from index `first` on. They touch no
+  // widget, so a worker can make them before the rows go to the list.
+  static ui::ReportRow RowTexts(const DeviceInfo& device);
+  static std::vector<ui::ReportRow> RowTexts(const DeviceArray& devices, int first);
 
  private:
   void OnClick(int row, int column);

@@ -62,6 +62,10 @@ class CLumetraDlg : public ui::PropertyPage {
   // Refills the Select Mode box and selects `name` in it.
   void initCmbModeList(const QString& name);
 
+  // Worker thread, once a scan's replies are in: both lists filled from the registry in one UI
+  // operation, which also enables the scan buttons again (benchmarks call it directly).
+  void ListScanResult();
+
   // Scan workers that have not finished (tests and benchmarks wait on it).
   int ScanWorkersRunning() const { return workers_.Running(); }
 
@@ -88,8 +92,15 @@ class CLumetraDlg : public ui::PropertyPage {
   void ScanProgressMonitor(std::stop_token stop, const std::shared_ptr<ScanRun>& run);
   int ReadScanTime();
   void SetScanButtonsEnabled(bool enabled);
-  void fillDeviceLists(const DeviceArray& rx, const DeviceArray& tx);
-  void AppendNewRows(ListSide& side, const DeviceArray& copy, int& shown);
+  // The rows of a list side as a worker made them (DeviceListPane::RowTexts) with the devices
+  // they show.
+  struct SideRows {
+    const DeviceArray& devices;
+    std::vector<ui::ReportRow> rows;
+  };
+  void fillDeviceLists(SideRows rx, SideRows tx);
+  // `fresh` holds the rows of the devices from index `shown` on.
+  void AppendNewRows(ListSide& side, SideRows fresh, int& shown);
 
   // Counters and the lists' contents (scan_page_lists.cpp).
   void SetCounter(ListSide& side, int count);

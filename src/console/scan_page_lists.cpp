@@ -35,18 +35,18 @@ void CLumetraDlg::initCListCtrl() {
   DeviceArray tx;
   IptvGetDeviceArray(0, &rx);
   IptvGetDeviceArray(1, &tx);
+  rx_.pane.InsertRows(0, DeviceListPane::RowTexts(rx, 0));
   for (int i = 0; i < rx.entryCount; ++i) {
     const DeviceInfo& d = rx.items[static_cast<size_t>(i)];
-    rx_.pane.SetRow(i, d);
     LogLine(" tRxArray  MAC is : %s \n", MacText(d).toLatin1().constData());
     LogLine("initCListCtrl tRxArray.entryCount:%d, i:%d, name:%s \n", rx.entryCount, i,
             NameBytes(d).c_str());
     LogLine("DeviceIp: %u.%u.%u.%u\n", d.ipAddress[0], d.ipAddress[1], d.ipAddress[2],
             d.ipAddress[3]);
   }
+  tx_.pane.InsertRows(0, DeviceListPane::RowTexts(tx, 0));
   for (int i = 0; i < tx.entryCount; ++i) {
     const DeviceInfo& d = tx.items[static_cast<size_t>(i)];
-    tx_.pane.SetRow(i, d);
     LogLine(" tTxArray  MAC is : %s \n", MacText(d).toLatin1().constData());
     LogLine("initCListCtrl tTxArray.entryCount:%d, i:%d, name:%s \n", tx.entryCount, i,
             NameBytes(d).c_str());

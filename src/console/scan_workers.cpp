@@ -153,40 +153,46 @@ void CLumetraDlg::ScanWorker(std::stop_token stop, const std::shared_ptr<ScanRun
   }
   run->StopMonitor();
   if (t < 0 || stop.stop_requested()) return;
+  ListScanResult();
+}
 
+void CLumetraDlg::ListScanResult() {
   DeviceArray rx;
   DeviceArray tx;
   IptvGetDeviceArray(0, &rx);
   IptvGetDeviceArray(1, &tx);
-  // One operation on the UI thread: the buttons come back together with the final lists.
+  // The rows' texts are made here, so the UI thread only takes them over. One operation on the
+  // UI thread: the buttons come back together with the final lists.
+  SideRows rxRows{rx, DeviceListPane::RowTexts(rx, 0)};
+  SideRows txRows{tx, DeviceListPane::RowTexts(tx, 0)};
   ui::Invoke(this, [&] {
     SetScanButtonsEnabled(true);
-    fillDeviceLists(rx, tx);
+    fillDeviceLists(std::move(rxRows), std::move(txRows));
   });
 }
 
-void CLumetraDlg::fillDeviceLists(const DeviceArray& rx, const DeviceArray& tx) {
+void CLumetraDlg::fillDeviceLists(SideRows rx, SideRows tx) {
   rx_.pane.ClearRows();
   tx_.pane.ClearRows();
   for (ListSide* side : {&rx_, &tx_}) {
-    const DeviceArray& copy = side->tx ? tx : rx;
+    SideRows& fill = side->tx ? tx : rx;
+    const DeviceArray& copy = fill.devices;
+    side->pane.InsertRows(0, std::move(fill.rows));
     for (int i = 0; i < copy.entryCount; ++i) {
-      const DeviceInfo& d = copy.items[static_cast<size_t>(i)];
-      side->pane.SetRow(i, d);
-      LogFilledRow(side->tx, copy.entryCount, i, d);
+      LogFilledRow(side->tx, copy.entryCount, i, copy.items[static_cast<size_t>(i)]);
     }
     if (copy.entryCount != 0) SetCounter(*side, copy.entryCount);
   }
 }
 
-void CLumetraDlg::AppendNewRows(ListSide& side, const DeviceArray& copy, int& shown) {
+void CLumetraDlg::AppendNewRows(ListSide& side, SideRows fresh, int& shown) {
+  const DeviceArray& copy = fresh.devices;
   if (copy.entryCount == 0) return;
   QString names;
+  for (const ui::ReportRow& row : fresh.rows) names += row[1] + QStringLiteral("\r\n");
+  side.pane.InsertRows(shown, std::move(fresh.rows));
   for (int i = shown; i < copy.entryCount; ++i) {
-    const DeviceInfo& d = copy.items[static_cast<size_t>(i)];
-    names += Utf8ToWide(d) + QStringLiteral("\r\n");
-    side.pane.SetRow(i, d);
-    LogFilledRow(side.tx, copy.entryCount, i, d);
+    LogFilledRow(side.tx, copy.entryCount, i, copy.items[static_cast<size_t>(i)]);
   }
   if (!names.isEmpty()) {
     side.names->moveCursor(QTextCursor::End);
@@ -222,9 +228,12 @@ void CLumetraDlg::ScanProgressMonitor(std::stop_token stop, const std::shared_pt
     DeviceArray tx;
     IptvGetDeviceArray(0, &rx);
     IptvGetDeviceArray(1, &tx);
+    // shownRx and shownTx change only inside the hand-off, which this thread waits for.
+    SideRows rxRows{rx, DeviceListPane::RowTexts(rx, shownRx)};
+    SideRows txRows{tx, DeviceListPane::RowTexts(tx, shownTx)};
     const bool shown = ui::Invoke(this, [&] {
-      AppendNewRows(rx_, rx, shownRx);
-      AppendNewRows(tx_, tx, shownTx);
+      AppendNewRows(rx_, std::move(rxRows), shownRx);
+      AppendNewRows(tx_, std::move(txRows), shownTx);
     });
     if (!shown) return;
   } while (elapsed <= t);

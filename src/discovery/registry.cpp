@@ -21,24 +21,6 @@ DeviceArray& List(int tx) {
   return tx ? tTxArray() : tRxArray();
 }
 
-bool IpGreater(const DeviceInfo& a, const DeviceInfo& b) {
-  for (size_t i = 0; i < 4; ++i) {
-    if (a.ipAddress[i] != b.ipAddress[i]) return a.ipAddress[i] > b.ipAddress[i];
-  }
-  return false;
-}
-
-// True when the earlier record `a` must move behind the later record `b`.
-bool MustMoveBehind(const DeviceInfo& a, const DeviceInfo& b) {
-  if (a.kind == kKindTx) {
-    if (a.groupId != b.groupId) return a.groupId > b.groupId;
-    return IpGreater(a, b);
-  }
-  if (a.deviceId != b.deviceId) return a.deviceId > b.deviceId;
-  if (a.groupId != b.groupId) return a.groupId > b.groupId;
-  return IpGreater(a, b);
-}
-
 }  // namespace
 
 std::mutex& DeviceInfoDbMutex() {
@@ -70,18 +52,6 @@ void IptvAddDeviceInfo(const CommandSet& reply) {
     return;
   }
   list.entryCount = static_cast<int>(list.items.size());
-}
-
-void IptvSortDeviceArray(DeviceArray& list) {
-  // For each position, every later record that must come before it is swapped in. Equal
-  // records are never swapped. (Rescanning from i + 1 after a swap finds nothing new: the
-  // records skipped so far could not precede the larger record that was there before.)
-  auto& v = list.items;
-  for (size_t i = 0; i < v.size(); ++i) {
-    for (size_t j = i + 1; j < v.size(); ++j) {
-      if (MustMoveBehind(v[i], v[j])) std::swap(v[i], v[j]);
-    }
-  }
 }
 
 void IptvGetDeviceArray(int tx, DeviceArray* out) {

@@ -100,15 +100,13 @@ void CLumetraDlg_MODE::initCListCtrl() {
   DeviceArray tx;
   IptvGetDeviceArray(0, &rx);
   IptvGetDeviceArray(1, &tx);
+  rx_.InsertRows(0, DeviceListPane::RowTexts(rx, 0));
   for (int i = 0; i < rx.entryCount; ++i) {
-    const DeviceInfo& d = rx.items[static_cast<size_t>(i)];
-    rx_.SetRow(i, d);
-    LogListedDevice("tRxArray", rx.entryCount, i, d);
+    LogListedDevice("tRxArray", rx.entryCount, i, rx.items[static_cast<size_t>(i)]);
   }
+  tx_.InsertRows(0, DeviceListPane::RowTexts(tx, 0));
   for (int i = 0; i < tx.entryCount; ++i) {
-    const DeviceInfo& d = tx.items[static_cast<size_t>(i)];
-    tx_.SetRow(i, d);
-    LogListedDevice("tTxArray", tx.entryCount, i, d);
+    LogListedDevice("tTxArray", tx.entryCount, i, tx.items[static_cast<size_t>(i)]);
   }
   IptvFreeDeviceArray(rx);
   IptvFreeDeviceArray(tx);

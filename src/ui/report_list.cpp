@@ -8,7 +8,6 @@
 #include <QStyle>
 #include <QToolTip>
 #include <algorithm>
-#include <memory>
 
 namespace lumetra::ui {
 
@@ -17,7 +16,9 @@ namespace {
 constexpr int kTextMargin = 8;
 }  // namespace
 
-ReportList::ReportList(QWidget* parent) : QTableWidget(parent) {
+ReportList::ReportList(QWidget* parent)
+    : QTableView(parent), model_(new ReportListModel(this)) {  // owned by the view
+  setModel(model_);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -32,52 +33,45 @@ ReportList::ReportList(QWidget* parent) : QTableWidget(parent) {
 }
 
 int ReportList::InsertColumn(int column, const QString& title, Qt::Alignment alignment, int width) {
-  column = std::clamp(column, 0, columnCount());
-  insertColumn(column);
-  auto header = std::make_unique<QTableWidgetItem>(title);
-  header->setTextAlignment(alignment | Qt::AlignVCenter);
-  setHorizontalHeaderItem(column, header.release());  // the list owns its header items
+  column = model_->InsertColumn(column, title, alignment);
   setColumnWidth(column, width);
   setColumnHidden(column, width == 0);
   return column;
 }
 
 void ReportList::DeleteColumn(int column) {
-  if (column >= 0 && column < columnCount()) removeColumn(column);
+  model_->RemoveColumn(column);
 }
 
 int ReportList::InsertItem(int row, const QString& text) {
-  row = std::clamp(row, 0, rowCount());
-  insertRow(row);
-  if (columnCount() > 0) SetItemText(row, 0, text);
-  return row;
+  ReportRow texts;
+  if (model_->columnCount() > 0) texts.push_back(text);
+  return model_->InsertRow(row, std::move(texts));
 }
 
 void ReportList::SetItemText(int row, int column, const QString& text) {
-  if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return;
-  if (QTableWidgetItem* cell = item(row, column)) {
-    cell->setText(text);
-    return;
-  }
-  auto cell = std::make_unique<QTableWidgetItem>(text);
-  if (const QTableWidgetItem* header = horizontalHeaderItem(column)) {
-    cell->setTextAlignment(Qt::Alignment(header->textAlignment()));
-  }
-  cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  setItem(row, column, cell.release());  // the list owns its cells
+  model_->SetText(row, column, text);
 }
 
 QString ReportList::GetItemText(int row, int column) const {
-  const QTableWidgetItem* cell = item(row, column);
-  return cell != nullptr ? cell->text() : QString();
+  return model_->Text(row, column);
 }
 
 void ReportList::DeleteItem(int row) {
-  if (row >= 0 && row < rowCount()) removeRow(row);
+  model_->RemoveRow(row);
 }
 
 void ReportList::DeleteAllItems() {
-  setRowCount(0);
+  model_->Clear();
+}
+
+void ReportList::InsertItems(int row, std::vector<ReportRow> rows) {
+  model_->InsertRows(row, std::move(rows));
+}
+
+int ReportList::CurrentRow() const {
+  const QModelIndex current = currentIndex();
+  return current.isValid() ? current.row() : -1;
 }
 
 void ReportList::SetRowHeight(int pixels) {
@@ -108,7 +102,7 @@ std::pair<int, int> ReportList::HitTest(const QPoint& listPoint) const {
 }
 
 bool ReportList::viewportEvent(QEvent* event) {
-  if (event->type() != QEvent::ToolTip) return QTableWidget::viewportEvent(event);
+  if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
   // A text cut off by its column shows in full as a tooltip; a text that fits shows none.
   const auto* help = static_cast<QHelpEvent*>(event);
   const QModelIndex index = indexAt(help->pos());
@@ -123,14 +117,14 @@ bool ReportList::viewportEvent(QEvent* event) {
 }
 
 void ReportList::keyPressEvent(QKeyEvent* event) {
-  const int row = currentRow();
+  const int row = CurrentRow();
   const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
   const bool command =
       modifiers == Qt::NoModifier &&
       (event->key() == Qt::Key_F2 || event->key() == Qt::Key_F4 || event->key() == Qt::Key_Return ||
        event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space);
   if (!command || row < 0) {
-    QTableWidget::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
     return;
   }
   event->accept();
@@ -138,14 +132,14 @@ void ReportList::keyPressEvent(QKeyEvent* event) {
 }
 
 void ReportList::mousePressEvent(QMouseEvent* event) {
-  QTableWidget::mousePressEvent(event);
+  QTableView::mousePressEvent(event);
   if (event->button() != Qt::LeftButton) return;
   const QModelIndex index = indexAt(event->position().toPoint());
   emit itemClicked(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
 }
 
 void ReportList::mouseDoubleClickEvent(QMouseEvent* event) {
-  QTableWidget::mouseDoubleClickEvent(event);
+  QTableView::mouseDoubleClickEvent(event);
   if (event->button() != Qt::LeftButton) return;
   const QModelIndex index = indexAt(event->position().toPoint());
   emit itemDoubleClicked(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);

@@ -1,13 +1,17 @@
 // Report-style list view: rows of per-cell texts under fixed columns, with click notifications
-// that name the row and column (-1 outside any row).
+// that name the row and column (-1 outside any row). The texts live in a ReportListModel; the
+// view draws only the rows in sight.
 #pragma once
 
 #include <QString>
-#include <QTableWidget>
+#include <QTableView>
+#include <vector>
+
+#include "ui/report_list_model.h"
 
 namespace lumetra::ui {
 
-class ReportList : public QTableWidget {
+class ReportList : public QTableView {
   Q_OBJECT
 
  public:
@@ -16,16 +20,21 @@ class ReportList : public QTableWidget {
   // Columns. A width of 0 makes a column that is present but not visible.
   int InsertColumn(int column, const QString& title, Qt::Alignment alignment, int width);
   void DeleteColumn(int column);
-  int ColumnCount() const { return columnCount(); }
+  int ColumnCount() const { return model_->columnCount(); }
 
   // Rows. InsertItem puts a new row at `row` (clamped to the row count) with `text` in column 0
   // and returns its index.
   int InsertItem(int row, const QString& text);
   void SetItemText(int row, int column, const QString& text);
   QString GetItemText(int row, int column) const;
-  int GetItemCount() const { return rowCount(); }
+  int GetItemCount() const { return model_->rowCount(); }
   void DeleteItem(int row);
   void DeleteAllItems();
+  // Inserts many rows at `row` (clamped to the row count) in one step, texts column by column.
+  void InsertItems(int row, std::vector<ReportRow> rows);
+  // The row with the keyboard focus, -1 when none.
+  int CurrentRow() const;
+  ReportListModel& Rows() const { return *model_; }
 
   // Height of every row in pixels.
   void SetRowHeight(int pixels);
@@ -51,6 +60,9 @@ class ReportList : public QTableWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  ReportListModel* model_;  // a child of the view
 };
 
 }  // namespace lumetra::ui

@@ -224,7 +224,7 @@ TEST_F(ConsoleSafetyTest, KeysOpenTheNameDialogAndTheValueEditor) {
   Scan();
   ui::ReportList& rx = List(false);
   rx.setFocus();
-  rx.setCurrentCell(2, 0);
+  rx.setCurrentIndex(rx.model()->index(2, 0));
   for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Return}) {
     ui::DialogScript script;
     script.Then([&](QDialog& d) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "support/log_capture.h"
 #include "support/process_reset.h"
@@ -49,6 +53,33 @@ std::vector<std::pair<uint16_t, Ipv4>> TxKeys(const DeviceArray& a) {
   return keys;
 }
 
+// The registry's order as first written: every later record that must come before position
+// i is swapped into it, one comparison per pair. The sort must leave exactly this order.
+bool RefIpGreater(const DeviceInfo& a, const DeviceInfo& b) {
+  for (size_t i = 0; i < 4; ++i) {
+    if (a.ipAddress[i] != b.ipAddress[i]) return a.ipAddress[i] > b.ipAddress[i];
+  }
+  return false;
+}
+
+bool RefMustMoveBehind(const DeviceInfo& a, const DeviceInfo& b) {
+  if (a.kind == kKindTx) {
+    if (a.groupId != b.groupId) return a.groupId > b.groupId;
+    return RefIpGreater(a, b);
+  }
+  if (a.deviceId != b.deviceId) return a.deviceId > b.deviceId;
+  if (a.groupId != b.groupId) return a.groupId > b.groupId;
+  return RefIpGreater(a, b);
+}
+
+void ReferenceSort(std::vector<DeviceInfo>& v) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    for (size_t j = i + 1; j < v.size(); ++j) {
+      if (RefMustMoveBehind(v[i], v[j])) std::swap(v[i], v[j]);
+    }
+  }
+}
+
 class Registry : public ::testing::Test {
  protected:
   void SetUp() override { ResetProcessStateForTests(); }
@@ -87,6 +118,71 @@ TEST_F(Registry, EqualKeysKeepTheOrderTheSwapsLeave) {
   for (const auto& d : list.items) names += d.name;
   // i=0: a>c -> c,b,a,d; c>d -> d,b,a,c. i=1: b>c -> d,c,a,b. i=2: a vs b equal -> kept.
   EXPECT_EQ(names, "dcab");
+}
+
+TEST_F(Registry, SortLeavesTheSameOrderAsPairwiseSwapsOnRandomLists) {
+  // Keys drawn from small ranges make many ties between records that differ only in name; the
+  // order of those ties is what a faster sort most easily gets wrong.
+  enum class Arrange { kShuffled, kAscending, kDescending };
+  struct Case {
+    const char* what;
+    int kinds;  // 1: all Tx, 0: all Rx, 2: both kinds mixed
+    size_t size;
+    int keyRange;  // values per key field
+    Arrange arrange;
+    bool sameNames = false;  // equal keys then make identical records
+  };
+  const Case cases[] = {
+      {"tx, many ties", 1, 300, 3, Arrange::kShuffled},
+      {"rx, many ties", 0, 300, 3, Arrange::kShuffled},
+      {"rx, few ties", 0, 2000, 200, Arrange::kShuffled},
+      {"tx, all distinct", 1, 1500, 256, Arrange::kShuffled},
+      {"both kinds", 2, 200, 4, Arrange::kShuffled},
+      {"rx, ascending", 0, 500, 5, Arrange::kAscending},
+      {"tx, descending (swaps beyond the usual)", 1, 1500, 40, Arrange::kDescending},
+      {"rx, descending with ties", 0, 1200, 6, Arrange::kDescending},
+      {"one record", 0, 1, 3, Arrange::kShuffled},
+      {"two equal keys", 1, 2, 1, Arrange::kShuffled},
+      {"tx, ties only between identical records", 1, 500, 4, Arrange::kShuffled, true},
+      {"rx, ties only between identical records", 0, 500, 3, Arrange::kDescending, true},
+  };
+  std::mt19937 random(1215);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 4; ++round) {
+      std::uniform_int_distribution<int> key(0, c.keyRange - 1);
+      std::vector<DeviceInfo> records;
+      for (size_t i = 0; i < c.size; ++i) {
+        const uint8_t kind = c.kinds == 2 ? static_cast<uint8_t>(1 + (random() % 2))
+                                          : static_cast<uint8_t>(c.kinds == 1 ? 1 : 2);
+        records.push_back(
+            Record(kind, static_cast<uint16_t>(key(random)), static_cast<uint16_t>(key(random)),
+                   {10, 0, static_cast<uint8_t>(key(random)), static_cast<uint8_t>(key(random))}));
+        if (!c.sameNames) {
+          std::snprintf(records.back().name, sizeof records.back().name, "n%zu", i);
+        }
+      }
+      const auto byKey = [](const DeviceInfo& a, const DeviceInfo& b) {
+        return RefMustMoveBehind(b, a);
+      };
+      if (c.arrange == Arrange::kAscending) std::stable_sort(records.begin(), records.end(), byKey);
+      if (c.arrange == Arrange::kDescending) {
+        std::stable_sort(records.begin(), records.end(), byKey);
+        std::reverse(records.begin(), records.end());
+      }
+      std::vector<DeviceInfo> expected = records;
+      ReferenceSort(expected);
+      DeviceArray list;
+      list.items = records;
+      list.entryCount = static_cast<int>(records.size());
+      IptvSortDeviceArray(list);
+      ASSERT_EQ(list.items.size(), expected.size()) << c.what;
+      for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(list.items[i] == expected[i])
+            << c.what << ", round " << round << ", position " << i << ": " << list.items[i].name
+            << " instead of " << expected[i].name;
+      }
+    }
+  }
 }
 
 TEST_F(Registry, AddsWholeRecordsOnceAndIgnoresOtherKindsAndShortReplies) {

@@ -96,6 +96,50 @@ TEST_F(ReportListTest, RowsAndColumnsHoldCellTexts) {
   EXPECT_EQ(list_.ColumnCount(), 3);
 }
 
+TEST_F(ReportListTest, ManyRowsArriveInOneInsertionAndEmptyingKeepsTheColumns) {
+  QSignalSpy inserted(list_.model(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy reset(list_.model(), &QAbstractItemModel::modelReset);
+  std::vector<ReportRow> rows;
+  for (int i = 0; i < 500; ++i) {
+    rows.push_back({QString::number(i), QStringLiteral("n%1").arg(i), QStringLiteral("7"),
+                    QStringLiteral("mac"), QStringLiteral("beyond the columns")});
+  }
+  rows.push_back({QStringLiteral("short")});  // missing cells read as empty
+  list_.InsertItems(99, std::move(rows));     // past the end: appended
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted.at(0).at(1).toInt(), 3);    // first new row
+  EXPECT_EQ(inserted.at(0).at(2).toInt(), 503);  // last new row
+  EXPECT_EQ(list_.GetItemCount(), 504);
+  EXPECT_EQ(list_.GetItemText(3, 0), QStringLiteral("0"));
+  EXPECT_EQ(list_.GetItemText(502, 1), QStringLiteral("n499"));
+  EXPECT_EQ(list_.GetItemText(502, 4), QString());
+  EXPECT_EQ(list_.GetItemText(503, 0), QStringLiteral("short"));
+  EXPECT_EQ(list_.GetItemText(503, 2), QString());
+  // A cell set later is shown: the view hears of that one cell.
+  QSignalSpy changed(list_.model(), &QAbstractItemModel::dataChanged);
+  list_.SetItemText(503, 2, QStringLiteral("42"));
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.at(0).at(0).toModelIndex(), list_.model()->index(503, 2));
+  EXPECT_EQ(list_.model()->index(503, 2).data().toString(), QStringLiteral("42"));
+  EXPECT_EQ(list_.model()->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+            Qt::AlignLeft | Qt::AlignVCenter);
+
+  // A block inserted within the list pushes the rows after it down.
+  list_.InsertItems(1, {{QStringLiteral("a")}, {QStringLiteral("b")}});
+  EXPECT_EQ(list_.GetItemText(1, 0), QStringLiteral("a"));
+  EXPECT_EQ(list_.GetItemText(2, 0), QStringLiteral("b"));
+  EXPECT_EQ(list_.GetItemText(3, 0), QStringLiteral("2"));
+  EXPECT_EQ(list_.GetItemCount(), 506);
+
+  list_.DeleteAllItems();
+  EXPECT_EQ(list_.GetItemCount(), 0);
+  EXPECT_EQ(reset.count(), 0);
+  EXPECT_EQ(list_.columnWidth(1), 150);
+  EXPECT_EQ(list_.columnWidth(2), 100);
+  EXPECT_TRUE(list_.isColumnHidden(0));
+  EXPECT_EQ(list_.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("TX ID"));
+}
+
 TEST_F(ReportListTest, ClicksNameRowAndColumnOrMinusOne) {
   list_.show();
   QSignalSpy clicked(&list_, &ReportList::itemClicked);

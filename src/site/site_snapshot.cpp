@@ -24,7 +24,10 @@ DeviceChanges CompareDevice(const SiteDevice& found, const SiteDevice& wanted) {
   compare(out.list, "groupId", std::to_string(found.groupId), std::to_string(wanted.groupId));
   compare(out.list, "deviceId", std::to_string(found.deviceId), std::to_string(wanted.deviceId));
 
-  for (const auto& [key, value] : wanted.setup) {
+  for (const auto& entry : wanted.setup) {
+    // Plain names, not a structured binding: clang 14 cannot capture those in a lambda.
+    const std::string& key = entry.first;
+    const std::string& value = entry.second;
     if (found.setup.empty()) break;
     const auto it = std::find_if(found.setup.begin(), found.setup.end(),
                                  [&](const auto& f) { return f.first == key; });

@@ -11,7 +11,7 @@ scripts/install-deps.sh
 scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMETRA_BENCH=ON -- \
   "${benches[@]}" "${programs[@]}"
 for b in "${benches[@]}"; do
-  scripts/in-netns.sh "build-bench/bin/$b" --benchmark_color=false 2>/dev/null | grep '^metric ' || {
+  scripts/in-netns.sh "build-bench/bin/$b" 2>/dev/null | grep '^metric ' || {
     echo "benchmark $b failed" >&2
     exit 1
   }

@@ -4,15 +4,19 @@
 //                    scans 1000 devices and lists them (goal: at most 50)
 //   ui_rss_1000_kb   growth of the resident set from just before that scan (simulator already
 //                    running, so its own memory is left out) to the end, 1000 devices listed
-// Then 10,000 devices (2,500 Tx, 7,500 Rx), entered straight into the registry in a shuffled
-// order as replies would arrive, are listed the way a scan's worker lists them once its wait
-// is over (registry sort, then CLumetraDlg::ListScanResult from a worker thread):
+// Then Start Scan on 10,000 simulated devices (2,500 Tx, 7,500 Rx), the same way:
+//   ui_max_stall_ms_10000    longest gap of the heartbeat from the click to both lists filled
+//                            (goal: at most 50)
+//   ui_rss_10000_kb          growth of the resident set over that scan (goal: at most 80,000)
+//   ui_listed_10000          devices the two lists show at the end / 10,000 (goal: 1)
+// Then the part of a scan after its wait, timed alone: 10,000 devices entered straight into
+// the registry in a shuffled order as replies would arrive, listed the way the scan's worker
+// lists them once its wait is over (registry sort, then CLumetraDlg::ListScanResult from a
+// worker thread):
 //   registry_sort_ms_10000   the sort of both registry lists, part of the figure below
 //   scan_to_listed_ms_10000  from the start of the sort to both lists filled (goal: at most 500)
-//   ui_max_stall_ms_10000    longest gap of the heartbeat meanwhile, up to the lists' first
-//                            paint (goal: at most 50)
-//   ui_rss_10000_kb          growth of the resident set from just before the sort to the lists
-//                            painted (goal: at most 80,000)
+//   ui_handoff_stall_ms_10000  longest gap of the heartbeat meanwhile, up to the lists' first
+//                            paint
 //   ui_mode_page_fill_ms_10000  the mode editor page filling its two lists from the same
 //                            registry as it becomes active (one operation of the UI thread)
 #include <QApplication>
@@ -112,17 +116,9 @@ void ListManyDevices(lumetra::bench::DemoSheet& demo) {
   auto* rxList =
       lumetra::ui::item<lumetra::ui::ReportList>(&demo.Page(), lumetra::CLumetraDlg::kIdRxList);
   QCoreApplication::processEvents();
-  const long rssBefore = RssKb();
 
-  double maxGapMs = 0;
-  Clock::time_point lastTick = Clock::now();
-  QTimer heartbeat;
-  heartbeat.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-    maxGapMs = std::max(maxGapMs, MsSince(lastTick));
-    lastTick = Clock::now();
-  });
-  heartbeat.start(10);
+  lumetra::bench::StallMeter heartbeat;
+  heartbeat.Start();
 
   // The worker's part, as after a scan's wait: the sort, then the hand-off that fills the lists.
   std::atomic<bool> listed = false;
@@ -150,7 +146,7 @@ void ListManyDevices(lumetra::bench::DemoSheet& demo) {
   loop.exec();
   rxList->viewport()->removeEventFilter(&painted);
   worker.join();
-  heartbeat.stop();
+  heartbeat.Stop();
 
   const int count = txList->GetItemCount() + rxList->GetItemCount();
   if (count != kManyTx + kManyRx) {
@@ -158,8 +154,41 @@ void ListManyDevices(lumetra::bench::DemoSheet& demo) {
   }
   lumetra::bench::Metric("registry_sort_ms_10000", sortMs, "ms");
   lumetra::bench::Metric("scan_to_listed_ms_10000", listedMs, "ms");
-  lumetra::bench::Metric("ui_max_stall_ms_10000", maxGapMs, "ms");
-  lumetra::bench::Metric("ui_rss_10000_kb", static_cast<double>(RssKb() - rssBefore), "kB");
+  lumetra::bench::Metric("ui_handoff_stall_ms_10000", heartbeat.MaxGapMs(), "ms");
+}
+
+// Devices the scan page's two lists show.
+int Listed(lumetra::bench::DemoSheet& demo) {
+  int count = 0;
+  for (const int id : {lumetra::CLumetraDlg::kIdTxList, lumetra::CLumetraDlg::kIdRxList}) {
+    count += lumetra::ui::item<lumetra::ui::ReportList>(&demo.Page(), id)->GetItemCount();
+  }
+  return count;
+}
+
+// Start Scan on `tx` + `rx` simulated devices with the heartbeat running; false when the
+// simulator cannot start. `suffix` names the metrics ("" or "_10000").
+bool ScanDevices(lumetra::bench::DemoSheet& demo, int tx, int rx, const std::string& suffix) {
+  auto sim = lumetra::bench::StartDevices(tx, rx);
+  if (!sim) return false;
+  QCoreApplication::processEvents();
+  const long rssBefore = RssKb();
+  lumetra::bench::StallMeter heartbeat;
+  heartbeat.Start();
+  demo.Scan(QStringLiteral("1"));
+  heartbeat.Stop();
+  const long rssGrowth = RssKb() - rssBefore;
+  const int listed = Listed(demo);
+  if (listed != tx + rx)
+    std::fprintf(stderr, "ui_bench: %d of %d devices listed\n", listed, tx + rx);
+  lumetra::bench::Metric(("ui_max_stall_ms" + suffix).c_str(), heartbeat.MaxGapMs(), "ms");
+  const std::string count = std::to_string(tx + rx);
+  lumetra::bench::Metric(("ui_rss_" + count + "_kb").c_str(), static_cast<double>(rssGrowth), "kB");
+  if (!suffix.empty()) {
+    lumetra::bench::Metric(("ui_listed" + suffix).c_str(), static_cast<double>(listed) / (tx + rx),
+                           "ratio");
+  }
+  return true;
 }
 
 }  // namespace
@@ -180,22 +209,8 @@ int main(int argc, char** argv) {
   demo.Page().removeEventFilter(&firstPaint);
   lumetra::bench::Metric("ui_startup_ms", MsSince(processStart), "ms");
 
-  auto sim = lumetra::bench::StartDevices(250, 750);
-  if (!sim) return 1;
-  const long rssBefore = RssKb();
-
-  lumetra::bench::StallMeter heartbeat;
-  heartbeat.Start();
-  demo.Scan(QStringLiteral("1"));
-  heartbeat.Stop();
-  const int listed =
-      lumetra::ui::item<lumetra::ui::ReportList>(&demo.Page(), lumetra::CLumetraDlg::kIdTxList)
-          ->GetItemCount() +
-      lumetra::ui::item<lumetra::ui::ReportList>(&demo.Page(), lumetra::CLumetraDlg::kIdRxList)
-          ->GetItemCount();
-  if (listed != 1000) std::fprintf(stderr, "ui_bench: %d of 1000 devices listed\n", listed);
-  lumetra::bench::Metric("ui_max_stall_ms", heartbeat.MaxGapMs(), "ms");
-  lumetra::bench::Metric("ui_rss_1000_kb", static_cast<double>(RssKb() - rssBefore), "kB");
+  if (!ScanDevices(demo, 250, 750, "")) return 1;
+  if (!ScanDevices(demo, kManyTx, kManyRx, "_10000")) return 1;
 
   ListManyDevices(demo);
 

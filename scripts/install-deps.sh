@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs, only those that are missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake ninja-build g++ pkg-config libssl-dev libgtest-dev libgmock-dev
           qt6-base-dev libgl-dev libpugixml-dev iproute2 util-linux fonts-dejavu-core
           clang-14 libclang-rt-14-dev
           nlohmann-json3-dev)

@@ -77,13 +77,14 @@ ui::ReportRow DeviceListPane::RowTexts(const DeviceInfo& device) {
           MacText(device)};
 }
 
-std::vector<ui::ReportRow> DeviceListPane::RowTexts(const DeviceArray& devices, int first) {
+std::vector<ui::ReportRow> DeviceListPane::RowTexts(const DeviceArray& devices, int first,
+                                                    int end) {
   std::vector<ui::ReportRow> rows;
   const int count = static_cast<int>(devices.items.size());
-  first = std::clamp(first, 0, count);
-  rows.reserve(static_cast<size_t>(count - first));
-  for (int i = first; i < count; ++i)
-    rows.push_back(RowTexts(devices.items[static_cast<size_t>(i)]));
+  end = end < 0 ? count : std::min(end, count);
+  first = std::clamp(first, 0, end);
+  rows.reserve(static_cast<size_t>(end - first));
+  for (int i = first; i < end; ++i) rows.push_back(RowTexts(devices.items[static_cast<size_t>(i)]));
   return rows;
 }
 

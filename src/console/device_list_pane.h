@@ -47,10 +47,11 @@ class DeviceListPane : public QObject {
   // Inserts rows made by RowTexts at `row`, all in one step.
   void InsertRows(int row, std::vector<ui::ReportRow> rows);
 
-  // The texts of a device's row; of the rows of `devices` from index `first` on. They touch no
-  // widget, so a worker can make them before the rows go to the list.
+  // The texts of a device's row; of the rows of `devices` from index `first` up to `end`
+  // (-1: to the last). They touch no widget, so a worker can make them before the rows go to
+  // the list.
   static ui::ReportRow RowTexts(const DeviceInfo& device);
-  static std::vector<ui::ReportRow> RowTexts(const DeviceArray& devices, int first);
+  static std::vector<ui::ReportRow> RowTexts(const DeviceArray& devices, int first, int end = -1);
 
  private:
   void OnClick(int row, int column);

@@ -99,8 +99,12 @@ class CLumetraDlg : public ui::PropertyPage {
     std::vector<ui::ReportRow> rows;
   };
   void fillDeviceLists(SideRows rx, SideRows tx);
-  // `fresh` holds the rows of the devices from index `shown` on.
-  void AppendNewRows(ListSide& side, SideRows fresh, int& shown);
+  // Called by the monitor: hands the rows of `devices` from index `shown` on to `side`, a block
+  // of rows per UI operation; false when the page is closing.
+  bool ShowNewRows(ListSide& side, const DeviceArray& devices, int& shown,
+                   const std::stop_token& stop);
+  // `fresh` holds the rows of the devices from index `shown` up to `end`.
+  void AppendNewRows(ListSide& side, SideRows fresh, int end, int& shown);
 
   // Counters and the lists' contents (scan_page_lists.cpp).
   void SetCounter(ListSide& side, int count);

@@ -60,6 +60,9 @@ namespace {
 constexpr int kQueryAllDevices = 2;
 constexpr int kReplyStaleLimitMs = 2000;
 constexpr std::chrono::milliseconds kTick{1000};
+// New rows shown during a scan go to a list in blocks of this many, one UI operation each, so
+// that the thousands of a large network's first second do not hold the event loop at once.
+constexpr int kRowsPerHandOff = 1000;
 
 void LogFilledRow(bool tx, int count, int i, const DeviceInfo& d) {
   const QByteArray mac = MacText(d).toLatin1();
@@ -185,23 +188,34 @@ void CLumetraDlg::fillDeviceLists(SideRows rx, SideRows tx) {
   }
 }
 
-void CLumetraDlg::AppendNewRows(ListSide& side, SideRows fresh, int& shown) {
+bool CLumetraDlg::ShowNewRows(ListSide& side, const DeviceArray& devices, int& shown,
+                              const std::stop_token& stop) {
+  // `shown` changes only inside the hand-off, which this thread waits for.
+  for (int first = shown; first < devices.entryCount && !stop.stop_requested(); first = shown) {
+    const int end = std::min(devices.entryCount, first + kRowsPerHandOff);
+    SideRows fresh{devices, DeviceListPane::RowTexts(devices, first, end)};
+    if (!ui::Invoke(this, [&] { AppendNewRows(side, std::move(fresh), end, shown); })) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CLumetraDlg::AppendNewRows(ListSide& side, SideRows fresh, int end, int& shown) {
   const DeviceArray& copy = fresh.devices;
-  if (copy.entryCount == 0) return;
+  if (end <= shown) return;
   QString names;
   for (const ui::ReportRow& row : fresh.rows) names += row[1] + QStringLiteral("\r\n");
   side.pane.InsertRows(shown, std::move(fresh.rows));
-  for (int i = shown; i < copy.entryCount; ++i) {
+  for (int i = shown; i < end; ++i) {
     LogFilledRow(side.tx, copy.entryCount, i, copy.items[static_cast<size_t>(i)]);
   }
   if (!names.isEmpty()) {
     side.names->moveCursor(QTextCursor::End);
     side.names->insertPlainText(names);
   }
-  if (copy.entryCount != shown) {
-    shown = copy.entryCount;
-    SetCounter(side, shown);
-  }
+  shown = end;
+  SetCounter(side, shown);
 }
 
 void CLumetraDlg::ScanProgressMonitor(std::stop_token stop, const std::shared_ptr<ScanRun>& run) {
@@ -228,14 +242,10 @@ void CLumetraDlg::ScanProgressMonitor(std::stop_token stop, const std::shared_pt
     DeviceArray tx;
     IptvGetDeviceArray(0, &rx);
     IptvGetDeviceArray(1, &tx);
-    // shownRx and shownTx change only inside the hand-off, which this thread waits for.
-    SideRows rxRows{rx, DeviceListPane::RowTexts(rx, shownRx)};
-    SideRows txRows{tx, DeviceListPane::RowTexts(tx, shownTx)};
-    const bool shown = ui::Invoke(this, [&] {
-      AppendNewRows(rx_, std::move(rxRows), shownRx);
-      AppendNewRows(tx_, std::move(txRows), shownTx);
-    });
-    if (!shown) return;
+    if (!ShowNewRows(rx_, rx, shownRx, stopAll.get_token()) ||
+        !ShowNewRows(tx_, tx, shownTx, stopAll.get_token())) {
+      return;
+    }
   } while (elapsed <= t);
   ui::Invoke(this, [this] { progress_->setValue(0); });
 }

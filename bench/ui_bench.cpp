@@ -19,9 +19,12 @@
 //                            paint
 //   ui_mode_page_fill_ms_10000  the mode editor page filling its two lists from the same
 //                            registry as it becomes active (one operation of the UI thread)
+//   ui_mode_select_ms_10000  those rows stored as a mode, then selected in Select Mode
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -41,6 +44,8 @@
 #include "bench/ui_demo_sheet.h"
 #include "discovery/registry.h"
 #include "link/log.h"
+#include "modes/mode_file.h"
+#include "modes/mode_page.h"
 #include "protocol/codec.h"
 #include "ui/report_list.h"
 
@@ -191,6 +196,37 @@ bool ScanDevices(lumetra::bench::DemoSheet& demo, int tx, int rx, const std::str
   return true;
 }
 
+// Stores the mode page's 10,000 rows as a mode in a file of its own, then selects that mode in
+// the page's Select Mode box as the operator does:
+//   ui_mode_select_ms_10000  reading the mode and filling both lists (one UI operation)
+bool SelectLargeMode(lumetra::ui::PropertyPage& page) {
+  using lumetra::CLumetraDlg_MODE;
+  const QTemporaryDir dir;
+  if (!dir.isValid()) return false;
+  const std::string file = dir.filePath(QStringLiteral("modes.xml")).toStdString();
+  qputenv("LUMETRA_MODE_FILE", QByteArray::fromStdString(file));
+  auto* txList = lumetra::ui::item<lumetra::ui::ReportList>(&page, CLumetraDlg_MODE::kIdTxList);
+  auto* rxList = lumetra::ui::item<lumetra::ui::ReportList>(&page, CLumetraDlg_MODE::kIdRxList);
+  const lumetra::ReportListRows txRows(*txList), rxRows(*rxList);
+  if (lumetra::ZQ_Xml_Parse().addXmlModeNode("campus", txRows, rxRows) !=
+      lumetra::ModeFileResult::kDone) {
+    std::fprintf(stderr, "ui_bench: mode not stored in %s\n", file.c_str());
+    return false;
+  }
+  auto& modePage = static_cast<CLumetraDlg_MODE&>(page);
+  modePage.initCmbModeList(QStringLiteral("campus"));
+  auto* combo = lumetra::ui::item<QComboBox>(&page, CLumetraDlg_MODE::kIdSelectMode);
+  const Clock::time_point start = Clock::now();
+  emit combo->activated(combo->currentIndex());
+  lumetra::bench::Metric("ui_mode_select_ms_10000", MsSince(start), "ms");
+  const int rows = txList->GetItemCount() + rxList->GetItemCount();
+  if (rows != kManyTx + kManyRx) {
+    std::fprintf(stderr, "ui_bench: the mode shows %d of %d rows\n", rows, kManyTx + kManyRx);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,5 +255,5 @@ int main(int argc, char** argv) {
   const Clock::time_point modeStart = Clock::now();
   modePage.OnSetActive();
   lumetra::bench::Metric("ui_mode_page_fill_ms_10000", MsSince(modeStart), "ms");
-  return 0;
+  return SelectLargeMode(modePage) ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // Request round trips through the engine to a simulated device, against a raw loopback
 // baseline that makes the same connections without codec and cipher. Each ratio is the
-// median of many short interleaved pairs (a batch through the engine, the same batch raw),
-// with the interquartile range of the per-pair ratios beside it:
+// median of many short interleaved pairs (one request through the engine, one raw), with the
+// interquartile range of the per-pair ratios beside it. A pair is a single request each way:
+// the machine's occasional stalls of a millisecond or more then spoil a few pairs rather than
+// most batches.
 //   unicast_roundtrip_ratio, broadcast_roundtrip_ratio (goal: at most 1.2 each)
 #include <cstdio>
 #include <memory>
@@ -20,20 +22,9 @@ namespace {
 
 using lumetra::bench::Metric;
 
-constexpr int kPairs = 1000;
-constexpr int kUnicastBatch = 10;
-constexpr int kBroadcastBatch = 20;
+constexpr int kPairs = 5000;
 
-// `batch` calls of `one`; false at the first that fails.
-template <typename F>
-bool Repeat(int batch, F one) {
-  for (int i = 0; i < batch; ++i) {
-    if (!one()) return false;
-  }
-  return true;
-}
-
-bool Measure(const char* name, int batch, const std::function<bool()>& engine,
+bool Measure(const char* name, const std::function<bool()>& engine,
              const std::function<bool()>& raw) {
   lumetra::bench::PairTimes times;
   // A few pairs first, so connections, caches and the simulator's threads are warm.
@@ -43,8 +34,8 @@ bool Measure(const char* name, int batch, const std::function<bool()>& engine,
     return false;
   }
   const std::string n(name);
-  Metric(n.c_str(), lumetra::bench::MedianAndIqr(times.a).median / batch * 1e6, "us");
-  Metric((n + "_raw").c_str(), lumetra::bench::MedianAndIqr(times.b).median / batch * 1e6, "us");
+  Metric(n.c_str(), lumetra::bench::MedianAndIqr(times.a).median * 1e6, "us");
+  Metric((n + "_raw").c_str(), lumetra::bench::MedianAndIqr(times.b).median * 1e6, "us");
   lumetra::bench::RatioMetric(n + "_ratio", times.RatiosAOverB());
   return true;
 }
@@ -74,23 +65,18 @@ int main() {
     lumetra::bench::RawPeer peer(true, {127, 0, 3, 1}, 64);
     lumetra::DeviceName name{};
     ok = Measure(
-        "unicast_roundtrip", kUnicastBatch,
-        [&] {
-          return Repeat(kUnicastBatch, [&] { return lumetra::IptvTxGetName(device, name) == 0; });
-        },
-        [&] { return Repeat(kUnicastBatch, [&] { return peer.RoundTrip(32); }); });
+        "unicast_roundtrip", [&] { return lumetra::IptvTxGetName(device, name) == 0; },
+        [&] { return peer.RoundTrip(32); });
   }
   if (ok) {
     lumetra::bench::RawPeer peer(false, {127, 0, 3, 1}, 32);
     uint16_t id = 0;
     ok = Measure(
-        "broadcast_roundtrip", kBroadcastBatch,
+        "broadcast_roundtrip",
         [&] {
-          return Repeat(kBroadcastBatch, [&] {
-            return lumetra::IptvRxGetDeviceId({255, 255, 255, 255}, id, mac) == 0;
-          });
+          return lumetra::IptvRxGetDeviceId({255, 255, 255, 255}, id, mac) == 0;
         },
-        [&] { return Repeat(kBroadcastBatch, [&] { return peer.RoundTrip(32); }); });
+        [&] { return peer.RoundTrip(32); });
   }
   lumetra::IptvLinkShutdown();
   sim.reset();

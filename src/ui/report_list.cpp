@@ -9,6 +9,8 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "ui/controls.h"
+
 namespace lumetra::ui {
 
 namespace {
@@ -17,7 +19,7 @@ constexpr int kTextMargin = 8;
 }  // namespace
 
 ReportList::ReportList(QWidget* parent)
-    : QTableView(parent), model_(new ReportListModel(this)) {  // owned by the view
+    : QTableView(parent), model_(MakeChild<ReportListModel>(this)) {
   setModel(model_);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -42,11 +42,14 @@ class Pipe {
   int fds_[2] = {-1, -1};
 };
 
-// The simulator as a child process with its standard output and error on pipes.
+// The simulator as a child process with its standard output and error on pipes; `launcher`
+// (a program path and its arguments) runs it when given.
 class Child {
  public:
-  Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> argStore = {LUMETRA_DEVSIM_PATH};
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+        const std::vector<std::string>& launcher = {}) {
+    std::vector<std::string> argStore = launcher;
+    argStore.push_back(LUMETRA_DEVSIM_PATH);
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());
@@ -174,6 +177,17 @@ TEST(Executable, RefusesBadArgumentsAndCipherSettingsWithExitCode2) {
     EXPECT_EQ(child.RestOfOutput(), "");
     EXPECT_NE(child.ErrorOutput().find(c.mentions), std::string::npos);
   }
+}
+
+TEST(Executable, TooFewOpenFilesForTheDevicesIsSaidBeforeAnyIsStarted) {
+  // A hard limit of 256 open files cannot be raised by the simulator; 1000 devices need more.
+  Child child({"--tx", "1", "--rx", "999"}, {}, {"/usr/bin/prlimit", "--nofile=256:256"});
+  EXPECT_EQ(child.Wait(), 1);
+  EXPECT_EQ(child.RestOfOutput(), "") << "no ready line";
+  const std::string error = child.ErrorOutput();
+  EXPECT_NE(error.find("1000 devices need about"), std::string::npos) << error;
+  EXPECT_NE(error.find("the limit is 256"), std::string::npos) << error;
+  EXPECT_NE(error.find("ulimit -n"), std::string::npos) << error;
 }
 
 }  // namespace

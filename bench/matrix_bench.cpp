@@ -20,6 +20,7 @@
 
 #include "bench/metrics.h"
 #include "bench/stall_meter.h"
+#include "bench/synthetic_device.h"
 #include "bench/timing.h"
 #include "console/routing_page.h"
 #include "discovery/registry.h"
@@ -34,29 +35,6 @@ using lumetra::bench::MsSince;
 
 constexpr int kRx = 2000;
 constexpr int kTx = 500;
-
-// One device query reply, as a device sends it, entered into the registry.
-void AddDevice(bool tx, int number, uint16_t channel) {
-  std::vector<uint8_t> v(lumetra::kQueryReplyLength, 0);
-  const std::string name = (tx ? "Studio Tx " : "Desk Rx ") + std::to_string(number);
-  std::memcpy(v.data(), name.data(), std::min<size_t>(name.size(), 32));
-  v[32] = 10;
-  v[33] = static_cast<uint8_t>(tx ? 1 : 2);
-  v[34] = static_cast<uint8_t>(number >> 8);
-  v[35] = static_cast<uint8_t>(number);
-  lumetra::WriteU16(v.data() + 38, channel);
-  v[40] = tx ? lumetra::kKindTx : lumetra::kKindRx;
-  const uint8_t mac[6] = {
-      0x02, static_cast<uint8_t>(tx ? 0x10 : 0x20), 0,
-      0,    static_cast<uint8_t>(number >> 8),      static_cast<uint8_t>(number)};
-  std::memcpy(v.data() + 44, mac, 6);
-  v[50] = static_cast<uint8_t>(number);
-  lumetra::CommandSet reply;
-  reply.commandId = lumetra::kDeviceQueryReplyId;
-  reply.value = v;
-  reply.valueLength = static_cast<int32_t>(v.size());
-  lumetra::IptvAddDeviceInfo(reply);
-}
 
 // Runs `steps` in the event loop, one per `intervalMs`, then returns.
 void RunSteps(const std::vector<std::function<void()>>& steps, int intervalMs) {
@@ -83,8 +61,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
 
   lumetra::IptvCreateDeviceInfoDb();
-  for (int i = 0; i < kTx; ++i) AddDevice(true, i, static_cast<uint16_t>(100 + i));
-  for (int i = 0; i < kRx; ++i) AddDevice(false, i, static_cast<uint16_t>(100 + (i * 7) % kTx));
+  for (int i = 0; i < kTx; ++i)
+    lumetra::bench::AddSyntheticDevice(true, i, static_cast<uint16_t>(100 + i));
+  for (int i = 0; i < kRx; ++i)
+    lumetra::bench::AddSyntheticDevice(false, i, static_cast<uint16_t>(100 + (i * 7) % kTx));
 
   lumetra::RoutingPage page;
   page.EnsureCreated();

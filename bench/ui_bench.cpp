@@ -40,6 +40,7 @@
 
 #include "bench/metrics.h"
 #include "bench/stall_meter.h"
+#include "bench/synthetic_device.h"
 #include "bench/timing.h"
 #include "bench/ui_demo_sheet.h"
 #include "discovery/registry.h"
@@ -85,36 +86,16 @@ class FirstPaint : public QObject {
 constexpr int kManyTx = 2500;
 constexpr int kManyRx = 7500;
 
-// One device query reply, as a device sends it, entered into the registry.
-void AddDevice(bool tx, int number) {
-  std::vector<uint8_t> v(lumetra::kQueryReplyLength, 0);
-  const std::string name = (tx ? "Studio Tx " : "Desk Rx ") + std::to_string(number);
-  std::memcpy(v.data(), name.data(), std::min<size_t>(name.size(), 32));
-  v[32] = 10;
-  v[33] = static_cast<uint8_t>(tx ? 1 : 2);
-  v[34] = static_cast<uint8_t>(number >> 8);
-  v[35] = static_cast<uint8_t>(number);
-  lumetra::WriteU16(v.data() + 38, static_cast<uint16_t>(number % 100));
-  v[40] = tx ? lumetra::kKindTx : lumetra::kKindRx;
-  const uint8_t mac[6] = {
-      0x02, static_cast<uint8_t>(tx ? 0x10 : 0x20), 0,
-      0,    static_cast<uint8_t>(number >> 8),      static_cast<uint8_t>(number)};
-  std::memcpy(v.data() + 44, mac, 6);
-  v[50] = static_cast<uint8_t>(number);
-  lumetra::CommandSet reply;
-  reply.commandId = lumetra::kDeviceQueryReplyId;
-  reply.value = v;
-  reply.valueLength = static_cast<int32_t>(v.size());
-  lumetra::IptvAddDeviceInfo(reply);
-}
-
 // Lists 10,000 devices on the scan page and prints the three metrics of that.
 void ListManyDevices(lumetra::bench::DemoSheet& demo) {
   lumetra::ResetRegistryForTests();
   std::vector<int> order(kManyTx + kManyRx);
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), std::mt19937(20261215));
-  for (const int n : order) AddDevice(n < kManyTx, n < kManyTx ? n : n - kManyTx);
+  for (const int n : order) {
+    const int number = n < kManyTx ? n : n - kManyTx;
+    lumetra::bench::AddSyntheticDevice(n < kManyTx, number, static_cast<uint16_t>(number % 100));
+  }
 
   auto* txList =
       lumetra::ui::item<lumetra::ui::ReportList>(&demo.Page(), lumetra::CLumetraDlg::kIdTxList);

@@ -17,6 +17,7 @@
 #include "api/http_api.h"
 #include "bench/metrics.h"
 #include "bench/paired.h"
+#include "bench/quiet_simulator.h"
 #include "bench/timing.h"
 #include "devsim/simulator.h"
 #include "discovery/registry.h"
@@ -43,17 +44,8 @@ double Median(std::vector<double> v) {
 
 std::unique_ptr<lumetra::devsim::Simulator> StartNetwork(int tx, int rx) {
   lumetra::ResetProcessStateForTests();
-  lumetra::devsim::SimulatorConfig config;
-  config.txCount = tx;
-  config.rxCount = rx;
-  config.log = [](std::string_view) {};
-  config.requestLogLimit = 1;
-  std::string error;
-  auto sim = lumetra::devsim::Simulator::Start(config, &error);
-  if (!sim) {
-    std::fprintf(stderr, "simulator: %s\n", error.c_str());
-    return nullptr;
-  }
+  auto sim = lumetra::bench::StartQuietSimulator(lumetra::bench::QuietConfig(tx, rx));
+  if (!sim) return nullptr;
   lumetra::StartLinkWithAddress({127, 0, 0, 1}, {255, 0, 0, 0});
   return sim;
 }

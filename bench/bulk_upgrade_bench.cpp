@@ -13,6 +13,7 @@
 
 #include "bench/metrics.h"
 #include "bench/paired.h"
+#include "bench/quiet_simulator.h"
 #include "bench/run_tool.h"
 #include "devsim/simulator.h"
 #include "link/ipv4.h"
@@ -33,18 +34,10 @@ int RunTool(const std::vector<std::string>& args) {
 int main() {
   using namespace lumetra;
   SetLogSink([](std::string_view) {});
-  devsim::SimulatorConfig config;
-  config.txCount = 0;
-  config.rxCount = kReceivers;
+  devsim::SimulatorConfig config = bench::QuietConfig(0, kReceivers);
   config.upgradeBusyMs = 300;
-  config.log = [](std::string_view) {};
-  config.requestLogLimit = 1;
-  std::string error;
-  auto sim = devsim::Simulator::Start(config, &error);
-  if (!sim) {
-    std::fprintf(stderr, "simulator: %s\n", error.c_str());
-    return 1;
-  }
+  auto sim = bench::StartQuietSimulator(config);
+  if (!sim) return 1;
 
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("bulk-upgrade-bench-" + std::to_string(getpid()));

@@ -6,13 +6,14 @@
 //   devsim_unicast_10000_us      median unicast round trip to the last device
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/metrics.h"
 #include "bench/paired.h"
+#include "bench/proc_status.h"
+#include "bench/quiet_simulator.h"
 #include "bench/timing.h"
 #include "devsim/device_factory.h"
 #include "devsim/simulator.h"
@@ -21,36 +22,14 @@
 #include "protocol/unicast_common.h"
 #include "startup/link_startup.h"
 
-namespace {
-
-// A field of /proc/self/status (kB for the memory ones).
-long StatusField(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == field) {
-      long value = 0;
-      status >> value;
-      return value;
-    }
-    status.ignore(4096, '\n');
-  }
-  return -1;
-}
-
-}  // namespace
-
 int main() {
   using namespace lumetra;
   using bench::Metric;
   SetQuietDumps(true);
   SetLogSink([](std::string_view) {});
-  devsim::SimulatorConfig config;
-  config.txCount = devsim::kMaxDevices / 4;
-  config.rxCount = devsim::kMaxDevices - config.txCount;
-  config.log = [](std::string_view) {};
-  config.requestLogLimit = 1;
-  const long rssBefore = StatusField("VmRSS:");
+  const devsim::SimulatorConfig config =
+      bench::QuietConfig(devsim::kMaxDevices / 4, devsim::kMaxDevices - devsim::kMaxDevices / 4);
+  const long rssBefore = bench::StatusField("VmRSS:");
   const auto start = bench::Clock::now();
   std::string error;
   auto sim = devsim::Simulator::Start(config, &error);
@@ -59,11 +38,11 @@ int main() {
     std::fprintf(stderr, "simulator: %s\n", error.c_str());
     return 1;
   }
-  const long rssKb = StatusField("VmRSS:") - rssBefore;
+  const long rssKb = bench::StatusField("VmRSS:") - rssBefore;
   Metric("devsim_start_10000_ms", startMs, "ms");
   Metric("devsim_rss_10000_kb", static_cast<double>(rssKb), "kB");
   Metric("devsim_rss_per_device_bytes", rssKb * 1024.0 / devsim::kMaxDevices, "bytes");
-  Metric("devsim_threads_10000", static_cast<double>(StatusField("Threads:")), "threads");
+  Metric("devsim_threads_10000", static_cast<double>(bench::StatusField("Threads:")), "threads");
 
   StartLinkWithAddress({127, 0, 0, 1}, {255, 0, 0, 0});
   const Ipv4 last = sim->Device(sim->DeviceCount() - 1).address;

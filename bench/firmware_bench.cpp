@@ -10,6 +10,7 @@
 
 #include "bench/metrics.h"
 #include "bench/paired.h"
+#include "bench/quiet_simulator.h"
 #include "bench/raw_peer.h"
 #include "devsim/simulator.h"
 #include "link/link.h"
@@ -31,18 +32,10 @@ int main() {
   std::FILE* devnull = std::fopen("/dev/null", "w");
   lumetra::SetLogSink(
       [devnull](std::string_view t) { std::fwrite(t.data(), 1, t.size(), devnull); });
-  lumetra::devsim::SimulatorConfig config;
-  config.txCount = 1;
-  config.rxCount = 0;
+  lumetra::devsim::SimulatorConfig config = lumetra::bench::QuietConfig(1, 0);
   config.upgradeBusyMs = 0;
-  config.log = [](std::string_view) {};
-  config.requestLogLimit = 1;  // the benchmarks read no request log
-  std::string error;
-  auto sim = lumetra::devsim::Simulator::Start(config, &error);
-  if (!sim) {
-    std::fprintf(stderr, "simulator: %s\n", error.c_str());
-    return 1;
-  }
+  auto sim = lumetra::bench::StartQuietSimulator(config);
+  if (!sim) return 1;
   lumetra::StartLinkWithAddress({127, 0, 0, 1}, {255, 0, 0, 0});
 
   std::vector<uint8_t> image(kImageSize);

@@ -14,6 +14,7 @@
 
 #include "bench/metrics.h"
 #include "bench/paired.h"
+#include "bench/quiet_simulator.h"
 #include "bench/run_tool.h"
 #include "bench/timing.h"
 #include "devsim/simulator.h"
@@ -37,17 +38,8 @@ int main() {
   using namespace lumetra;
   SetQuietDumps(true);
   SetLogSink([](std::string_view) {});
-  devsim::SimulatorConfig config;
-  config.txCount = 0;
-  config.rxCount = kReceivers;
-  config.log = [](std::string_view) {};
-  config.requestLogLimit = 1;
-  std::string error;
-  auto sim = devsim::Simulator::Start(config, &error);
-  if (!sim) {
-    std::fprintf(stderr, "simulator: %s\n", error.c_str());
-    return 1;
-  }
+  auto sim = bench::StartQuietSimulator(bench::QuietConfig(0, kReceivers));
+  if (!sim) return 1;
 
   const std::filesystem::path modeFile =
       std::filesystem::temp_directory_path() / ("mode-apply-bench-" + std::to_string(getpid()));

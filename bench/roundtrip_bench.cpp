@@ -10,6 +10,7 @@
 
 #include "bench/metrics.h"
 #include "bench/paired.h"
+#include "bench/quiet_simulator.h"
 #include "bench/raw_peer.h"
 #include "devsim/simulator.h"
 #include "link/link.h"
@@ -45,17 +46,8 @@ bool Measure(const char* name, const std::function<bool()>& engine,
 int main() {
   lumetra::SetQuietDumps(true);
   lumetra::SetLogSink([](std::string_view) {});
-  lumetra::devsim::SimulatorConfig config;
-  config.txCount = 1;
-  config.rxCount = 0;
-  config.log = [](std::string_view) {};
-  config.requestLogLimit = 1;  // the benchmarks read no request log
-  std::string error;
-  auto sim = lumetra::devsim::Simulator::Start(config, &error);
-  if (!sim) {
-    std::fprintf(stderr, "simulator: %s\n", error.c_str());
-    return 1;
-  }
+  auto sim = lumetra::bench::StartQuietSimulator(lumetra::bench::QuietConfig(1, 0));
+  if (!sim) return 1;
   lumetra::StartLinkWithAddress({127, 0, 0, 1}, {255, 0, 0, 0});
   const lumetra::Ipv4 device = sim->Device(0).address;
   const lumetra::MacAddress mac = sim->Device(0).mac;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/metrics.h"
+#include "bench/quiet_simulator.h"
 #include "bench/run_tool.h"
 #include "devsim/device_factory.h"
 #include "devsim/simulator.h"
@@ -23,15 +24,8 @@
 namespace {
 
 std::unique_ptr<lumetra::devsim::Simulator> StartDevices(int count) {
-  lumetra::devsim::SimulatorConfig config;
-  config.txCount = count / 4;
-  config.rxCount = count - count / 4;
-  config.log = [](std::string_view) {};
-  config.requestLogLimit = 1;
-  std::string error;
-  auto sim = lumetra::devsim::Simulator::Start(config, &error);
-  if (!sim) std::fprintf(stderr, "simulator: %s\n", error.c_str());
-  return sim;
+  return lumetra::bench::StartQuietSimulator(
+      lumetra::bench::QuietConfig(count / 4, count - count / 4));
 }
 
 // A hardware address as twelve upper-case hex digits.

@@ -31,7 +31,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <numeric>
 #include <random>
 #include <string>
@@ -39,6 +38,7 @@
 #include <vector>
 
 #include "bench/metrics.h"
+#include "bench/proc_status.h"
 #include "bench/stall_meter.h"
 #include "bench/synthetic_device.h"
 #include "bench/timing.h"
@@ -54,21 +54,6 @@ namespace {
 
 using lumetra::bench::Clock;
 using lumetra::bench::MsSince;
-
-// VmRSS of this process in kB.
-long RssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      long kb = 0;
-      status >> kb;
-      return kb;
-    }
-    status.ignore(4096, '\n');
-  }
-  return -1;
-}
 
 // Quits a loop at the first paint of the watched widget.
 class FirstPaint : public QObject {
@@ -158,12 +143,12 @@ bool ScanDevices(lumetra::bench::DemoSheet& demo, int tx, int rx, const std::str
   auto sim = lumetra::bench::StartDevices(tx, rx);
   if (!sim) return false;
   QCoreApplication::processEvents();
-  const long rssBefore = RssKb();
+  const long rssBefore = lumetra::bench::StatusField("VmRSS:");
   lumetra::bench::StallMeter heartbeat;
   heartbeat.Start();
   demo.Scan(QStringLiteral("1"));
   heartbeat.Stop();
-  const long rssGrowth = RssKb() - rssBefore;
+  const long rssGrowth = lumetra::bench::StatusField("VmRSS:") - rssBefore;
   const int listed = Listed(demo);
   if (listed != tx + rx)
     std::fprintf(stderr, "ui_bench: %d of %d devices listed\n", listed, tx + rx);

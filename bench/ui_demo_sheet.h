@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/quiet_simulator.h"
 #include "console/console_pages.h"
 #include "console/my_property_sheet.h"
 #include "console/scan_page.h"
@@ -61,15 +62,7 @@ struct DemoSheet {
 
 // Simulated devices on 127.0.1.x; nullptr (message on stderr) when they cannot start.
 inline std::unique_ptr<devsim::Simulator> StartDevices(int tx, int rx) {
-  devsim::SimulatorConfig config;
-  config.txCount = tx;
-  config.rxCount = rx;
-  config.log = [](std::string_view) {};
-  config.requestLogLimit = 1;
-  std::string error;
-  auto sim = devsim::Simulator::Start(config, &error);
-  if (!sim) std::fprintf(stderr, "simulator: %s\n", error.c_str());
-  return sim;
+  return StartQuietSimulator(QuietConfig(tx, rx));
 }
 
 }  // namespace lumetra::bench

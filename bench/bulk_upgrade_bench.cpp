@@ -14,10 +14,10 @@
 #include "bench/metrics.h"
 #include "bench/paired.h"
 #include "bench/quiet_simulator.h"
-#include "bench/run_tool.h"
 #include "devsim/simulator.h"
 #include "link/ipv4.h"
 #include "link/log.h"
+#include "tests/cli/tool_runner.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr int kPairs = 3;  // each pair is 40 whole upgrades
 constexpr size_t kImageSize = 1024 * 1024;
 
 int RunTool(const std::vector<std::string>& args) {
-  return lumetra::bench::RunTool(LUMETRACTL_PATH, args).exitCode;
+  return lumetra::cli::testing::RunProgram(LUMETRACTL_PATH, args).exitCode;
 }
 
 }  // namespace

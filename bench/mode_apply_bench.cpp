@@ -15,7 +15,6 @@
 #include "bench/metrics.h"
 #include "bench/paired.h"
 #include "bench/quiet_simulator.h"
-#include "bench/run_tool.h"
 #include "bench/timing.h"
 #include "devsim/simulator.h"
 #include "discovery/scan.h"
@@ -25,6 +24,7 @@
 #include "modes/mode_file.h"
 #include "protocol/broadcast_commands.h"
 #include "startup/link_startup.h"
+#include "tests/cli/tool_runner.h"
 #include "tests/support/process_reset.h"
 
 namespace {
@@ -89,14 +89,15 @@ int main() {
     ResetProcessStateForTests();
     ok = storeNextChannels();
     auto start = bench::Clock::now();
-    const int rc = bench::RunTool(LUMETRACTL_PATH,
-                                  {"--local", "127.0.0.1", "--mask", "255.0.0.0", "modes", "apply",
-                                   "bench", "--time", "0"},
-                                  {{"LUMETRA_MODE_FILE", modeFile.string()}}, false, true)
-                       .exitCode;
+    const cli::testing::ToolRun run = cli::testing::RunProgram(
+        LUMETRACTL_PATH,
+        {"--local", "127.0.0.1", "--mask", "255.0.0.0", "modes", "apply", "bench", "--time", "0"},
+        {"LUMETRA_MODE_FILE=" + modeFile.string()});
+    const int rc = run.exitCode;
     const double applyS = bench::MsSince(start) / 1e3;
     if (!ok || rc != 0 || !allMoved()) {
-      std::fprintf(stderr, "modes apply: exit %d, not every receiver moved\n", rc);
+      std::fprintf(stderr, "modes apply: exit %d, not every receiver moved\n%s", rc,
+                   run.err.c_str());
       ok = false;
       break;
     }

@@ -11,7 +11,6 @@
 
 #include "bench/metrics.h"
 #include "bench/quiet_simulator.h"
-#include "bench/run_tool.h"
 #include "devsim/device_factory.h"
 #include "devsim/simulator.h"
 #include "discovery/registry.h"
@@ -19,6 +18,7 @@
 #include "link/link.h"
 #include "link/log.h"
 #include "startup/link_startup.h"
+#include "tests/cli/tool_runner.h"
 #include "tests/support/process_reset.h"
 
 namespace {
@@ -41,9 +41,9 @@ std::string HexDigits(const std::string& mac) {
 
 // Devices of `sim` that `lumetractl --json scan` lists, by hardware address; -1 on failure.
 int FoundByTool(const lumetra::devsim::Simulator& sim) {
-  const auto run = lumetra::bench::RunTool(
+  const auto run = lumetra::cli::testing::RunProgram(
       LUMETRACTL_PATH,
-      {"--local", "127.0.0.1", "--mask", "255.0.0.0", "--json", "scan", "--time", "2"}, {}, true);
+      {"--local", "127.0.0.1", "--mask", "255.0.0.0", "--json", "scan", "--time", "2"});
   if (run.exitCode != 0) {
     std::fprintf(stderr, "lumetractl scan: exit %d\n", run.exitCode);
     return -1;

@@ -26,13 +26,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failed=0
-summary=()
-for h in "${harnesses[@]}"; do
-  bin=build-fuzz/bin/fuzz_$h
-  crashes=0
+# One harness: replay, then the timed run. Writes its summary line to $scratch/$h.summary and
+# fails when it crashed.
+fuzz_one() {
+  local h=$1 bin=build-fuzz/bin/fuzz_$1 crashes=0 rc runs
   # Inputs that once crashed must run clean.
-  regressions=tests/fuzz/regressions/$h
+  local regressions=tests/fuzz/regressions/$h
   if compgen -G "$regressions/*" >/dev/null; then
     if ! "$bin" "$regressions"/* >"$scratch/$h.replay.log" 2>&1; then
       echo "== $h: a regression input fails again:"
@@ -55,8 +54,26 @@ for h in "${harnesses[@]}"; do
     grep -E "^==[0-9]+==ERROR|runtime error|broken rule|Test unit written|deadly signal|timeout" \
       "$scratch/$h.log" | head -20
   fi
-  [ "$crashes" -ne 0 ] && failed=1
-  summary+=("$(printf '%-16s executions %10s   crashes %d' "$h" "${runs:-?}" "$crashes")")
+  printf '%-16s executions %10s   crashes %d\n' "$h" "${runs:-?}" "$crashes" >"$scratch/$h.summary"
+  [ "$crashes" -eq 0 ]
+}
+
+# As many harnesses at once as there are cores; each runs single-threaded.
+failed=0
+running=0
+for h in "${harnesses[@]}"; do
+  if [ "$running" -ge "$(nproc)" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  fuzz_one "$h" &
+  running=$((running + 1))
 done
-printf '%s\n' "${summary[@]}"
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+for h in "${harnesses[@]}"; do
+  cat "$scratch/$h.summary" 2>/dev/null || echo "$h: no summary"
+done
 exit "$failed"

@@ -6,6 +6,8 @@ packages=(cmake ninja-build g++ pkg-config libssl-dev libgtest-dev libgmock-dev
           qt6-base-dev libgl-dev libpugixml-dev iproute2 util-linux fonts-dejavu-core
           clang-14 libclang-rt-14-dev
           nlohmann-json3-dev)
+# Build speed: the compiler cache and the faster linker (CMake uses them when they are there).
+packages+=(ccache mold)
 # lumetrad: HTTP server, and the browser for the panel's test.
 packages+=(libcpp-httplib-dev chromium chromium-driver python3)
 # The console's icon (QtSvg); install rules, the Debian package and their checks: icon PNGs

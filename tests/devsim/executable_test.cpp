@@ -49,7 +49,10 @@ class Child {
   Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
         const std::vector<std::string>& launcher = {}) {
     std::vector<std::string> argStore = launcher;
-    argStore.push_back(LUMETRA_DEVSIM_PATH);
+    // Copied from a string object: GCC 12 at -O2 wrongly warns of a bounds overrun when a long
+    // literal is pushed into the vector directly.
+    static const std::string program = LUMETRA_DEVSIM_PATH;
+    argStore.push_back(program);
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());

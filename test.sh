@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 
-jobs=$(nproc)
+# Most tests spend their time waiting for simulated devices, not computing: four at a time
+# per core keep the cores busy.
+jobs=$(($(nproc) * 4))
 summary=()
 
 # stage NAME DIR TESTS [cmake arguments...]: builds DIR, then runs the ctest tests matching the

@@ -289,8 +289,11 @@ TEST_F(SetupPageTest, PollShowsTransitionsAndKeepsTheTransmitterAddressWhileTheL
     d.videoLocked = true;
     d.hdcp = true;
   });
-  ASSERT_TRUE(PumpUntil([&] { return Text(p, Rx::kIdHdcp) == "On"; }));
-  EXPECT_EQ(Text(p, Rx::kIdVideoLock), QStringLiteral("Lock"));
+  // One poll reads the lock and the HDCP state one after the other, so the change may reach
+  // them in different polls.
+  ASSERT_TRUE(PumpUntil([&] {
+    return Text(p, Rx::kIdHdcp) == "On" && Text(p, Rx::kIdVideoLock) == "Lock";
+  }));
 
   // Refused replies: a failed poll.
   devsim::DeviceFaults refuse;

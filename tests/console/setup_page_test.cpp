@@ -291,9 +291,8 @@ TEST_F(SetupPageTest, PollShowsTransitionsAndKeepsTheTransmitterAddressWhileTheL
   });
   // One poll reads the lock and the HDCP state one after the other, so the change may reach
   // them in different polls.
-  ASSERT_TRUE(PumpUntil([&] {
-    return Text(p, Rx::kIdHdcp) == "On" && Text(p, Rx::kIdVideoLock) == "Lock";
-  }));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return Text(p, Rx::kIdHdcp) == "On" && Text(p, Rx::kIdVideoLock) == "Lock"; }));
 
   // Refused replies: a failed poll.
   devsim::DeviceFaults refuse;

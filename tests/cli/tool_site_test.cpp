@@ -200,7 +200,7 @@ TEST_F(SiteTest, ImportRefusesABadFileAndSendsNothing) {
   }
   EXPECT_EQ(Device(2).groupId, s.groupId);
 
-  const ToolRun missing = Run({"import", ::testing::TempDir() + "/no-such-site.json"});
+  const ToolRun missing = Run({"import", TempPath("no-such-site.json")});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
 }

@@ -350,12 +350,19 @@ TEST_F(SetupPageTest, FastReselectionLeavesOnePollOnTheLastDevice) {
   QComboBox* combo = Combo(page.get(), Rx::kIdDeviceCombo);
   ASSERT_NE(combo, nullptr) << "the Rx setup page has no device list";
   ASSERT_GE(combo->count(), 4) << "the re-selections below need four receivers";
+  // The choices all come within one pause of the poll, as an operator's do with its 1 s unit:
+  // a longer unit, and a pass seen under it, so that the poll sleeps through them.
+  page->SetTimeUnit(std::chrono::milliseconds(200));
+  const size_t first = SimIndex(Entry(false, 0));
+  Sim().ClearRequests();
+  ASSERT_TRUE(PumpUntil([&] { return !Requests(first, {kGetLanStatus}).empty(); }));
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 4; ++i) {
       combo->setCurrentIndex(i);
       emit combo->activated(i);
     }
   }
+  page->SetTimeUnit(kUnit);
   const size_t last = SimIndex(Entry(false, 3));
   // Once the last device is polled, no poll of an earlier choice follows.
   ASSERT_TRUE(PumpUntil([&] { return !Requests(last, {kGetLanStatus}).empty(); }));
@@ -367,6 +374,9 @@ TEST_F(SetupPageTest, FastReselectionLeavesOnePollOnTheLastDevice) {
   }
   EXPECT_EQ(polled, std::set<size_t>{last});
   EXPECT_TRUE(page->StatusPollRunning());
+  // One poller in all: no earlier choice left one running beside it.
+  ASSERT_FALSE(page->ActionRunning());
+  EXPECT_EQ(page->WorkersRunning(), 1) << "status pollers running after the re-selections";
   EXPECT_EQ(page->DeviceIndex(), 3);
 }
 

@@ -85,6 +85,8 @@ class SetupPage : public ui::Dialog {
   int DeviceIndex() const { return deviceIndex; }
   // A status poll thread is running (there is never more than one).
   bool StatusPollRunning() const;
+  // Status poll, reboot and reset threads that have not finished (tests wait on it).
+  int WorkersRunning() const { return workers_.Running(); }
   // A reboot or factory-reset thread is running.
   bool ActionRunning() const { return actionRunning_; }
 

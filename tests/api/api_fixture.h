@@ -12,6 +12,7 @@
 #include "api/device_service.h"
 #include "api/http_api.h"
 #include "support/sim_network.h"
+#include "support/temp_folder.h"
 
 namespace lumetra::api::testing {
 
@@ -23,8 +24,8 @@ class ApiTest : public ::lumetra::testing::SimNetworkTest {
   static constexpr size_t kRx = 3;
 
   static void SetUpTestSuite() {
-    modeFile_ = ::testing::TempDir() + "/api_test_modes.xml";
-    std::remove(modeFile_.c_str());
+    modeFolder_ = std::make_unique<::lumetra::testing::TempFolder>();
+    modeFile_ = modeFolder_->File("modes.xml");
     ::setenv("LUMETRA_MODE_FILE", modeFile_.c_str(), 1);
     StartSuiteNetwork({.tx = kTx, .rx = kRx, .seed = 5, .upgradeBusyMs = 300});
     service_ = std::make_unique<DeviceService>();
@@ -35,7 +36,7 @@ class ApiTest : public ::lumetra::testing::SimNetworkTest {
     server_.reset();
     service_.reset();
     StopSuiteNetwork();
-    std::remove(modeFile_.c_str());
+    modeFolder_.reset();
   }
 
   // A server over the suite's service on a free loopback port, serving on its own thread.
@@ -64,6 +65,7 @@ class ApiTest : public ::lumetra::testing::SimNetworkTest {
   static std::string Hex(size_t device) { return FormatMac(Mac(device)); }
 
  protected:
+  static inline std::unique_ptr<::lumetra::testing::TempFolder> modeFolder_;
   static inline std::string modeFile_;
   static inline std::unique_ptr<DeviceService> service_;
   static inline std::unique_ptr<ApiServer> server_;

@@ -86,6 +86,45 @@ TEST(SiteSnapshot, ComparesOnlyWhatBothSidesKnow) {
   ASSERT_EQ(cmp.missing.size(), 1u);
   EXPECT_EQ(cmp.missing[0]->mac, file.devices[1].mac);
   EXPECT_TRUE(cmp.extra.empty());
+
+  // Each address setting is a difference on its own, on whichever device of the site it is.
+  site::SiteDevice second = Sample();
+  second.mac[5] = 0x02;
+  // Sample()'s address settings: 10.0.0.5/24, gateway 10.0.0.1, DHCP on.
+  const struct {
+    const char* field;
+    site::AddressSettings wanted;
+    const char* before;
+    const char* after;
+  } alone[] = {
+      {"ip", {{10, 0, 0, 9}, {255, 255, 255, 0}, {10, 0, 0, 1}, true}, "10.0.0.5", "10.0.0.9"},
+      {"netmask",
+       {{10, 0, 0, 5}, {255, 255, 0, 0}, {10, 0, 0, 1}, true},
+       "255.255.255.0",
+       "255.255.0.0"},
+      {"gateway",
+       {{10, 0, 0, 5}, {255, 255, 255, 0}, {10, 0, 0, 254}, true},
+       "10.0.0.1",
+       "10.0.0.254"},
+      {"dhcp", {{10, 0, 0, 5}, {255, 255, 255, 0}, {10, 0, 0, 1}, false}, "on", "off"},
+  };
+  for (const auto& a : alone) {
+    SCOPED_TRACE(a.field);
+    const site::Site foundSite{{found, second}};
+    site::Site wantedSite = foundSite;
+    wantedSite.devices[1].address = a.wanted;
+    const site::SiteComparison diff = site::CompareSites(foundSite, wantedSite);
+    ASSERT_EQ(diff.matched.size(), 2u);
+    EXPECT_TRUE(diff.matched[0].changes.Empty());
+    const site::DeviceChanges& changed = diff.matched[1].changes;
+    EXPECT_FALSE(changed.Empty());
+    EXPECT_TRUE(changed.list.empty());
+    EXPECT_TRUE(changed.setup.empty());
+    ASSERT_EQ(changed.address.size(), 1u);
+    EXPECT_EQ(changed.address[0].field, a.field);
+    EXPECT_EQ(changed.address[0].before, a.before);
+    EXPECT_EQ(changed.address[0].after, a.after);
+  }
 }
 
 }  // namespace

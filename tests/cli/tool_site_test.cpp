@@ -168,8 +168,11 @@ TEST_F(SiteTest, ImportRefusesABadFileAndSendsNothing) {
       {"devices[0].kind", [](json& d) { d["devices"][0]["kind"] = "hub"; }, ""},
       {"devices[0].name", [](json& d) { d["devices"][0]["name"] = std::string(33, 'n'); }, ""},
       {"devices[0].groupId", [](json& d) { d["devices"][0]["groupId"] = 70000; }, ""},
+      // The first values past the limits: a channel is 0..65535, a device id 0..255.
+      {"devices[0].groupId", [](json& d) { d["devices"][0]["groupId"] = 65536; }, ""},
       {"devices[0].groupId", [](json& d) { d["devices"][0]["groupId"] = "7"; }, ""},
       {"devices[0].deviceId", [](json& d) { d["devices"][0]["deviceId"] = -1; }, ""},
+      {"devices[0].deviceId", [](json& d) { d["devices"][0]["deviceId"] = 256; }, ""},
       {"devices[0].address.ip", [](json& d) { d["devices"][0]["address"]["ip"] = "10.0.0"; }, ""},
       {"devices[0].address.dhcp", [](json& d) { d["devices"][0]["address"]["dhcp"] = 1; }, ""},
       {"devices[0].setup.baudrate", [](json& d) { d["devices"][0]["setup"]["baudrate"] = 1234; },
@@ -200,7 +203,7 @@ TEST_F(SiteTest, ImportRefusesABadFileAndSendsNothing) {
   }
   EXPECT_EQ(Device(2).groupId, s.groupId);
 
-  const ToolRun missing = Run({"import", ::testing::TempDir() + "/no-such-site.json"});
+  const ToolRun missing = Run({"import", TempPath("no-such-site.json")});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
 }

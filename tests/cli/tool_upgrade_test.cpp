@@ -110,7 +110,7 @@ TEST_F(ToolTest, UpgradeRefusesAFileItCannotUse) {
     std::vector<std::string> args;
     const char* named;
   } cases[] = {
-      {{"upgrade", Ip(0), "--tx", ::testing::TempDir() + "/missing.pkg"}, "--tx FILE"},
+      {{"upgrade", Ip(0), "--tx", TempPath("missing.pkg")}, "--tx FILE"},
       {{"upgrade", Ip(0), "--encoder", empty}, "--encoder FILE"},
       {{"upgrade", Ip(0), "--rx", ::testing::TempDir()}, "--rx FILE"},
   };

@@ -41,10 +41,12 @@ class ConsoleSafetyTest : public ScanPageTest {
   // Opens Setup IP on the Tx list and runs `steps` in it; the dialog is closed afterwards.
   void InSetupIp(const std::function<void(QDialog&, ui::DialogScript&)>& steps) {
     ui::DialogScript script;
-    script.Then([&](QDialog& d) {
+    script.Then(Closing([&](QDialog& d) {
+      ASSERT_NE(ui::item(&d, S::kIdDeviceCombo), nullptr)
+          << "not the Setup IP dialog: " << d.windowTitle().toStdString();
       steps(d, script);
       d.reject();
-    });
+    }));
     Button(D::kIdTxSetup)->click();
     EXPECT_TRUE(script.Finished());
   }
@@ -100,13 +102,15 @@ TEST_F(ConsoleSafetyTest, BlankOrIncompleteAddressIsRefusedWithAMessage) {
     const int reboots = Sim().Device(device).rebootCount;
     ui::DialogScript script;
     script
-        .Then([&](QDialog& d) {
+        .Then(Closing([&](QDialog& d) {
+          ASSERT_NE(ui::item(&d, S::kIdUpdate), nullptr)
+              << "not the Setup IP dialog: " << d.windowTitle().toStdString();
           Sim().ClearRequests();
           c.change(d);
           ui::ClickButton(d, S::kIdUpdate);  // the refusal takes the next step
           EXPECT_TRUE(ui::item(&d, S::kIdUpdate)->isEnabled());
           d.reject();
-        })
+        }))
         .Then([&](QDialog& box) {
           EXPECT_TRUE(Message(box).startsWith(QLatin1String(c.message)))
               << Message(box).toStdString();
@@ -191,8 +195,9 @@ TEST_F(ConsoleSafetyTest, DismissedEditorRestoresAValueItDoesNotOffer) {
     ui::ReportList& tx = List(true);
     const QString mac = tx.GetItemText(1, 3);
     if (fromDevice) {
-      Sim().UpdateDevice(*Sim().FindByMac(SimDevice(mac).mac),
-                         [](devsim::DeviceState& d) { d.groupId = 150; });
+      const auto device = Sim().FindByMac(SimDevice(mac).mac);
+      ASSERT_TRUE(device.has_value()) << "no simulated device in row 1 of the Tx list";
+      Sim().UpdateDevice(*device, [](devsim::DeviceState& d) { d.groupId = 150; });
       Scan();
     }
     int row = 0;
@@ -227,10 +232,12 @@ TEST_F(ConsoleSafetyTest, KeysOpenTheNameDialogAndTheValueEditor) {
   rx.setCurrentIndex(rx.model()->index(2, 0));
   for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Return}) {
     ui::DialogScript script;
-    script.Then([&](QDialog& d) {
-      EXPECT_EQ(ui::item<QLineEdit>(&d, IPTV_CHANGE_NAME::kIdName)->text(), rx.GetItemText(2, 1));
+    script.Then(Closing([&](QDialog& d) {
+      auto* name = ui::item<QLineEdit>(&d, IPTV_CHANGE_NAME::kIdName);
+      ASSERT_NE(name, nullptr) << "not the name dialog: " << d.windowTitle().toStdString();
+      EXPECT_EQ(name->text(), rx.GetItemText(2, 1));
       d.reject();
-    });
+    }));
     QTest::keyClick(&rx, key);
     EXPECT_TRUE(script.Finished()) << key;
   }

@@ -57,6 +57,7 @@ class ModesInConsoleTest : public ScanPageTest {
 
   // Chooses an entry of a drop-down box as the operator does: open it, pick, Enter.
   static void ChooseInBox(QComboBox* box, const QString& text) {
+    ASSERT_NE(box, nullptr) << "no Select Mode box";
     const int index = box->findText(text);
     ASSERT_GE(index, 0) << text.toStdString();
     box->showPopup();
@@ -89,6 +90,8 @@ TEST_F(ModesInConsoleTest, SelectModeThenUpdateSendsExactlyTheDifferences) {
   // The mode: the lists as scanned, with one receiver moved to another channel, one
   // transmitter renamed and a receiver that is not on the network.
   std::vector<DeviceRow> tx = DeviceRowsOf(Registry(1)), rx = DeviceRowsOf(Registry(0));
+  ASSERT_EQ(tx.size(), static_cast<size_t>(kTx)) << "the scan found other transmitters";
+  ASSERT_EQ(rx.size(), static_cast<size_t>(kRx)) << "the scan found other receivers";
   const std::string oldGroup = rx[2].group;
   rx[2].group = oldGroup == "11" ? "12" : "11";
   tx[1].name = "Bühne & <Saal>";
@@ -101,6 +104,7 @@ TEST_F(ModesInConsoleTest, SelectModeThenUpdateSendsExactlyTheDifferences) {
   // Activation fills the box (sorted) and selects nothing; an empty choice loads nothing.
   page.OnSetActive();
   auto* box = ui::item<QComboBox>(&page, D::kIdSelectMode);
+  ASSERT_NE(box, nullptr) << "the scan page has no Select Mode box";
   ASSERT_EQ(box->count(), 2);
   EXPECT_EQ(box->itemText(0), QStringLiteral("Another"));
   EXPECT_EQ(box->currentIndex(), -1);
@@ -119,7 +123,9 @@ TEST_F(ModesInConsoleTest, SelectModeThenUpdateSendsExactlyTheDifferences) {
   EXPECT_EQ(SimDevice(QString::fromStdString(tx[1].mac)).name, "Bühne & <Saal>");
   EXPECT_EQ(sent[1].commandId, 80);
   EXPECT_EQ(std::to_string(SimDevice(QString::fromStdString(rx[2].mac)).groupId), rx[2].group);
-  EXPECT_EQ(QString::number(Registry(0).items[2].groupId), QString::fromStdString(rx[2].group));
+  const DeviceArray after = Registry(0);
+  ASSERT_GT(after.entryCount, 2) << "the registry lost receivers";
+  EXPECT_EQ(QString::number(after.items[2].groupId), QString::fromStdString(rx[2].group));
 }
 
 TEST_F(ModesInConsoleTest, ModePageSavesOverwritesSelectsAndDeletes) {
@@ -135,8 +141,9 @@ TEST_F(ModesInConsoleTest, ModePageSavesOverwritesSelectsAndDeletes) {
   // An empty name: two warnings, the dialog stays open; then a name is typed.
   {
     ui::DialogScript script;
-    script.Then([&](QDialog& d) {
+    script.Then(Closing([&](QDialog& d) {
       auto* edit = ui::item<QLineEdit>(&d, ZQ_MODE_SAVE_NAME::kIdName);
+      ASSERT_NE(edit, nullptr) << "not the name dialog: " << d.windowTitle().toStdString();
       EXPECT_EQ(edit->text(), QStringLiteral("NEW_MODE"));
       EXPECT_EQ(edit->maxLength(), 32);
       edit->clear();
@@ -144,11 +151,13 @@ TEST_F(ModesInConsoleTest, ModePageSavesOverwritesSelectsAndDeletes) {
       EXPECT_TRUE(d.isVisible());
       edit->setText(QStringLiteral("Evening"));
       ui::ClickButton(d, ui::kIdOk);
-    });
-    script.Then([](QDialog& d) {
-      EXPECT_EQ(ui::item<QLabel>(&d, OK::kIdMessage)->text(), QStringLiteral("name is null!!!!!"));
+    }));
+    script.Then(Closing([](QDialog& d) {
+      auto* message = ui::item<QLabel>(&d, OK::kIdMessage);
+      ASSERT_NE(message, nullptr) << "not the warning box";
+      EXPECT_EQ(message->text(), QStringLiteral("name is null!!!!!"));
       ui::ClickButton(d, ui::kIdOk);
-    });
+    }));
     script.Then([](QDialog& d) { ui::ClickMessageBoxButton(d, QMessageBox::Ok); });
     ModeButton(M::kIdSaveMode)->click();
     EXPECT_TRUE(script.Finished());
@@ -183,18 +192,21 @@ TEST_F(ModesInConsoleTest, ModePageSavesOverwritesSelectsAndDeletes) {
       EXPECT_TRUE(d.isVisible());
       ui::ClickButton(d, ui::kIdOk);  // confirmed
     });
-    script.Then([](QDialog& d) {
-      EXPECT_EQ(ui::item<QLabel>(&d, OKCANCLE::kIdMessage)->text(),
-                QStringLiteral("are you sure change Evening"));
+    script.Then(Closing([](QDialog& d) {
+      auto* message = ui::item<QLabel>(&d, OKCANCLE::kIdMessage);
+      ASSERT_NE(message, nullptr) << "not the confirmation box";
+      EXPECT_EQ(message->text(), QStringLiteral("are you sure change Evening"));
       ui::ClickButton(d, ui::kIdCancel);
-    });
+    }));
     script.Then([](QDialog& d) { ui::ClickButton(d, ui::kIdOk); });
     ModeButton(M::kIdSaveMode)->click();
     EXPECT_TRUE(script.Finished());
   }
   EXPECT_TRUE(log_.Contains("okCancleMessage cancle\n"));
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Morning", "Evening"}));
-  EXPECT_EQ(StoredRows("Evening", false)[0].group, "42");
+  const std::vector<DeviceRow> stored = StoredRows("Evening", false);
+  ASSERT_FALSE(stored.empty()) << "\"Evening\" was stored without receivers";
+  EXPECT_EQ(stored[0].group, "42");
 
   // Select Mode loads the stored rows for editing.
   ChooseInBox(ModeBox(), QStringLiteral("Morning"));
@@ -205,11 +217,12 @@ TEST_F(ModesInConsoleTest, ModePageSavesOverwritesSelectsAndDeletes) {
   // DEL MODE: declined, nothing changes; confirmed, the page starts over.
   {
     ui::DialogScript script;
-    script.Then([](QDialog& d) {
-      EXPECT_EQ(ui::item<QLabel>(&d, OKCANCLE::kIdMessage)->text(),
-                QStringLiteral("are you sure delete Morning"));
+    script.Then(Closing([](QDialog& d) {
+      auto* message = ui::item<QLabel>(&d, OKCANCLE::kIdMessage);
+      ASSERT_NE(message, nullptr) << "not the confirmation box";
+      EXPECT_EQ(message->text(), QStringLiteral("are you sure delete Morning"));
       ui::ClickButton(d, ui::kIdCancel);
-    });
+    }));
     script.Then([](QDialog& d) { ui::ClickButton(d, ui::kIdOk); });
     ModeButton(M::kIdDelMode)->click();
     EXPECT_TRUE(log_.Contains("del mod cancle\n"));

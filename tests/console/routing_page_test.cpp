@@ -26,18 +26,32 @@ class RoutingPageTest : public ScanPageTest {
     ScanPageTest::TearDown();
   }
 
-  // A routing page after a one-second Rescan.
-  RoutingPage& ScannedPage() {
+  // A routing page after a one-second Rescan; nullptr (the failure said) when the rescan does
+  // not end or finds other devices than the suite's (the tests index them), and the caller
+  // stops.
+  RoutingPage* ScannedPage() {
     routing_ = std::make_unique<RoutingPage>();
     routing_->EnsureCreated();
     routing_->show();
     routing_->OnSetActive();
     routing_->SetScanSeconds(1);
     auto* rescan = ui::item<QPushButton>(routing_.get(), P::kIdRescan);
+    if (rescan == nullptr) {
+      ADD_FAILURE() << "the routing page has no Rescan button";
+      return nullptr;
+    }
     rescan->click();
     EXPECT_FALSE(rescan->isEnabled());
-    EXPECT_TRUE(PumpUntil([&] { return rescan->isEnabled() && routing_->WorkersRunning() == 0; }));
-    return *routing_;
+    if (!PumpUntil([&] { return rescan->isEnabled() && routing_->WorkersRunning() == 0; })) {
+      ADD_FAILURE() << "the rescan did not end";
+      return nullptr;
+    }
+    if (Model().RxCount() != kRx || Model().TxCount() != kTx) {
+      ADD_FAILURE() << "the rescan found " << Model().RxCount() << " receivers and "
+                    << Model().TxCount() << " transmitters";
+      return nullptr;
+    }
+    return routing_.get();
   }
 
   RoutingModel& Model() { return routing_->Model(); }
@@ -55,6 +69,14 @@ class RoutingPageTest : public ScanPageTest {
   bool Routed(int rx, int tx) { return Cell(rx, tx).data(RoutingModel::kRoutedRole).toBool(); }
   State StateOf(int rx, int tx) {
     return static_cast<State>(Cell(rx, tx).data(RoutingModel::kCellStateRole).toInt());
+  }
+  // The transmitter (full-list index) marked in receiver `rx`'s row, which must be the only
+  // mark there; -1 (the failure said) when there is none or more than one.
+  int OnlyMarkedTx(int rx) {
+    const std::vector<int> marked = MarkedTx(rx);
+    if (marked.size() == 1) return marked[0];
+    ADD_FAILURE() << "receiver " << rx << " has " << marked.size() << " marks, not one";
+    return -1;
   }
   // The transmitters (full-list indexes) whose cells are marked in receiver `rx`'s row.
   std::vector<int> MarkedTx(int rx) {
@@ -95,7 +117,8 @@ class RoutingPageTest : public ScanPageTest {
 };
 
 TEST_F(RoutingPageTest, RescanShowsEveryDeviceAndTheRouteOfEachReceiver) {
-  RoutingPage& page = ScannedPage();
+  ASSERT_NE(ScannedPage(), nullptr);
+  RoutingPage& page = *routing_;
   RoutingModel& m = Model();
   ASSERT_EQ(m.rowCount(), kRx);
   ASSERT_EQ(m.columnCount(), kTx);
@@ -121,9 +144,10 @@ TEST_F(RoutingPageTest, RescanShowsEveryDeviceAndTheRouteOfEachReceiver) {
 }
 
 TEST_F(RoutingPageTest, ClickRoutesTheReceiverAndMovesTheMark) {
-  ScannedPage();
+  ASSERT_NE(ScannedPage(), nullptr);
   const int rx = 2;
-  const int from = MarkedTx(rx).at(0);
+  const int from = OnlyMarkedTx(rx);
+  ASSERT_GE(from, 0);
   const int to = (from + 1) % kTx;
   const uint16_t channel = Model().TxChannel(to);
   Click(rx, to);
@@ -148,9 +172,10 @@ TEST_F(RoutingPageTest, ClickRoutesTheReceiverAndMovesTheMark) {
 }
 
 TEST_F(RoutingPageTest, FailedRouteRevertsTheMarkWithTheReason) {
-  ScannedPage();
+  ASSERT_NE(ScannedPage(), nullptr);
   const int rx = 5;
-  const int from = MarkedTx(rx).at(0);
+  const int from = OnlyMarkedTx(rx);
+  ASSERT_GE(from, 0);
   const int to = (from + 2) % kTx;
   const size_t device = SimIndex(Model().RxMac(rx));
   const uint16_t before = Sim().Device(device).groupId;
@@ -164,16 +189,20 @@ TEST_F(RoutingPageTest, FailedRouteRevertsTheMarkWithTheReason) {
   const QString status = routing_->StatusText();
   EXPECT_TRUE(status.contains(QStringLiteral("failed"))) << status.toStdString();
   EXPECT_TRUE(status.contains(QStringLiteral("silent"))) << status.toStdString();
-  EXPECT_EQ(ui::item<QLabel>(routing_.get(), P::kIdStatus)->text(), status);
+  auto* label = ui::item<QLabel>(routing_.get(), P::kIdStatus);
+  ASSERT_NE(label, nullptr) << "the routing page has no status line";
+  EXPECT_EQ(label->text(), status);
 }
 
 TEST_F(RoutingPageTest, ClickDuringRescanRoutesNothing) {
-  ScannedPage();
-  const int from = MarkedTx(0).at(0);
+  ASSERT_NE(ScannedPage(), nullptr);
+  const int from = OnlyMarkedTx(0);
+  ASSERT_GE(from, 0);
   const int to = (from + 1) % kTx;
   const size_t device = SimIndex(Model().RxMac(0));
   const uint16_t before = Sim().Device(device).groupId;
   auto* rescan = ui::item<QPushButton>(routing_.get(), P::kIdRescan);
+  ASSERT_NE(rescan, nullptr);
   rescan->click();
   Click(0, to);
   EXPECT_EQ(Model().PendingRoutes(), 0);
@@ -187,10 +216,12 @@ TEST_F(RoutingPageTest, ClickDuringRescanRoutesNothing) {
 // scan at once, and no route starts during the other page's scan.
 TEST_F(RoutingPageTest, ScanPageAndRoutingPageDoNotScanAtOnce) {
   NewPage();
-  ScannedPage();
+  ASSERT_NE(ScannedPage(), nullptr);
   auto* rescan = ui::item<QPushButton>(routing_.get(), P::kIdRescan);
   QPushButton* start = Button(CLumetraDlg::kIdStartScan);
   auto* progress = ui::item<QProgressBar>(&Page(), CLumetraDlg::kIdProgress);
+  ASSERT_NE(start, nullptr) << "the scan page has no Start Scan button";
+  ASSERT_NE(progress, nullptr) << "the scan page has no progress bar";
 
   // The scan page scans: Rescan and routes are refused.
   ui::item<QLineEdit>(&Page(), CLumetraDlg::kIdScanTime)->setText(QStringLiteral("1"));
@@ -201,7 +232,9 @@ TEST_F(RoutingPageTest, ScanPageAndRoutingPageDoNotScanAtOnce) {
   EXPECT_TRUE(rescan->isEnabled());
   EXPECT_EQ(routing_->StatusText(),
             QStringLiteral("The scan page is scanning: rescan when it is over"));
-  Click(0, (MarkedTx(0).at(0) + 1) % kTx);
+  const int marked = OnlyMarkedTx(0);
+  ASSERT_GE(marked, 0);
+  Click(0, (marked + 1) % kTx);
   EXPECT_EQ(Model().PendingRoutes(), 0);
   EXPECT_TRUE(routing_->StatusText().startsWith(QStringLiteral("Scanning")));
   ASSERT_TRUE(PumpUntil([&] { return start->isEnabled() && Page().ScanWorkersRunning() == 0; }));
@@ -225,7 +258,7 @@ TEST_F(RoutingPageTest, ScanPageAndRoutingPageDoNotScanAtOnce) {
 }
 
 TEST_F(RoutingPageTest, FilterNarrowsRowsAndColumnsByName) {
-  ScannedPage();
+  ASSERT_NE(ScannedPage(), nullptr);
   RoutingModel& m = Model();
   const QString rxName = m.RxName(3);
   const QString txName = m.TxName(1);
@@ -245,6 +278,7 @@ TEST_F(RoutingPageTest, FilterNarrowsRowsAndColumnsByName) {
       {QString(), kRx, kTx},
   };
   auto* filter = ui::item<QLineEdit>(routing_.get(), P::kIdFilter);
+  ASSERT_NE(filter, nullptr) << "the routing page has no filter";
   for (const auto& c : cases) {
     filter->clear();
     QTest::keyClicks(filter, c.text);

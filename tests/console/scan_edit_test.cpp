@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <functional>
+#include <optional>
 
 #include "console/change_name_dialog.h"
 #include "console/device_text.h"
@@ -99,10 +100,12 @@ TEST_F(ScanPageTest, UpdateSendsExactlyTheEditedFieldAndWritesTheRegistry) {
     if (e.column == 1) {
       value = QStringLiteral("Stage left");
       ui::DialogScript script;
-      script.Then([&](QDialog& d) {
-        ui::item<QLineEdit>(&d, IPTV_CHANGE_NAME::kIdName)->setText(value);
+      script.Then(Closing([&](QDialog& d) {
+        auto* name = ui::item<QLineEdit>(&d, IPTV_CHANGE_NAME::kIdName);
+        ASSERT_NE(name, nullptr) << "not the name dialog: " << d.windowTitle().toStdString();
+        name->setText(value);
         ui::ClickButton(d, ui::kIdOk);
-      });
+      }));
       DoubleClickCell(e.tx, row, 1);
       ASSERT_TRUE(script.Finished());
     } else {
@@ -117,7 +120,7 @@ TEST_F(ScanPageTest, UpdateSendsExactlyTheEditedFieldAndWritesTheRegistry) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].commandId, e.command);
     const devsim::DeviceState device = SimDevice(mac);
-    EXPECT_EQ(sent[0].device, *Sim().FindByMac(device.mac));
+    EXPECT_EQ(std::optional<size_t>(sent[0].device), Sim().FindByMac(device.mac));
     std::vector<uint8_t> expected(device.mac.begin(), device.mac.end());
     const int number = value.toInt();
     if (e.command == kCmdBroadcastSetGroupId) {
@@ -137,6 +140,7 @@ TEST_F(ScanPageTest, UpdateSendsExactlyTheEditedFieldAndWritesTheRegistry) {
 
     // The registry entry of that device holds the new value: a second Update sends nothing.
     const DeviceArray registry = Registry(e.tx ? 1 : 0);
+    ASSERT_GT(registry.entryCount, row) << "the registry lost the edited entry";
     const DeviceInfo& entry = registry.items[static_cast<size_t>(row)];
     ASSERT_EQ(MacText(entry), mac);
     const QString stored = e.column == 0   ? QString::number(entry.deviceId)
@@ -159,25 +163,29 @@ TEST_F(ScanPageTest, NameDialogRefusesAnEmptyNameAndKeepsTheCellOnCancel) {
   ui::DialogScript script;
   bool stayedOpen = false;
   script
-      .Then([&](QDialog& d) {
+      .Then(Closing([&](QDialog& d) {
         auto* edit = ui::item<QLineEdit>(&d, IPTV_CHANGE_NAME::kIdName);
+        ASSERT_NE(edit, nullptr) << "not the name dialog: " << d.windowTitle().toStdString();
         EXPECT_EQ(edit->text(), before);
         edit->clear();
         ui::ClickButton(d, ui::kIdOk);  // refused: the warning takes the next step
         stayedOpen = d.isVisible();
         edit->setText(QStringLiteral("Hall"));
         ui::ClickButton(d, ui::kIdOk);
-      })
-      .Then([](QDialog& warning) {
+      }))
+      .Then(Closing([](QDialog& warning) {
         EXPECT_EQ(warning.windowTitle(), QStringLiteral("warning"));
-        EXPECT_EQ(ui::item<QLabel>(&warning, OK::kIdMessage)->text(),
-                  QStringLiteral("name is null!!!!!"));
+        auto* message = ui::item<QLabel>(&warning, OK::kIdMessage);
+        ASSERT_NE(message, nullptr) << "not the warning box";
+        EXPECT_EQ(message->text(), QStringLiteral("name is null!!!!!"));
         ui::ClickButton(warning, ui::kIdOk);
-      })
-      .Then([](QDialog& d) {
-        ui::item<QLineEdit>(&d, IPTV_CHANGE_NAME::kIdName)->setText(QStringLiteral("Ignored"));
+      }))
+      .Then(Closing([](QDialog& d) {
+        auto* edit = ui::item<QLineEdit>(&d, IPTV_CHANGE_NAME::kIdName);
+        ASSERT_NE(edit, nullptr) << "not the name dialog: " << d.windowTitle().toStdString();
+        edit->setText(QStringLiteral("Ignored"));
         ui::ClickButton(d, ui::kIdCancel);
-      });
+      }));
   DoubleClickCell(false, 1, 1);
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(rx.GetItemText(1, 1), QStringLiteral("Hall"));

@@ -92,8 +92,16 @@ void ScanPageTest::ChooseInEditor(bool tx, int row, int column, const QString& v
 
 size_t ScanPageTest::TxWithKnownAddress(size_t i) {
   const DeviceArray tx = Registry(1);
-  EXPECT_GT(tx.entryCount, static_cast<int>(i));
-  const size_t index = *Sim().FindByMac(tx.items[i].Mac());
+  if (tx.entryCount <= static_cast<int>(i)) {
+    ADD_FAILURE() << "the scan found " << tx.entryCount << " transmitters, no entry " << i;
+    return 0;
+  }
+  const auto found = Sim().FindByMac(tx.items[i].Mac());
+  if (!found) {
+    ADD_FAILURE() << "transmitter entry " << i << " is no simulated device";
+    return 0;
+  }
+  const size_t index = *found;
   Sim().SetFaults(index, {});
   Sim().UpdateDevice(index, [](devsim::DeviceState& d) {
     d.ip = {192, 168, 1, 50};

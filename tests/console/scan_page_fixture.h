@@ -46,7 +46,8 @@ class ScanPageTest : public SimNetworkTest {
   void ChooseInEditor(bool tx, int row, int column, const QString& value);
 
   // Transmitter `i` of the registry (by its simulator index), without faults and with the
-  // address setup 192.168.1.50/24, gateway 192.168.1.1, DHCP off.
+  // address setup 192.168.1.50/24, gateway 192.168.1.1, DHCP off. When the registry has no
+  // such entry, a failure and the safe index 0, with nothing changed.
   static size_t TxWithKnownAddress(size_t i);
   // An address field of a dialog, by control id.
   static ui::IpAddressEdit* AddressField(QDialog& d, int id) {

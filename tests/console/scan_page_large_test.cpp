@@ -2,10 +2,12 @@
 // each list in blocks (so the event loop is never held by thousands of rows at once), every
 // device once, and the final lists are the registry's.
 #include <QAbstractItemModel>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "console/device_text.h"
@@ -43,6 +45,21 @@ struct InsertionLog {
   }
 };
 
+// The devices a registry list holds now.
+int RegistryCount(bool tx) {
+  DeviceArray copy;
+  IptvGetDeviceArray(tx ? 1 : 0, &copy);
+  return copy.entryCount;
+}
+
+// The count a list's counter shows ("Tx Device: 12" is 12); -1 when it shows none.
+int CounterValue(const QGroupBox& counter) {
+  const QString title = counter.title();
+  bool ok = false;
+  const int n = title.mid(title.lastIndexOf(QLatin1Char(' ')) + 1).toInt(&ok);
+  return ok ? n : -1;
+}
+
 TEST_F(LargeScanPageTest, RowsArriveInBlocksDuringTheScanAndTheFinalListsAreTheRegistrys) {
   D page;
   page.EnsureCreated();
@@ -52,12 +69,42 @@ TEST_F(LargeScanPageTest, RowsArriveInBlocksDuringTheScanAndTheFinalListsAreTheR
   auto* rxList = ui::item<ui::ReportList>(&page, D::kIdRxList);
   InsertionLog txLog(txList->model());
   InsertionLog rxLog(rxList->model());
+  auto* txCounter = ui::item<QGroupBox>(&page, D::kIdTxGroup);
+  auto* rxCounter = ui::item<QGroupBox>(&page, D::kIdRxGroup);
+  ASSERT_NE(txCounter, nullptr) << "the scan page has no Tx counter";
+  ASSERT_NE(rxCounter, nullptr) << "the scan page has no Rx counter";
+
+  // While the scan runs, neither list shows more devices than the registry holds at that moment,
+  // by its rows or by its counter (the registry only grows during a scan): a hand-off past its
+  // count would show, and read, devices that are not there. The first overshoot found, at a
+  // hand-off or between events, ends the wait.
+  std::string overshoot;
+  const auto checkShown = [&](bool tx) {
+    if (!overshoot.empty()) return;
+    const int rows = (tx ? txList : rxList)->GetItemCount();
+    const int counted = CounterValue(tx ? *txCounter : *rxCounter);
+    const int held = RegistryCount(tx);
+    if (rows > held || counted > held) {
+      overshoot = std::string(tx ? "Tx" : "Rx") + ": " + std::to_string(rows) + " rows, counter " +
+                  std::to_string(counted) + ", while the registry holds " + std::to_string(held);
+    }
+  };
+  const QObject checks;  // the connections end with it, before what they use
+  QObject::connect(txList->model(), &QAbstractItemModel::rowsInserted, &checks,
+                   [&] { checkShown(true); });
+  QObject::connect(rxList->model(), &QAbstractItemModel::rowsInserted, &checks,
+                   [&] { checkShown(false); });
 
   // Three query rounds: the monitor shows rows at least twice before the scan ends.
   ui::item<QLineEdit>(&page, D::kIdScanTime)->setText(QStringLiteral("2"));
   auto* start = ui::item<QPushButton>(&page, D::kIdStartScan);
   start->click();
-  ASSERT_TRUE(PumpUntil([&] { return start->isEnabled() && page.ScanWorkersRunning() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] {
+    checkShown(true);
+    checkShown(false);
+    return !overshoot.empty() || (start->isEnabled() && page.ScanWorkersRunning() == 0);
+  }));
+  ASSERT_EQ(overshoot, "") << "more shown than found";
 
   struct Side {
     bool tx;

@@ -105,21 +105,22 @@ TEST_F(ScanPageTest, ClosingTheSheetDuringAScanStopsItAtOnce) {
   ResetLinkStateForTests();
   int queriesWhenClosed = -1;
   ui::DialogScript script;
-  script.Then([&](QDialog& dialog) {
-    auto& sheet = dynamic_cast<CMyPropertySheet&>(dialog);
-    ASSERT_EQ(sheet.Tabs()->tabText(0), QStringLiteral("Device Scan Page"));
-    auto* page = dynamic_cast<CLumetraDlg*>(sheet.Page(0));
-    ASSERT_NE(page, nullptr);
+  script.Then(Closing([&](QDialog& dialog) {
+    auto* sheet = dynamic_cast<CMyPropertySheet*>(&dialog);
+    ASSERT_NE(sheet, nullptr) << "not the console's sheet: " << dialog.windowTitle().toStdString();
+    ASSERT_EQ(sheet->Tabs()->tabText(0), QStringLiteral("Device Scan Page"));
+    auto* page = dynamic_cast<CLumetraDlg*>(sheet->Page(0));
+    ASSERT_NE(page, nullptr) << "the first tab is not the scan page";
     // A 30-second scan: 31 query rounds if it were waited out.
     ui::item<QLineEdit>(page, D::kIdScanTime)->setText(QStringLiteral("30"));
     ui::item<QPushButton>(page, D::kIdStartScan)->click();
-    ASSERT_TRUE(PumpUntil([] { return !Sim().Requests().empty(); }));
-    sheet.close();
+    ASSERT_TRUE(PumpUntil([] { return !Sim().Requests().empty(); })) << "the scan sent nothing";
+    sheet->close();
     // The workers are joined before the modal run ends, and the page is ready to scan again.
     EXPECT_EQ(page->ScanWorkersRunning(), 0);
     EXPECT_TRUE(ui::item<QPushButton>(page, D::kIdStartScan)->isEnabled());
     queriesWhenClosed = static_cast<int>(Sim().Requests().size());
-  });
+  }));
   CLumetraApp app(ConsoleOptions{LocalAddress{kConsoleIp, kConsoleMask}});
   app.InitInstance();
   ASSERT_TRUE(script.Finished());

@@ -74,9 +74,11 @@ TEST_F(SetupIpTest, UpdateSendsWhatChangedAndReportsSuccessOnlyWhenNothingFailed
     Sim().ClearRequests();
     log_.Clear();
     ui::DialogScript script;
-    script.Then([&](QDialog& d) {
+    script.Then(Closing([&](QDialog& d) {
       EXPECT_EQ(d.windowTitle(), QStringLiteral("Setup Ip"));
-      EXPECT_EQ(ui::item<QComboBox>(&d, S::kIdDeviceCombo)->count(), kTx);
+      auto* combo = ui::item<QComboBox>(&d, S::kIdDeviceCombo);
+      ASSERT_NE(combo, nullptr) << "the Setup IP dialog has no device list";
+      EXPECT_EQ(combo->count(), kTx);
       EXPECT_EQ(Field(d, S::kIdIp)->Address(), (Ipv4{192, 168, 1, 50}));
       EXPECT_EQ(Field(d, S::kIdNetmask)->Address(), (Ipv4{255, 255, 255, 0}));
       EXPECT_EQ(Field(d, S::kIdGateway)->Address(), (Ipv4{192, 168, 1, 1}));
@@ -89,14 +91,15 @@ TEST_F(SetupIpTest, UpdateSendsWhatChangedAndReportsSuccessOnlyWhenNothingFailed
       c.change(d);
       EXPECT_TRUE(ui::ClickButton(d, S::kIdUpdate));  // a success box takes the next step
       d.reject();
-    });
+    }));
     if (c.success) {
-      script.Then([](QDialog& box) {
+      script.Then(Closing([](QDialog& box) {
         EXPECT_EQ(box.windowTitle(), QStringLiteral("warning"));
-        EXPECT_EQ(ui::item<QLabel>(&box, OK::kIdMessage)->text(),
-                  QStringLiteral("Update Success!"));
+        auto* message = ui::item<QLabel>(&box, OK::kIdMessage);
+        ASSERT_NE(message, nullptr) << "not the message box";
+        EXPECT_EQ(message->text(), QStringLiteral("Update Success!"));
         ui::ClickButton(box, ui::kIdOk);
-      });
+      }));
     }
     Button(D::kIdTxSetup)->click();
     EXPECT_TRUE(script.Finished());
@@ -120,18 +123,20 @@ TEST_F(SetupIpTest, HiddenFactoryResetAsksFirstAndClosesTheDialogWhenConfirmed) 
   int result = -1;
   ui::DialogScript script;
   script
-      .Then([&](QDialog& d) {
+      .Then(Closing([&](QDialog& d) {
         auto* reset = ui::item(&d, S::kIdFactoryReset);
+        ASSERT_NE(reset, nullptr) << "not the Setup IP dialog: " << d.windowTitle().toStdString();
         EXPECT_FALSE(reset->isVisible());
         ui::ClickButton(d, S::kIdFactoryReset);  // answered Cancel: the dialog stays
         EXPECT_TRUE(d.isVisible());
         ui::ClickButton(d, S::kIdFactoryReset);  // answered OK: reset and closed
-      })
-      .Then([](QDialog& box) {
-        EXPECT_EQ(ui::item<QLabel>(&box, OKCANCLE::kIdMessage)->text(),
-                  QStringLiteral("are you sure Factory Reset"));
+      }))
+      .Then(Closing([](QDialog& box) {
+        auto* message = ui::item<QLabel>(&box, OKCANCLE::kIdMessage);
+        ASSERT_NE(message, nullptr) << "not the confirmation box";
+        EXPECT_EQ(message->text(), QStringLiteral("are you sure Factory Reset"));
         ui::ClickButton(box, ui::kIdCancel);
-      })
+      }))
       .Then([](QDialog& box) { ui::ClickButton(box, ui::kIdOk); });
   S dialog;
   dialog.setListKind(1);
@@ -144,12 +149,14 @@ TEST_F(SetupIpTest, HiddenFactoryResetAsksFirstAndClosesTheDialogWhenConfirmed) 
 TEST_F(SetupIpTest, EmptyListDisablesUpdate) {
   NewPage();  // no scan: the registry is empty
   ui::DialogScript script;
-  script.Then([](QDialog& d) {
-    EXPECT_EQ(ui::item<QComboBox>(&d, S::kIdDeviceCombo)->count(), 0);
+  script.Then(Closing([](QDialog& d) {
+    auto* combo = ui::item<QComboBox>(&d, S::kIdDeviceCombo);
+    ASSERT_NE(combo, nullptr) << "not the Setup IP dialog: " << d.windowTitle().toStdString();
+    EXPECT_EQ(combo->count(), 0);
     EXPECT_FALSE(ui::item(&d, S::kIdUpdate)->isEnabled());
     EXPECT_TRUE(Field(d, S::kIdIp)->IsBlank());
     d.reject();
-  });
+  }));
   Button(D::kIdRxSetup)->click();
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(Commands().empty());

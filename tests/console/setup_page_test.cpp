@@ -46,21 +46,44 @@ class SetupPageTest : public ScanPageTest {
     Scan();
   }
 
+  // Entry `index` of a registry list; an empty entry (the failure said) when there is none.
   static DeviceInfo Entry(bool tx, int index) {
-    return Registry(tx ? 1 : 0).items.at(static_cast<size_t>(index));
+    const DeviceArray list = Registry(tx ? 1 : 0);
+    if (index >= list.entryCount) {
+      ADD_FAILURE() << "the scan found " << list.entryCount << (tx ? " Tx" : " Rx")
+                    << " devices, no entry " << index;
+      return {};
+    }
+    return list.items[static_cast<size_t>(index)];
   }
-  static size_t SimIndex(const DeviceInfo& entry) { return *Sim().FindByMac(entry.Mac()); }
+  // The simulated device of a registry entry; 0 (the failure said) when there is none.
+  static size_t SimIndex(const DeviceInfo& entry) {
+    const auto index = Sim().FindByMac(entry.Mac());
+    if (!index) {
+      ADD_FAILURE() << "no simulated device has the address of entry "
+                    << MacText(entry).toStdString();
+      return 0;
+    }
+    return *index;
+  }
 
+  // A page showing `entry`, once its poll has seen the link up and enabled the action buttons;
+  // nullptr (the failure said) when the page cannot show it, and the caller stops.
   template <class P>
   std::unique_ptr<P> Open(const DeviceInfo& entry) {
     auto page = std::make_unique<P>();
     page->SetTimeUnit(kUnit);
     page->EnsureCreated();
     page->show();
-    EXPECT_TRUE(page->ChooseDevice(entry.Mac()));
-    // The poll enables the action buttons once it has seen the link up.
+    if (!page->ChooseDevice(entry.Mac())) {
+      ADD_FAILURE() << "the page does not list " << MacText(entry).toStdString();
+      return nullptr;
+    }
     const int update = std::is_same_v<P, Tx> ? Tx::kIdUpdate : Rx::kIdUpdate;
-    EXPECT_TRUE(PumpUntil([&] { return Enabled(page.get(), update); }));
+    if (!PumpUntil([&] { return Enabled(page.get(), update); })) {
+      ADD_FAILURE() << "the poll never saw the link of " << MacText(entry).toStdString() << " up";
+      return nullptr;
+    }
     return page;
   }
 
@@ -75,11 +98,18 @@ class SetupPageTest : public ScanPageTest {
 
   static QLineEdit* Edit(QWidget* page, int id) { return ui::item<QLineEdit>(page, id); }
   static QComboBox* Combo(QWidget* page, int id) { return ui::item<QComboBox>(page, id); }
+  // The text of a label or button; a missing control gives a text that names it, which no
+  // expectation matches.
   static QString Text(QWidget* page, int id) {
     if (auto* label = ui::item<QLabel>(page, id)) return label->text();
-    return ui::item<QPushButton>(page, id)->text();
+    if (auto* button = ui::item<QPushButton>(page, id)) return button->text();
+    return QStringLiteral("(no label or button %1)").arg(id);
   }
-  static bool Enabled(QWidget* page, int id) { return ui::item<QWidget>(page, id)->isEnabled(); }
+  static bool Enabled(QWidget* page, int id) {
+    const QWidget* control = ui::item<QWidget>(page, id);
+    if (control == nullptr) ADD_FAILURE() << "no control " << id << " on the page";
+    return control != nullptr && control->isEnabled();
+  }
 };
 
 struct FieldCase {
@@ -175,6 +205,7 @@ TEST_F(SetupPageTest, TxUpdateSendsOnlyWhatDiffersWithThePageValues) {
     SCOPED_TRACE(c.what);
     Sim().UpdateDevice(sim, c.device);
     auto page = Open<Tx>(entry);
+    ASSERT_NE(page, nullptr);
     c.edit(*page);
     Sim().ClearRequests();
     QTest::mouseClick(ui::item<QPushButton>(page.get(), Tx::kIdUpdate), Qt::LeftButton);
@@ -227,6 +258,7 @@ TEST_F(SetupPageTest, RxUpdateMapsScreenGroupAndInformationDisplay) {
     SCOPED_TRACE(c.what);
     Sim().UpdateDevice(sim, c.device);
     auto page = Open<Rx>(entry);
+    ASSERT_NE(page, nullptr);
     c.edit(*page);
     Sim().ClearRequests();
     QTest::mouseClick(ui::item<QPushButton>(page.get(), Rx::kIdUpdate), Qt::LeftButton);
@@ -239,6 +271,7 @@ TEST_F(SetupPageTest, AFailingSetStopsTheLaterOnes) {
   const DeviceInfo entry = Entry(true, 1);
   const size_t sim = SimIndex(entry);
   auto page = Open<Tx>(entry);
+  ASSERT_NE(page, nullptr);
   const uint16_t group = page->SetupInfo().groupId;
   Edit(page.get(), Tx::kIdGroupId)->setText(QString::number(group + 1));
   Edit(page.get(), Tx::kIdName)->setText(QStringLiteral("never sent"));
@@ -257,6 +290,7 @@ TEST_F(SetupPageTest, AFailingSetStopsTheLaterOnes) {
 TEST_F(SetupPageTest, RenameWritesBackToTheEntryWithTheSameHardwareAddress) {
   const DeviceInfo entry = Entry(true, 0);
   auto page = Open<Tx>(entry);
+  ASSERT_NE(page, nullptr);
   // A later scan put another transmitter at the index the page's copy had.
   DeviceInfo other = Entry(true, 1);
   DeviceInfo moved = entry;
@@ -265,6 +299,7 @@ TEST_F(SetupPageTest, RenameWritesBackToTheEntryWithTheSameHardwareAddress) {
   Edit(page.get(), Tx::kIdName)->setText(QStringLiteral("Stage left"));
   QTest::mouseClick(ui::item<QPushButton>(page.get(), Tx::kIdUpdate), Qt::LeftButton);
   const DeviceArray reg = Registry(1);
+  ASSERT_GE(reg.entryCount, 2) << "the registry lost transmitters";
   EXPECT_STREQ(reg.items[1].name, "Stage left");
   EXPECT_EQ(reg.items[0], other);
   EXPECT_EQ(Combo(page.get(), Tx::kIdDeviceCombo)->currentText(), QStringLiteral("Stage left"));
@@ -281,6 +316,7 @@ TEST_F(SetupPageTest, PollShowsTransitionsAndKeepsTheTransmitterAddressWhileTheL
     d.hdcp = false;
   });
   auto page = Open<Rx>(entry);
+  ASSERT_NE(page, nullptr);
   QWidget* p = page.get();
   ASSERT_TRUE(PumpUntil([&] { return Text(p, Rx::kIdLanStatus) == "Link Up"; }));
   EXPECT_EQ(Text(p, Rx::kIdTxIpLabel), QStringLiteral("10.1.2.3"));
@@ -312,13 +348,23 @@ TEST_F(SetupPageTest, PollShowsTransitionsAndKeepsTheTransmitterAddressWhileTheL
 
 TEST_F(SetupPageTest, FastReselectionLeavesOnePollOnTheLastDevice) {
   auto page = Open<Rx>(Entry(false, 0));
+  ASSERT_NE(page, nullptr);
   QComboBox* combo = Combo(page.get(), Rx::kIdDeviceCombo);
+  ASSERT_NE(combo, nullptr) << "the Rx setup page has no device list";
+  ASSERT_GE(combo->count(), 4) << "the re-selections below need four receivers";
+  // The choices all come within one pause of the poll, as an operator's do with its 1 s unit:
+  // a longer unit, and a pass seen under it, so that the poll sleeps through them.
+  page->SetTimeUnit(std::chrono::milliseconds(200));
+  const size_t first = SimIndex(Entry(false, 0));
+  Sim().ClearRequests();
+  ASSERT_TRUE(PumpUntil([&] { return !Requests(first, {kGetLanStatus}).empty(); }));
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 4; ++i) {
       combo->setCurrentIndex(i);
       emit combo->activated(i);
     }
   }
+  page->SetTimeUnit(kUnit);
   const size_t last = SimIndex(Entry(false, 3));
   // Once the last device is polled, no poll of an earlier choice follows.
   ASSERT_TRUE(PumpUntil([&] { return !Requests(last, {kGetLanStatus}).empty(); }));
@@ -330,6 +376,9 @@ TEST_F(SetupPageTest, FastReselectionLeavesOnePollOnTheLastDevice) {
   }
   EXPECT_EQ(polled, std::set<size_t>{last});
   EXPECT_TRUE(page->StatusPollRunning());
+  // One poller in all: no earlier choice left one running beside it.
+  ASSERT_FALSE(page->ActionRunning());
+  EXPECT_EQ(page->WorkersRunning(), 1) << "status pollers running after the re-selections";
   EXPECT_EQ(page->DeviceIndex(), 3);
 }
 
@@ -342,6 +391,7 @@ TEST_F(SetupPageTest, RebootCountsDownAndPollsTheAddressConfirmedAtItsStart) {
   });
   const int reboots = Sim().Device(sim).rebootCount;
   auto page = Open<Tx>(entry);
+  ASSERT_NE(page, nullptr);
   QWidget* p = page.get();
   ASSERT_TRUE(PumpUntil([&] { return Enabled(p, Tx::kIdReboot); }));
   QTest::mouseClick(ui::item<QPushButton>(p, Tx::kIdReboot), Qt::LeftButton);
@@ -366,6 +416,7 @@ TEST_F(SetupPageTest, FactoryResetRereadsTheDeviceOnceItIsBack) {
   const size_t sim = SimIndex(entry);
   Sim().UpdateDevice(sim, [](DeviceState& d) { d.name = "Before reset"; });
   auto page = Open<Rx>(entry);
+  ASSERT_NE(page, nullptr);
   QWidget* p = page.get();
   ASSERT_TRUE(PumpUntil([&] { return Enabled(p, Rx::kIdFactoryReset); }));
   QTest::mouseClick(ui::item<QPushButton>(p, Rx::kIdFactoryReset), Qt::LeftButton);
@@ -381,6 +432,7 @@ TEST_F(SetupPageTest, FactoryResetOfADeviceThatDoesNotComeBackGivesUp) {
   const DeviceInfo entry = Entry(true, 1);
   const size_t sim = SimIndex(entry);
   auto page = Open<Tx>(entry);
+  ASSERT_NE(page, nullptr);
   QWidget* p = page.get();
   ASSERT_TRUE(PumpUntil([&] { return Enabled(p, Tx::kIdFactoryReset); }));
   devsim::DeviceFaults refuse;
@@ -399,6 +451,7 @@ TEST_F(SetupPageTest, FactoryResetOfADeviceThatDoesNotComeBackGivesUp) {
 TEST_F(SetupPageTest, ClosingWhilePollingOrCountingDownStopsEveryWorker) {
   for (const bool reboot : {false, true}) {
     auto page = Open<Rx>(Entry(false, 0));
+    ASSERT_NE(page, nullptr);
     page->SetTimeUnit(std::chrono::milliseconds(50));
     ASSERT_TRUE(PumpUntil([&] { return Enabled(page.get(), Rx::kIdReboot); }));
     if (reboot) {
@@ -411,6 +464,7 @@ TEST_F(SetupPageTest, ClosingWhilePollingOrCountingDownStopsEveryWorker) {
     EXPECT_FALSE(page->isVisible());
     page.reset();  // and a page destroyed with its workers running
     page = Open<Rx>(Entry(false, 1));
+    ASSERT_NE(page, nullptr);
     if (reboot) {
       ASSERT_TRUE(PumpUntil([&] { return Enabled(page.get(), Rx::kIdReboot); }));
       QTest::mouseClick(ui::item<QPushButton>(page.get(), Rx::kIdReboot), Qt::LeftButton);
@@ -423,6 +477,7 @@ TEST_F(SetupPageTest, EnterInAFieldPressesNoButton) {
   const DeviceInfo entry = Entry(true, 0);
   const size_t sim = SimIndex(entry);
   auto page = Open<Tx>(entry);
+  ASSERT_NE(page, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return Enabled(page.get(), Tx::kIdUpdate); }));
   QLineEdit* group = Edit(page.get(), Tx::kIdGroupId);
   group->setText(QString::number(page->SetupInfo().groupId + 1));
@@ -439,29 +494,39 @@ TEST_F(SetupPageTest, DeviceSetupFromTheScanListOpensThatDevice) {
     SCOPED_TRACE(tx ? "Tx" : "Rx");
     ui::ReportList& list = List(tx);
     const int row = 1;
+    ASSERT_GT(list.GetItemCount(), row) << "the scan list has no row " << row;
     const QString mac = list.GetItemText(row, 3);
     const QString name = list.GetItemText(row, 1);
     int opened = 0;
-    ui::ScopedDialogObserver observer([&](QDialog& dialog) {
-      auto* page = dynamic_cast<SetupPage*>(&dialog);
-      ASSERT_NE(page, nullptr);
-      EXPECT_EQ(dynamic_cast<Tx*>(page) != nullptr, tx);
-      const int combo = tx ? Tx::kIdDeviceCombo : Rx::kIdDeviceCombo;
-      EXPECT_EQ(Combo(page, combo)->currentText(), name);
-      EXPECT_GE(page->DeviceIndex(), 0);
-      EXPECT_EQ(MacText(Registry(tx ? 1 : 0).items[static_cast<size_t>(page->DeviceIndex())]), mac);
+    ui::ScopedDialogObserver observer(Closing([&](QDialog& dialog) {
       ++opened;
+      auto* page = dynamic_cast<SetupPage*>(&dialog);
+      ASSERT_NE(page, nullptr) << "not a setup page: " << dialog.windowTitle().toStdString();
+      EXPECT_EQ(dynamic_cast<Tx*>(page) != nullptr, tx);
+      auto* combo = Combo(page, tx ? Tx::kIdDeviceCombo : Rx::kIdDeviceCombo);
+      ASSERT_NE(combo, nullptr) << "the setup page has no device list";
+      EXPECT_EQ(combo->currentText(), name);
+      const DeviceArray registry = Registry(tx ? 1 : 0);
+      ASSERT_GE(page->DeviceIndex(), 0) << "the page shows no device";
+      ASSERT_LT(page->DeviceIndex(), registry.entryCount);
+      EXPECT_EQ(MacText(registry.items[static_cast<size_t>(page->DeviceIndex())]), mac);
       dialog.reject();
-    });
-    // The menu opens modally: choose its first item once it is up.
+    }));
+    // The menu opens modally: choose its first item once it is up (a menu without it is closed,
+    // or its loop would wait for ever).
     QTimer::singleShot(0, [] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      ASSERT_NE(menu, nullptr);
+      ASSERT_NE(menu, nullptr) << "no context menu opened";
       auto* setup = menu->findChild<QAction*>(ui::ControlName(kIdmDeviceSetup));
-      ASSERT_NE(setup, nullptr);
+      if (setup == nullptr) menu->close();
+      ASSERT_NE(setup, nullptr) << "the context menu has no Device Setup item";
       EXPECT_EQ(setup->text(), QStringLiteral("Device Setup..."));
       menu->setActiveAction(setup);
       QTest::keyClick(menu, Qt::Key_Return);
+      if (menu->isVisible()) {
+        menu->close();
+        ADD_FAILURE() << "Device Setup... did not run";
+      }
     });
     const QModelIndex index = list.model()->index(row, 1);
     emit list.customContextMenuRequested(list.visualRect(index).center());

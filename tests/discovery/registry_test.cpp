@@ -192,15 +192,19 @@ TEST_F(Registry, AddsWholeRecordsOnceAndIgnoresOtherKindsAndShortReplies) {
   IptvAddDeviceInfo(Reply(tx));  // same answer again
   DeviceInfo renamed = tx;
   std::strncpy(renamed.name, "Tx renamed", sizeof renamed.name);
-  IptvAddDeviceInfo(Reply(renamed));                              // a changed answer is a new entry
+  IptvAddDeviceInfo(Reply(renamed));  // a changed answer is a new entry
+  DeviceInfo otherId = tx;
+  otherId.deviceId = 5;  // the record's last field alone differs: not the same answer
+  IptvAddDeviceInfo(Reply(otherId));
   IptvAddDeviceInfo(Reply(Record(2, 1, 1, {127, 0, 1, 9})));      // kind 2
   IptvAddDeviceInfo(Reply(Record(0, 1, 1, {127, 0, 1, 8}), 40));  // too short
   IptvAddDeviceInfo(Reply(Record(0, 1, 1, {127, 0, 1, 7}), 51));  // the last byte is not read
   DeviceArray txList, rxList;
   IptvGetDeviceArray(1, &txList);
   IptvGetDeviceArray(0, &rxList);
-  ASSERT_EQ(txList.entryCount, 2);
+  ASSERT_EQ(txList.entryCount, 3);
   EXPECT_EQ(txList.items[0], tx);
+  EXPECT_EQ(txList.items[2], otherId);
   EXPECT_EQ(rxList.entryCount, 1);
   EXPECT_TRUE(log.Contains("query reply of 40 bytes is too short"));
 }

@@ -7,11 +7,13 @@
 
 #include "link/link.h"
 #include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace lumetra {
 namespace {
 
 using testing::LogCapture;
+using testing::TempFolder;
 
 AdapterRecord Adapter(const char* name, int type, std::vector<uint8_t> mac,
                       std::vector<AdapterAddress> addresses) {
@@ -147,8 +149,8 @@ TEST(InterfaceChoice, NoListMeansNoChoice) {
 
 TEST(LinuxAdapters, ReadsTypesFromSysfs) {
   // A fake /sys/class/net: the loopback adapter of the test's network is typed by it.
-  const auto root = std::filesystem::temp_directory_path() / "lumetra-sysfs-test";
-  std::filesystem::remove_all(root);
+  const TempFolder folder;
+  const std::filesystem::path root = folder.path();
   std::filesystem::create_directories(root / "lo");
   std::ofstream(root / "lo" / "type") << "772\n";
   const AdapterList list = ReadLinuxAdapters(root.string());
@@ -166,7 +168,6 @@ TEST(LinuxAdapters, ReadsTypesFromSysfs) {
     }
   }
   EXPECT_TRUE(sawLoopback);
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

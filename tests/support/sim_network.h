@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "startup/link_startup.h"
 #include "support/log_capture.h"
 #include "support/process_reset.h"
+#include "support/temp_folder.h"
 
 namespace lumetra::testing {
 
@@ -200,7 +202,7 @@ class SimNetworkTest : public ::testing::Test {
   void TearDown() override {
     if (network_ && network_->options().link == LinkStart::kEachTest) network_->StopLink();
     if (!suite_) network_.reset();
-    for (const std::string& f : files_) std::remove(f.c_str());
+    testFolder_.reset();
   }
 
   // Unicast request over TCP to `device`; the reply value lands in `reply`.
@@ -214,16 +216,18 @@ class SimNetworkTest : public ::testing::Test {
     return SendBroadcastCommand(kEveryone, Request(id, value), reply, id + 1, false);
   }
 
-  // A file in the test's temporary folder (one slash, as a file dialog gives it back), removed
-  // at the end of the test.
+  // The path of `name` in a folder of the test's own (one slash, as a file dialog gives it
+  // back), nothing written; the folder and what the test wrote in it go at the end of the test.
+  std::string TempPath(const std::string& name) {
+    if (!testFolder_) testFolder_.emplace();
+    return testFolder_->File(name);
+  }
+  // A file of the test's own, as TempPath names it.
   std::string WriteFile(const std::string& name, const Bytes& bytes) {
-    std::string path = ::testing::TempDir();
-    if (path.back() != '/') path += '/';
-    path += name;
+    std::string path = TempPath(name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    files_.push_back(path);
     return path;
   }
 
@@ -233,7 +237,7 @@ class SimNetworkTest : public ::testing::Test {
  private:
   static inline std::unique_ptr<SimNetwork> network_;
   static inline bool suite_ = false;
-  std::vector<std::string> files_;
+  std::optional<TempFolder> testFolder_;
 };
 
 // The small network most tests use: 2 transmitters (indices 0, 1) and 3 receivers (2 to 4),

@@ -3,13 +3,17 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QString>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <thread>
+
+#include "ui/modal.h"
 
 // Readable QString values in test failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -40,6 +44,15 @@ bool SpinUntil(Pred done) {
     std::this_thread::yield();
   }
   return true;
+}
+
+// A dialog step that may stop at a failed ASSERT_* before it has closed its dialog: the dialog
+// is closed after it, or its modal run (and the test) would wait for ever.
+inline std::function<void(QDialog&)> Closing(std::function<void(QDialog&)> step) {
+  return [step = std::move(step)](QDialog& dialog) {
+    step(dialog);
+    if (dialog.isVisible()) dialog.done(ui::kIdCancel);
+  };
 }
 
 // Types any characters (QTest's key clicks know ASCII only).

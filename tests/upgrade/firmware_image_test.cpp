@@ -5,25 +5,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
+
+#include "support/temp_folder.h"
 
 namespace lumetra {
 namespace {
 
-// A file in the test's temporary folder of `size` bytes (sparse beyond what is written),
-// removed at the end.
+using testing::TempFolder;
+
+// A file of `size` bytes (sparse beyond what is written) in the test's folder, which removes it.
 class TempImage {
  public:
-  TempImage(const std::string& name, const std::string& bytes, uint64_t size)
-      : path_(::testing::TempDir() + "/" + name) {
+  TempImage(const TempFolder& folder, const std::string& name, const std::string& bytes,
+            uint64_t size)
+      : path_(folder.File(name)) {
     std::ofstream(path_, std::ios::binary) << bytes;
     if (size > bytes.size()) {
       EXPECT_EQ(::truncate(path_.c_str(), static_cast<off_t>(size)), 0);
     }
   }
-  ~TempImage() { std::remove(path_.c_str()); }
   const std::string& path() const { return path_; }
 
  private:
@@ -31,11 +33,12 @@ class TempImage {
 };
 
 TEST(FirmwareImage, RefusesWhatCannotBeSentAndReadsTheRest) {
-  const TempImage good("good.pkg", "\x01\x02\x03", 3);
-  const TempImage empty("empty.pkg", "", 0);
-  const TempImage huge("huge.pkg", "x", uint64_t{1} << 31);  // sparse: nothing is read
-  const TempImage largest("largest.pkg", "x", kMaxFirmwareImageSize);
-  const std::string missing = ::testing::TempDir() + "/missing.pkg";
+  const TempFolder folder;
+  const TempImage good(folder, "good.pkg", "\x01\x02\x03", 3);
+  const TempImage empty(folder, "empty.pkg", "", 0);
+  const TempImage huge(folder, "huge.pkg", "x", uint64_t{1} << 31);  // sparse: nothing is read
+  const TempImage largest(folder, "largest.pkg", "x", kMaxFirmwareImageSize);
+  const std::string missing = folder.File("missing.pkg");
   const struct {
     std::string path;
     std::string reason;  // empty: usable
@@ -45,7 +48,7 @@ TEST(FirmwareImage, RefusesWhatCannotBeSentAndReadsTheRest) {
       {empty.path(), "\"" + empty.path() + "\" is empty"},
       {huge.path(), "\"" + huge.path() + "\" is too large for a firmware image (2 GB or more)"},
       {missing, "cannot open \"" + missing + "\": No such file or directory"},
-      {::testing::TempDir(), "cannot read \"" + ::testing::TempDir() + "\": Is a directory"},
+      {folder.path(), "cannot read \"" + folder.path() + "\": Is a directory"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CheckFirmwareImage(c.path), c.reason) << c.path;

@@ -112,7 +112,10 @@ TEST_F(FirmwareTransferTest, UnansweredChunkIsSentFiveTimesThen238) {
   EXPECT_EQ(progress_.upgradeStatus.load(), kUploadFailed);
   const auto sent = RequestsTo(kTx, kCmdFirmwareChunk);
   ASSERT_EQ(sent.size(), 5u);
-  for (const auto& r : sent) EXPECT_EQ(ReadU32(&r.value[5]), 0u);
+  for (const auto& r : sent) {
+    ASSERT_GE(r.value.size(), 9u) << "a chunk request too short for its position";
+    EXPECT_EQ(ReadU32(&r.value[5]), 0u);
+  }
   EXPECT_TRUE(RequestsTo(kTx, kCmdUpgradeStatus).empty());
 }
 
@@ -144,7 +147,9 @@ TEST_F(FirmwareTransferTest, StatusQuerySendsZeroAndReadsState) {
   });
   EXPECT_EQ(IptvTxGetUpgradeStatus(Address(kTx), state), 0);
   EXPECT_EQ(state, kUpgradeSucceeded);
-  EXPECT_EQ(RequestsTo(kTx, kCmdUpgradeStatus)[0].value, Bytes{0});
+  const auto queries = RequestsTo(kTx, kCmdUpgradeStatus);
+  ASSERT_EQ(queries.size(), 1u) << "status queries the device took in";
+  EXPECT_EQ(queries[0].value, Bytes{0});
 }
 
 // After one answered status query the device falls silent: the budget refilled after an
@@ -184,8 +189,11 @@ TEST_F(FirmwareTransferTest, StopRequestEndsTransferBetweenChunks) {
   SetFaults(kTx, {.delayMs = 150});
   const Bytes image = Image(5 * 8192);
   std::stop_source stop;
-  std::jthread stopper([&] {
-    while (progress_.uploadPosition.load() < 8192) std::this_thread::yield();
+  // Ends with the test too (the jthread asks it to), should the transfer never get that far.
+  std::jthread stopper([&](std::stop_token own) {
+    while (progress_.uploadPosition.load() < 8192 && !own.stop_requested()) {
+      std::this_thread::yield();
+    }
     stop.request_stop();
   });
   EXPECT_EQ(IptvTxUpgradeFirmware(Address(kTx), 1, image, progress_, stop.get_token()), -1);
@@ -198,8 +206,9 @@ TEST_F(FirmwareTransferTest, StopRequestEndsTransferBetweenChunks) {
 // Stopped while following the device's upgrade: the wait between status queries ends at once.
 TEST_F(FirmwareTransferTest, StopRequestEndsTheFollowingOfTheUpgrade) {
   std::stop_source stop;
-  std::jthread stopper([&] {
-    while (RequestsTo(kRx, kCmdUpgradeStatus).empty()) {
+  // Ends with the test too (the jthread asks it to), should no status query ever come.
+  std::jthread stopper([&](std::stop_token own) {
+    while (RequestsTo(kRx, kCmdUpgradeStatus).empty() && !own.stop_requested()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     stop.request_stop();

@@ -17,7 +17,7 @@ summary=()
 stage() {
   local name=$1 dir=$2 tests=$3
   shift 3
-  local start=$SECONDS built ran count=0 result=passed
+  local start=$SECONDS built ran names count=0 programs=0 result=passed
   if ! scripts/build.sh "$dir" "$@"; then
     result="build failed"
   fi
@@ -26,13 +26,16 @@ stage() {
   if [ "$result" = passed ] && [ "$tests" != "-" ]; then
     local filter=()
     [ -n "$tests" ] && filter=(-R "$tests")
-    count=$(ctest --test-dir "$dir" -N "${filter[@]}" | sed -n 's/^Total Tests: //p')
+    # The tests and the programs they run (shards NAME_1..NAME_N are one program).
+    names=$(ctest --test-dir "$dir" -N "${filter[@]}" | sed -n 's/^ *Test *#[0-9]*: //p')
+    count=$(echo "$names" | grep -c .)
+    programs=$(echo "$names" | sed 's/_[0-9]*$//' | sort -u | grep -c .)
     scripts/in-netns.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${filter[@]}" ||
       result="tests failed"
   fi
   ran=$((SECONDS - start))
-  summary+=("$(printf '%-8s build %5d s   tests %5d s   %3d tests   %s' \
-    "$name" "$built" "$ran" "$count" "$result")")
+  summary+=("$(printf '%-8s build %5d s   tests %5d s   %3d tests of %3d programs   %s' \
+    "$name" "$built" "$ran" "$count" "$programs" "$result")")
   if [ "$result" != passed ]; then
     finish 1
   fi

@@ -58,7 +58,10 @@ wait_tests() {
   local name=$running result=passed names count programs filter=()
   running=""
   wait "$running_pid" || result="tests failed"
-  local ran=$((SECONDS - running_start))
+  # ctest's own time; the tests ran beside the next tree's build.
+  local ran
+  ran=$(sed -n 's/^Total Test time (real) = *\([0-9]*\).*/\1/p' "$running_dir/test-run.log")
+  [ -n "$ran" ] || ran=$((SECONDS - running_start))
   if [ "$result" = passed ]; then
     grep -E "tests passed|Total Test time" "$running_dir/test-run.log" || true
   else

@@ -1,9 +1,9 @@
 // modes: save what a scan finds, list, show, delete, and apply with and without --dry-run.
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "modes/mode_file.h"
+#include "support/temp_folder.h"
 #include "tool_fixture.h"
 
 namespace lumetra::cli::testing {
@@ -13,14 +13,8 @@ class ModesToolTest : public ToolTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
-    folder_ =
-        std::filesystem::path(::testing::TempDir()) / ("modes-tool-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder_);
-    path_ = folder_ / "XMLTEST.XML";
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(folder_);
-    ToolTest::TearDown();
+    // In a folder not made yet: the tool makes it with the first save.
+    path_ = std::filesystem::path(folder_.File("modes")) / "XMLTEST.XML";
   }
   ToolRun Modes(std::vector<std::string> args) {
     args.insert(args.begin(), "modes");
@@ -35,7 +29,7 @@ class ModesToolTest : public ToolTest {
     return sent;
   }
 
-  std::filesystem::path folder_;
+  const ::lumetra::testing::TempFolder folder_;
   std::filesystem::path path_;
 };
 

@@ -1,6 +1,5 @@
 // Routing presets in the console: Select Mode on the scan page followed by Update, and the mode
 // page's save, overwrite, select and delete flows, driven by control id.
-#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -8,7 +7,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
-#include <filesystem>
 
 #include "console/device_text.h"
 #include "console/ok_cancel_dialog.h"
@@ -19,6 +17,7 @@
 #include "modes/mode_page.h"
 #include "modes/mode_save_name_dialog.h"
 #include "scan_page_fixture.h"
+#include "support/temp_folder.h"
 #include "ui/dialog_script.h"
 #include "ui/gui_test_support.h"
 
@@ -32,15 +31,12 @@ class ModesInConsoleTest : public ScanPageTest {
  protected:
   void SetUp() override {
     ScanPageTest::SetUp();
-    folder_ = std::filesystem::path(::testing::TempDir()) /
-              ("console-modes-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder_);
-    ::setenv("LUMETRA_MODE_FILE", (folder_ / "XMLTEST.XML").c_str(), 1);
+    // In a folder not made yet: the page makes it with the first save.
+    ::setenv("LUMETRA_MODE_FILE", (folder_.File("modes") + "/XMLTEST.XML").c_str(), 1);
   }
   void TearDown() override {
     modePage_.reset();
     ::unsetenv("LUMETRA_MODE_FILE");
-    std::filesystem::remove_all(folder_);
     ScanPageTest::TearDown();
   }
 
@@ -80,7 +76,7 @@ class ModesInConsoleTest : public ScanPageTest {
   QPushButton* ModeButton(int id) const { return ui::item<QPushButton>(modePage_.get(), id); }
   QComboBox* ModeBox() const { return ui::item<QComboBox>(modePage_.get(), M::kIdSelectMode); }
 
-  std::filesystem::path folder_;
+  const TempFolder folder_;
   std::unique_ptr<M> modePage_;
 };
 

@@ -13,6 +13,7 @@
 #include "modes/mode_file_path.h"
 #include "modes/mode_file_store.h"
 #include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace lumetra {
 namespace {
@@ -49,16 +50,10 @@ Lists Load(const ZQ_Xml_Parse& file, const std::string& name) {
 class ModeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("modes-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
+    folder_ = tempFolder_.path();
     path_ = folder_ / "sub" / "XMLTEST.XML";
   }
-  void TearDown() override {
-    SetBeforeRenameHookForTests(nullptr);
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { SetBeforeRenameHookForTests(nullptr); }
   // Every file of the mode file's folder but the lock file.
   std::vector<fs::path> FolderFiles() const {
     std::vector<fs::path> files;
@@ -69,6 +64,7 @@ class ModeFileTest : public ::testing::Test {
     return files;
   }
 
+  const testing::TempFolder tempFolder_;
   fs::path folder_;
   fs::path path_;
   testing::LogCapture log_;

@@ -1,0 +1,52 @@
+// Text that a device reports (its name and other labels): the device's own bytes, kept so that
+// they can be written back unchanged, and a display form that is safe in every output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace lumetra {
+
+// `bytes` as text to show: valid UTF-8 in which every ill-formed sequence, C0 and C1 control
+// character, DEL and bidirectional embedding, override or isolate character (U+202A..U+202E,
+// U+2066..U+2069) is replaced by U+FFFD. The result never moves a terminal's cursor, changes
+// its state or reverses the text around it.
+std::string DisplayText(std::string_view bytes);
+
+// True for a code point that DisplayText replaces.
+bool IsUnsafeCodePoint(char32_t cp);
+
+// What is wrong with a name that an operator typed, or "" when nothing is: a NUL or another
+// control character, a bidirectional override, or bytes that are not UTF-8. Such names are
+// refused, never cut or changed.
+std::string TypedTextProblem(std::string_view text);
+
+class DeviceText {
+ public:
+  DeviceText() = default;
+  explicit DeviceText(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  // The bytes of a fixed-size field up to its first zero byte (all of them when none is zero).
+  static DeviceText FromField(std::span<const uint8_t> field);
+  template <size_t N>
+  static DeviceText FromField(const char (&field)[N]) {
+    return FromField({reinterpret_cast<const uint8_t*>(field), N});
+  }
+
+  // The device's own bytes, for writing back and comparing.
+  const std::string& Bytes() const { return bytes_; }
+  // The text to show (see DisplayText).
+  std::string Display() const { return DisplayText(bytes_); }
+  // True when the bytes show as they are (Display() == Bytes()).
+  bool IsPlain() const;
+
+  bool operator==(const DeviceText&) const = default;
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace lumetra

@@ -1,0 +1,72 @@
+#include "discovery/device_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace lumetra {
+namespace {
+
+const std::string kR = "\xEF\xBF\xBD";  // U+FFFD
+
+TEST(DeviceText, DisplayReplacesWhatCouldHarmAnOutput) {
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"Lobby 1", "Lobby 1"},
+      {"Caf\xC3\xA9 \xE6\x9D\xB1", "Caf\xC3\xA9 \xE6\x9D\xB1"},  // UTF-8 stays
+      {"\x1B]0;owned\x07x", kR + "]0;owned" + kR + "x"},         // OSC title, BEL
+      {"\x1B[2J", kR + "[2J"},                                   // clear screen
+      {"a\bb\rc\nd\te", "a" + kR + "b" + kR + "c" + kR + "d" + kR + "e"},
+      {"x\x7Fy", "x" + kR + "y"},  // DEL
+      {"x\xC2\x9B"
+       "31m",
+       "x" + kR + "31m"},  // C1 CSI
+      {"abc\xE2\x80\xAE"
+       "cba",
+       "abc" + kR + "cba"},                          // U+202E
+      {"\xE2\x81\xA6z\xE2\x81\xA9", kR + "z" + kR},  // U+2066, U+2069
+      {"\xE2\x80\x8Eok", "\xE2\x80\x8Eok"},          // a plain mark stays
+      {"bad\xFF\xC0\xAF", "bad" + kR + kR + kR},     // ill-formed bytes
+      {std::string("n\0m", 3), "n" + kR + "m"},
+  };
+  for (const Case& c : cases) {
+    const DeviceText text(c.bytes);
+    EXPECT_EQ(text.Display(), c.shown) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(text.Bytes(), c.bytes);
+    EXPECT_EQ(text.IsPlain(), c.bytes == c.shown) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(DeviceText, FieldEndsAtFirstZeroOrItsSize) {
+  const char padded[32] = "Tx\xFF one";
+  EXPECT_EQ(DeviceText::FromField(padded).Bytes(), "Tx\xFF one");
+  char full[32];
+  std::fill(std::begin(full), std::end(full), 'A');
+  EXPECT_EQ(DeviceText::FromField(full).Bytes(), std::string(32, 'A'));
+}
+
+TEST(DeviceText, TypedNamesWithControlsAreRefusedNotCut) {
+  struct Case {
+    std::string typed;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"Lobby \xC3\xA9", ""},
+      {"", ""},
+      {std::string("ab\0cd", 5), "holds a NUL character"},
+      {"a\x1B[2J", "holds a control character"},
+      {"line\nbreak", "holds a control character"},
+      {"x\xC2\x85", "holds a control character"},
+      {"r\xE2\x80\xAEl", "holds a bidirectional control character"},
+      {"\xFFname", "is not valid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TypedTextProblem(c.typed), c.problem) << testing::PrintToString(c.typed);
+  }
+}
+
+}  // namespace
+}  // namespace lumetra

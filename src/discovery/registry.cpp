@@ -1,13 +1,22 @@
 #include "discovery/registry.h"
 
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "link/log.h"
 
 namespace lumetra {
 namespace {
 
-constexpr size_t kGrowthStep = 16;
+// How many of each record a list holds, by the record's bytes: the duplicate check of a new
+// record costs the same however long the list is.
+using RecordCounts = std::unordered_map<std::string, int>;
+
+std::string RecordKey(const DeviceInfo& record) {
+  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
 
 DeviceArray& tTxArray() {
   static DeviceArray list;
@@ -19,6 +28,31 @@ DeviceArray& tRxArray() {
 }
 DeviceArray& List(int tx) {
   return tx ? tTxArray() : tRxArray();
+}
+RecordCounts& Counts(int tx) {
+  static RecordCounts txCounts, rxCounts;
+  return tx ? txCounts : rxCounts;
+}
+
+// Keeps Counts(tx) in step when a record of the list is overwritten.
+void Replace(int tx, DeviceInfo& entry, const DeviceInfo& record) {
+  RecordCounts& counts = Counts(tx);
+  const auto old = counts.find(RecordKey(entry));
+  if (old != counts.end() && --old->second == 0) counts.erase(old);
+  entry = record;
+  ++counts[RecordKey(entry)];
+}
+
+// Whether a list has logged that it is full since it was last emptied.
+bool& FullLogged(int tx) {
+  static bool txLogged = false, rxLogged = false;
+  return tx ? txLogged : rxLogged;
+}
+
+void Clear(int tx) {
+  IptvFreeDeviceArray(List(tx));
+  FullLogged(tx) = false;
+  RecordCounts().swap(Counts(tx));
 }
 
 }  // namespace
@@ -40,14 +74,24 @@ void IptvAddDeviceInfo(const CommandSet& reply) {
   }
   std::lock_guard lock(DeviceInfoDbMutex());
   if (record.kind != kKindRx && record.kind != kKindTx) return;
-  DeviceArray& list = List(record.kind == kKindTx);
-  for (const DeviceInfo& existing : list.items) {
-    if (existing == record) return;
+  const int tx = record.kind == kKindTx;
+  DeviceArray& list = List(tx);
+  RecordCounts& counts = Counts(tx);
+  const std::string key = RecordKey(record);
+  if (counts.contains(key)) return;
+  if (list.items.size() >= kRegistryCapacity) {
+    // Logged once when the list fills, not for every answer after it.
+    if (!std::exchange(FullLogged(tx), true)) {
+      LogLine("device registry full at %zu %s devices, further devices not added\n",
+              kRegistryCapacity, tx ? "Tx" : "Rx");
+    }
+    return;
   }
   try {
-    if (list.items.size() % kGrowthStep == 0) list.items.reserve(list.items.size() + kGrowthStep);
     list.items.push_back(record);
+    counts.emplace(key, 1);
   } catch (const std::bad_alloc&) {
+    if (list.items.size() > static_cast<size_t>(list.entryCount)) list.items.pop_back();
     LogLine("device registry full, device not added\n");
     return;
   }
@@ -69,7 +113,7 @@ void IptvFreeDeviceArray(DeviceArray& list) {
 }
 
 void IptvClearDeviceArray(int tx) {
-  IptvFreeDeviceArray(List(tx));
+  Clear(tx);
 }
 
 void IptvUpdateDeviceInfo(int tx, int index, const DeviceInfo* record) {
@@ -78,7 +122,7 @@ void IptvUpdateDeviceInfo(int tx, int index, const DeviceInfo* record) {
   DeviceArray& list = List(tx);
   if (index < 0 || index >= list.entryCount) return;
   LogLine("IptvUpdateDeviceInfo tx:%d, index:%d \n", tx, index);
-  list.items[static_cast<size_t>(index)] = *record;
+  Replace(tx, list.items[static_cast<size_t>(index)], *record);
 }
 
 int IptvUpdateDeviceInfoByMac(int tx, const DeviceInfo* record) {
@@ -89,7 +133,7 @@ int IptvUpdateDeviceInfoByMac(int tx, const DeviceInfo* record) {
     DeviceInfo& entry = list.items[static_cast<size_t>(index)];
     if (entry.Mac() != record->Mac()) continue;
     LogLine("IptvUpdateDeviceInfo tx:%d, index:%d \n", tx, index);
-    entry = *record;
+    Replace(tx, entry, *record);
     return index;
   }
   return -1;
@@ -103,7 +147,9 @@ int IptvUpdateGroupIdByMac(int tx, const MacAddress& mac, uint16_t groupId) {
     DeviceInfo& entry = list.items[static_cast<size_t>(index)];
     if (entry.Mac() != mac) continue;
     LogLine("IptvUpdateDeviceInfo tx:%d, index:%d \n", tx, index);
-    entry.groupId = groupId;
+    DeviceInfo changed = entry;
+    changed.groupId = groupId;
+    Replace(tx, entry, changed);
     if (first < 0) first = index;
   }
   return first;
@@ -117,8 +163,8 @@ void SortRegistryLists() {
 
 void ResetRegistryForTests() {
   std::lock_guard lock(DeviceInfoDbMutex());
-  IptvFreeDeviceArray(tTxArray());
-  IptvFreeDeviceArray(tRxArray());
+  Clear(1);
+  Clear(0);
 }
 
 }  // namespace lumetra

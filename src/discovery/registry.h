@@ -7,10 +7,14 @@
 
 namespace lumetra {
 
+// The most records a list holds; answers beyond it are dropped (logged once).
+inline constexpr size_t kRegistryCapacity = 65536;
+
 std::mutex& DeviceInfoDbMutex();
 
 void IptvCreateDeviceInfoDb();
-// Enters one query reply into the registry (exact duplicates are not added).
+// Enters one query reply into the registry (exact duplicates are not added, nor records beyond
+// kRegistryCapacity).
 void IptvAddDeviceInfo(const CommandSet& reply);
 // Sorts one list in place in the registry's order.
 void IptvSortDeviceArray(DeviceArray& list);

@@ -1,11 +1,22 @@
 #include "discovery/scan.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "discovery/registry.h"
 #include "link/packet_io.h"
 
 namespace lumetra {
+
+bool IsQueryReply(const CommandSet& item) {
+  return item.status == kStatusComplete && item.commandId == kDeviceQueryReplyId &&
+         item.valueLength == kQueryReplyLength &&
+         item.value.size() >= static_cast<size_t>(kQueryReplyLength);
+}
+
+int ScanTimeLimitMs(int durationMs) {
+  return std::max(durationMs, 0) + kReplyWaitMs + kScanMarginMs;
+}
 
 int IptvSendDeviceQuery(const Ipv4& target, const tQueryRule& rule) {
   CommandSet query;
@@ -24,23 +35,31 @@ void IptvScanDevices(int queryKind, int durationMs) {
 }
 
 void IptvScanDevices(int queryKind, int durationMs, const std::function<bool()>& stopRequested) {
+  using Clock = std::chrono::steady_clock;
   const tQueryRule rule{queryKind};
   const Ipv4 target = {255, 255, 255, 255};
   const int rounds = durationMs / 1000 + 1;
+  // Whatever arrives, the scan ends by its set time, the last quiet second and a margin.
+  const Clock::time_point scanEnd =
+      Clock::now() + std::chrono::milliseconds(ScanTimeLimitMs(durationMs));
   uint8_t buffer[kReceiveBufferSize];
-  for (int round = 0; round < rounds && !stopRequested(); ++round) {
+  for (int round = 0; round < rounds && !stopRequested() && Clock::now() < scanEnd; ++round) {
     IptvSendDeviceQuery(target, rule);
-    // A round ends after a second without a usable datagram. A stray or unusable one is skipped
-    // (the link has logged it) without ending the round or making it longer.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyWaitMs);
+    // A round ends after a second without a query reply. Anything else (a stray datagram, junk
+    // that happens to decipher, another command's reply) is skipped and does not extend it.
+    auto quietEnd = Clock::now() + std::chrono::milliseconds(kReplyWaitMs);
     while (!stopRequested()) {
+      const auto deadline = std::min(quietEnd, scanEnd);
       const int n = DataReadUntil(false, buffer, sizeof buffer, nullptr, deadline);
       if (n <= 0) break;
-      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyWaitMs);
+      // A reply comes whole in one datagram: nothing a stray datagram left half-read may take
+      // in the next one.
+      ResetReplyAssembly(false);
       CommandSet item;
       if (AssembleReply(false, buffer, n, 0, item, nullptr) == 1 &&
           item.status == kStatusComplete && item.commandId == kDeviceQueryReplyId) {
-        IptvAddDeviceInfo(item);
+        if (IsQueryReply(item)) quietEnd = Clock::now() + std::chrono::milliseconds(kReplyWaitMs);
+        IptvAddDeviceInfo(item);  // checks and logs a short one
       }
     }
   }

@@ -8,10 +8,20 @@
 
 namespace lumetra {
 
+// Time a scan may take beyond its set duration and last quiet second (device answers, sorting).
+inline constexpr int kScanMarginMs = 1000;
+
+// True for a complete device query reply of its full length; anything else a scan skips.
+bool IsQueryReply(const CommandSet& item);
+
+// The longest a scan of `durationMs` runs, whatever arrives.
+int ScanTimeLimitMs(int durationMs);
+
 // Sends the device query by UDP; 0, or -1 when it cannot be coded.
 int IptvSendDeviceQuery(const Ipv4& target, const tQueryRule& rule);
 
-// Runs duration / 1000 + 1 query rounds and fills the registry, sorted at the end.
+// Runs duration / 1000 + 1 query rounds and fills the registry, sorted at the end. A round ends
+// after a second without a query reply; the whole scan ends within ScanTimeLimitMs(duration).
 void IptvScanDevices(int queryKind, int durationMs);
 // The same scan, cut short when `stopRequested` answers true: it is asked before each round and
 // after each receive wait (at most a second apart). The lists found so far are still sorted.

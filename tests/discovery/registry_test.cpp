@@ -258,6 +258,58 @@ TEST_F(Registry, CopiesAndUpdatesStayInBounds) {
   EXPECT_TRUE(again.items.empty());
 }
 
+// The duplicate check follows the list through every change: a record overwritten by an
+// update, a group change or a clear may be added again; its new form is a duplicate.
+TEST_F(Registry, DuplicateCheckFollowsUpdatesAndClears) {
+  const auto count = [](int tx) {
+    DeviceArray a;
+    IptvGetDeviceArray(tx, &a);
+    return a.entryCount;
+  };
+  DeviceInfo first = Record(1, 0, 1, {127, 0, 1, 1}, "first");
+  first.macAddress[5] = 1;
+  IptvAddDeviceInfo(Reply(first));
+  DeviceInfo edited = first;
+  std::strncpy(edited.name, "edited", sizeof edited.name);
+  IptvUpdateDeviceInfo(1, 0, &edited);
+  IptvAddDeviceInfo(Reply(edited));  // what the list now holds
+  EXPECT_EQ(count(1), 1);
+  IptvAddDeviceInfo(Reply(first));  // the old form is gone from the list
+  EXPECT_EQ(count(1), 2);
+
+  IptvUpdateGroupIdByMac(1, first.Mac(), 30);  // both records carry this address
+  IptvAddDeviceInfo(Reply(first));
+  EXPECT_EQ(count(1), 3);
+  first.groupId = 30;
+  IptvAddDeviceInfo(Reply(first));
+  EXPECT_EQ(count(1), 3);
+
+  IptvClearDeviceArray(1);
+  IptvAddDeviceInfo(Reply(first));
+  EXPECT_EQ(count(1), 1);
+}
+
+// A flood of distinct answers stops at the list's capacity, logged once; the other list and
+// the records already in are untouched.
+TEST_F(Registry, ListsStopAtTheirCapacity) {
+  testing::LogCapture log;
+  DeviceInfo d = Record(0, 0, 0, {127, 0, 1, 1});
+  const size_t flood = kRegistryCapacity + 100;
+  for (size_t i = 0; i < flood; ++i) {
+    std::memcpy(d.macAddress, &i, sizeof(uint32_t));
+    IptvAddDeviceInfo(Reply(d));
+  }
+  IptvAddDeviceInfo(Reply(Record(1, 0, 0, {127, 0, 1, 2})));
+  DeviceArray rx, tx;
+  IptvGetDeviceArray(0, &rx);
+  IptvGetDeviceArray(1, &tx);
+  EXPECT_EQ(rx.items.size(), kRegistryCapacity);
+  EXPECT_EQ(rx.entryCount, static_cast<int>(kRegistryCapacity));
+  EXPECT_EQ(rx.items[0].macAddress[0], 0);
+  EXPECT_EQ(tx.entryCount, 1);
+  EXPECT_EQ(log.Count("device registry full at 65536 Rx devices"), 1);
+}
+
 // Every record with the hardware address gets the group identifier, the rest of each record
 // and the other records stay; an unknown address writes nothing.
 TEST_F(Registry, GroupIdByHardwareAddressChangesOnlyThoseRecords) {

@@ -136,6 +136,35 @@ TEST_F(Scan, AStreamOfUnusableDatagramsDoesNotHoldTheRoundOpen) {
   EXPECT_EQ(Copy(0).entryCount, 2);
 }
 
+// Junk of whole cipher blocks deciphers to something, but never to a query reply: it neither
+// extends a round nor the scan. With 32 bytes every 0.4 s a one-second scan (two rounds) still
+// ends within its limit and lists every device.
+TEST_F(Scan, DecipherableJunkDoesNotExtendTheScan) {
+  StartDevices(2, 3);
+  std::jthread stream([&](std::stop_token stop) {
+    Socket s(::socket(AF_INET, SOCK_DGRAM, 0));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(kConsoleUdpPort);
+    uint8_t junk[32];
+    // At most eight seconds, so that a scan the junk holds open fails rather than hangs.
+    for (uint8_t i = 0; i < 20 && !stop.stop_requested(); ++i) {
+      std::fill(std::begin(junk), std::end(junk), i);
+      ::sendto(s.fd(), junk, sizeof junk, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  IptvScanDevices(2, 1000);
+  const auto took = std::chrono::steady_clock::now() - start;
+  stream.request_stop();
+  EXPECT_LE(took, std::chrono::milliseconds(ScanTimeLimitMs(1000)));
+  EXPECT_LE(ScanTimeLimitMs(1000), 3000);
+  EXPECT_EQ(Copy(1).entryCount, 2);
+  EXPECT_EQ(Copy(0).entryCount, 3);
+}
+
 TEST_F(Scan, RoundsFollowTheDuration) {
   StartDevices(1, 1);
   for (auto [duration, rounds] : {std::pair{0, 1}, std::pair{999, 1}, std::pair{1000, 2}}) {

@@ -2,14 +2,20 @@
 // 2000 the scan runs in this process; the largest network is scanned by `lumetractl scan` as
 // a whole process, as an operator would:
 //   scan_completeness_N  (goal: 1)
+// and the cost of entering an answer that is already listed, in a list of 10,000 devices over
+// one of 10 (interleaved pairs; goal: about 1, the check does not grow with the list):
+//   registry_duplicate_ratio_10000_vs_10
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "bench/metrics.h"
+#include "bench/paired.h"
 #include "bench/quiet_simulator.h"
 #include "devsim/device_factory.h"
 #include "devsim/simulator.h"
@@ -63,11 +69,64 @@ int FoundByTool(const lumetra::devsim::Simulator& sim) {
   return found;
 }
 
+// A query reply carrying `d` as the registry reads it.
+lumetra::CommandSet Answer(const lumetra::DeviceInfo& d) {
+  lumetra::CommandSet r;
+  r.commandId = lumetra::kDeviceQueryReplyId;
+  r.value.assign(lumetra::kQueryReplyLength, 0);
+  std::copy_n(reinterpret_cast<const uint8_t*>(d.name), 32, r.value.begin());
+  std::copy_n(d.ipAddress, 4, r.value.begin() + 32);
+  r.value[40] = d.kind;
+  std::copy_n(d.macAddress, 6, r.value.begin() + 44);
+  r.valueLength = lumetra::kQueryReplyLength;
+  r.hasValue = true;
+  return r;
+}
+
+// Answers of `count` distinct devices of one kind.
+std::vector<lumetra::CommandSet> Answers(uint8_t kind, int count) {
+  std::vector<lumetra::CommandSet> out;
+  for (int i = 0; i < count; ++i) {
+    lumetra::DeviceInfo d;
+    d.kind = kind;
+    d.ipAddress[0] = 10;
+    d.ipAddress[2] = static_cast<uint8_t>(i >> 8);
+    d.ipAddress[3] = static_cast<uint8_t>(i);
+    d.macAddress[4] = static_cast<uint8_t>(i >> 8);
+    d.macAddress[5] = static_cast<uint8_t>(i);
+    out.push_back(Answer(d));
+  }
+  return out;
+}
+
+// The Tx list holds 10,000 devices and the Rx list 10; each side enters 1,000 answers that its
+// list already holds.
+void DuplicateCheckRatio() {
+  lumetra::ResetProcessStateForTests();
+  const auto large = Answers(lumetra::kKindTx, 10000);
+  const auto small = Answers(lumetra::kKindRx, 10);
+  for (const auto& a : large) lumetra::IptvAddDeviceInfo(a);
+  for (const auto& a : small) lumetra::IptvAddDeviceInfo(a);
+  const auto again = [](const std::vector<lumetra::CommandSet>& answers) {
+    for (size_t i = 0; i < 1000; ++i)
+      lumetra::IptvAddDeviceInfo(answers[(i * 7919) % answers.size()]);
+    return true;
+  };
+  lumetra::bench::PairTimes times;
+  if (!lumetra::bench::RunPairs(
+          200, [&] { return again(large); }, [&] { return again(small); }, &times)) {
+    return;
+  }
+  lumetra::bench::RatioMetric("registry_duplicate_ratio_10000_vs_10", times.RatiosAOverB());
+  lumetra::ResetProcessStateForTests();
+}
+
 }  // namespace
 
 int main() {
   lumetra::SetQuietDumps(true);
   lumetra::SetLogSink([](std::string_view) {});
+  DuplicateCheckRatio();
   for (int count : {250, 1000, 2000}) {
     lumetra::ResetProcessStateForTests();
     auto sim = StartDevices(count);

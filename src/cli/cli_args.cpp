@@ -45,7 +45,7 @@ constexpr Option kScanTime = {"--time", "SECONDS", "how long the scan runs (defa
 constexpr Option kForce = {"--force", "",
                            "take an address another device of the scan holds all the same", ""};
 constexpr Option kAddressScanTime = {
-    "--time", "SECONDS", "how long the scan for the other devices' addresses runs (default 3)", ""};
+    "--time", "S", "how long the scan for the other devices' addresses runs (default 3)", ""};
 
 const std::vector<CommandDef>& Commands() {
   static const std::vector<CommandDef> commands = {

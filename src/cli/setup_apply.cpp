@@ -92,7 +92,7 @@ Info TargetRecord(const SetupChange& c, const IpSetup& address) {
   return t;
 }
 
-// The record a change gives by itself (dhcpEnable=0): it comes into use.
+// dhcpEnable=0: the device's own address record comes into use.
 bool SwitchesDhcpOff(const SetupChange& change) {
   return change.Has(F::kDhcpEnable) && change.Number(F::kDhcpEnable) == 0;
 }

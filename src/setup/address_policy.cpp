@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <map>
 
 #include "discovery/registry.h"
 
@@ -80,8 +81,9 @@ std::optional<AddressRefusal> CheckHardwareAddress(const MacAddress& mac) {
   const auto refuse = [&](const char* rule) {
     return AddressRefusal{"MAC address", FormatMac(mac), rule};
   };
-  if (mac == MacAddress{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})
+  if (mac == MacAddress{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}) {
     return refuse("is the broadcast address");
+  }
   if (mac == MacAddress{}) return refuse("is not a usable hardware address (all zeros)");
   if ((mac[0] & 0x01) != 0) return refuse("is a multicast address");
   return std::nullopt;
@@ -151,14 +153,14 @@ std::optional<AddressRefusal> CheckAddressChange(const AddressChange& change,
 }
 
 std::optional<AddressRefusal> CheckDistinctAddresses(std::span<const PlannedAddress> planned) {
-  for (size_t i = 0; i < planned.size(); ++i) {
-    if (planned[i].dhcp) continue;
-    for (size_t j = i + 1; j < planned.size(); ++j) {
-      if (planned[j].dhcp || planned[j].record.address != planned[i].record.address) continue;
-      return Refuse("IP address", planned[i].record.address,
-                    "is given to two devices (" + FormatMac(planned[i].mac) + ", " +
-                        FormatMac(planned[j].mac) + ")");
-    }
+  std::map<uint32_t, const PlannedAddress*> first;  // a site file may list thousands
+  for (const PlannedAddress& p : planned) {
+    if (p.dhcp) continue;
+    const auto [at, added] = first.emplace(ToHostOrder(p.record.address), &p);
+    if (added) continue;
+    return Refuse(
+        "IP address", p.record.address,
+        "is given to two devices (" + FormatMac(at->second->mac) + ", " + FormatMac(p.mac) + ")");
   }
   return std::nullopt;
 }

@@ -41,6 +41,11 @@ struct CommandDef {
 };
 
 constexpr Option kScanTime = {"--time", "SECONDS", "how long the scan runs (default 3)", ""};
+// The address policy refuses an address another device of a scan holds, unless told otherwise.
+constexpr Option kForce = {"--force", "",
+                           "take an address another device of the scan holds all the same", ""};
+constexpr Option kAddressScanTime = {
+    "--time", "S", "how long the scan for the other devices' addresses runs (default 3)", ""};
 
 const std::vector<CommandDef>& Commands() {
   static const std::vector<CommandDef> commands = {
@@ -50,12 +55,14 @@ const std::vector<CommandDef>& Commands() {
       {"id", {{"id MAC N", "set its device identifier (0 to 255)"}}, {}, 2, 2},
       {"ip",
        {{"ip MAC", "address settings and DHCP of one device"},
-        {"ip MAC [--ip A] [--netmask M] [--gateway G] [--dhcp on|off]",
+        {"ip MAC [--ip A] [--netmask M] [--gateway G] [--dhcp on|off] [--force] [--time S]",
          "set them; reboot when the address changed"}},
        {{"--ip", "A", "the new address", ""},
         {"--netmask", "M", "the new subnet mask", ""},
         {"--gateway", "G", "the new gateway", ""},
-        {"--dhcp", "on|off", "address by DHCP or not", ""}},
+        {"--dhcp", "on|off", "address by DHCP or not", ""},
+        kForce,
+        kAddressScanTime},
        1,
        1},
       {"reboot", {{"reboot MAC", "restart a device"}}, {}, 1, 1},
@@ -66,8 +73,11 @@ const std::vector<CommandDef>& Commands() {
        1,
        1},
       {"set",
-       {{"set IP --tx|--rx KEY=VALUE...", "change settings by field name"}},
-       {{"--tx", "", "a transmitter's page", ""}, {"--rx", "", "a receiver's page", ""}},
+       {{"set IP --tx|--rx KEY=VALUE... [--force] [--time S]", "change settings by field name"}},
+       {{"--tx", "", "a transmitter's page", ""},
+        {"--rx", "", "a receiver's page", ""},
+        kForce,
+        kAddressScanTime},
        2,
        SIZE_MAX},
       {"upgrade",
@@ -106,9 +116,9 @@ const std::vector<CommandDef>& Commands() {
        0,
        0},
       {"import",
-       {{"import FILE [--dry-run] [--time SECONDS]",
+       {{"import FILE [--dry-run] [--force] [--time SECONDS]",
          "send what differs from a site file (addresses last)"}},
-       {{"--dry-run", "", "show the differences, send nothing", ""}, kScanTime},
+       {{"--dry-run", "", "show the differences, send nothing", ""}, kForce, kScanTime},
        1,
        1},
       {"help", {{"help", "this text"}}, {}, 0, 0},
@@ -324,6 +334,7 @@ std::optional<Command> BuildCommand(const CommandDef& def,
     ImportArgs a;
     a.file = pos[0];
     a.dryRun = given.count("--dry-run") != 0;
+    a.force = given.count("--force") != 0;
     if (!scanTime(a.seconds)) return std::nullopt;
     if (a.file.empty()) {
       c.Fail("import: the file name is empty");
@@ -344,7 +355,10 @@ std::optional<Command> BuildCommand(const CommandDef& def,
       c.Fail("set: " + error);
       return std::nullopt;
     }
-    return SetArgs{*device, *family, std::move(*change)};
+    SetArgs a{*device, *family, std::move(*change)};
+    a.force = given.count("--force") != 0;
+    if (!scanTime(a.seconds)) return std::nullopt;
+    return a;
   }
 
   // The rest name their device by hardware address.
@@ -378,6 +392,8 @@ std::optional<Command> BuildCommand(const CommandDef& def,
   // ip
   IpArgs a;
   a.mac = *mac;
+  a.force = given.count("--force") != 0;
+  if (!scanTime(a.seconds)) return std::nullopt;
   for (const auto& [opt, slot] : {std::pair{"--ip", &a.ip}, std::pair{"--netmask", &a.netmask},
                                   std::pair{"--gateway", &a.gateway}}) {
     if (const std::string* t = option(opt)) {
@@ -423,6 +439,11 @@ std::string Usage() {
   out += "\nGlobal options (before or after the command):\n" + args::OptionHelp(kGlobalOptions) +
          "\nMAC: 12 hexadecimal digits, bare or separated by ':' or '-'.\n"
          "TARGET: a device's IPv4 address, or its MAC (found by a scan).\n"
+         "Addresses (ip, set, import): a new address record or MAC is checked before anything\n"
+         "is sent: a host address outside 224.0.0.0/3 and not its subnet's network or broadcast\n"
+         "address, a contiguous netmask of /1 to /30, a gateway of 0.0.0.0 or in the subnet, a\n"
+         "unicast MAC, and neither held by another device of a scan (--force: the address all\n"
+         "the same).\n"
          "\nSettings (environment variables, all optional):\n"
          "  LUMETRA_AES_KEY      the protocol key, exactly 32 bytes (default: the protocol's)\n"
          "  LUMETRA_AES_IV       the protocol IV, exactly 16 bytes (default: the protocol's)\n"
@@ -433,7 +454,8 @@ std::string Usage() {
          "\nExit codes:\n"
          "  0  done\n"
          "  1  a device did not answer, refused or failed\n"
-         "  2  bad arguments or input, a bad setting, or the reply ports are taken\n";
+         "  2  bad arguments or input, a bad setting, an address change the address policy\n"
+         "     refuses (nothing is sent), or the reply ports are taken\n";
   return out;
 }
 

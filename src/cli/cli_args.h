@@ -41,6 +41,8 @@ struct IpArgs {
   MacAddress mac{};
   std::optional<Ipv4> ip, netmask, gateway;
   std::optional<bool> dhcp;
+  bool force = false;  // an address another device of the scan holds all the same
+  int seconds = 3;     // the scan for the other devices' addresses
   bool Changes() const { return ip || netmask || gateway || dhcp; }
 };
 struct RebootArgs {
@@ -57,6 +59,8 @@ struct SetArgs {
   Ipv4 device{};
   DeviceFamily family = DeviceFamily::kTx;
   SetupChange change;
+  bool force = false;  // an address another device of the scan holds all the same
+  int seconds = 3;     // the scan for the other devices' addresses
 };
 enum class FirmwareKind { kTx, kEncoder, kRx };
 // A device to upgrade: by its address, or by its hardware address (found by a scan).
@@ -85,6 +89,7 @@ struct ExportArgs {
 struct ImportArgs {
   std::string file;
   bool dryRun = false;  // compare and report, send nothing
+  bool force = false;   // addresses other devices of the scan hold all the same
   int seconds = 3;
 };
 

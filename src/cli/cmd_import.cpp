@@ -4,13 +4,18 @@
 // names, group and device identifiers as the scan page's Update sends them (all devices),
 // then setup fields as a setup page's Update sends them, then address settings as the Setup IP
 // dialog sends them, last because a new address makes the device reboot. Devices of the file
-// that the scan did not find are listed and left alone.
+// that the scan did not find are listed and left alone. The address policy holds for the whole
+// file (no two devices given one address) and, after the scan and before anything is sent, for
+// each device's new address settings.
 #include <fstream>
 #include <map>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/address_check.h"
 #include "cli/address_update.h"
 #include "cli/commands.h"
 #include "cli/json_text.h"
@@ -142,15 +147,29 @@ void SendSetupFields(DeviceReport& r) {
   }
 }
 
+bool ChangesAddress(const DeviceReport& r) {
+  return std::any_of(r.lines.begin(), r.lines.end(),
+                     [](const Line& l) { return l.group == "address."; });
+}
+
+AddressRecord RecordOf(const site::AddressSettings& a) {
+  return AddressRecord{{a.ip, a.netmask, a.gateway}, a.dhcp ? 1 : 0};
+}
+
+// The address policy on a device's new address settings, against the devices of the scan.
+std::optional<AddressRefusal> CheckAddress(const DeviceReport& r,
+                                           std::span<const ScannedDevice> scan, bool force) {
+  if (!ChangesAddress(r)) return std::nullopt;
+  const AddressRecord now = RecordOf(*r.found->address), to = RecordOf(*r.wanted->address);
+  return CheckAddressChange(
+      RecordChange(r.found->mac, now.ipSetup, now.dhcpEnable, to.ipSetup, to.dhcpEnable), scan,
+      force);
+}
+
 void SendAddress(DeviceReport& r) {
-  const bool any = std::any_of(r.lines.begin(), r.lines.end(),
-                               [](const Line& l) { return l.group == "address."; });
-  if (!any) return;
-  const auto record = [](const site::AddressSettings& a) {
-    return AddressRecord{{a.ip, a.netmask, a.gateway}, a.dhcp ? 1 : 0};
-  };
+  if (!ChangesAddress(r)) return;
   const AddressUpdateOutcome out =
-      UpdateAddressRecord(r.found->mac, record(*r.found->address), record(*r.wanted->address));
+      UpdateAddressRecord(r.found->mac, RecordOf(*r.found->address), RecordOf(*r.wanted->address));
   const bool recordFailed =
       std::find(out.failed.begin(), out.failed.end(), "IptvRxSetIpAddress") != out.failed.end();
   const bool dhcpFailed =
@@ -181,6 +200,14 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
     Complain(args.file + ": " + error + "; nothing was sent");
     return kExitUsage;
   }
+  std::vector<PlannedAddress> planned;
+  for (const site::SiteDevice& d : wanted->devices) {
+    if (d.address) planned.push_back({d.mac, RecordOf(*d.address).ipSetup, d.address->dhcp});
+  }
+  if (const auto clash = CheckDistinctAddresses(planned)) {
+    Complain(args.file + ": " + RefusalText(*clash));
+    return kExitUsage;
+  }
 
   return WithLink(options, [&] {
     const FoundSite found = ReadFoundSite(args.seconds, [&](const site::SiteDevice& d) {
@@ -206,6 +233,14 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
       }
       for (const auto& c : m.changes.address) r.lines.push_back({"address.", c});
       reports.push_back(std::move(r));
+    }
+
+    const std::vector<ScannedDevice> scan = ScannedDevices();
+    for (const DeviceReport& r : reports) {
+      if (const auto refusal = CheckAddress(r, scan, args.force)) {
+        Complain(args.file + ": " + FormatMac(r.found->mac) + ": " + RefusalText(*refusal));
+        return kExitUsage;
+      }
     }
 
     if (!args.dryRun) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/address_check.h"
 #include "cli/address_update.h"
 #include "cli/commands.h"
 #include "cli/json_text.h"
@@ -68,6 +69,11 @@ int RunIp(const GlobalOptions& options, const IpArgs& args) {
     if (args.netmask) wanted.ipSetup.mask = *args.netmask;
     if (args.gateway) wanted.ipSetup.gateway = *args.gateway;
     if (args.dhcp) wanted.dhcpEnable = *args.dhcp ? 1 : 0;
+    const AddressChange change = RecordChange(args.mac, current.ipSetup, current.dhcpEnable,
+                                              wanted.ipSetup, wanted.dhcpEnable);
+    if (!AddressChangeAllowed(change, args.force, args.seconds)) {
+      return kExitUsage;
+    }
     const AddressUpdateOutcome outcome = UpdateAddressRecord(args.mac, current, wanted);
     const bool rebooted = outcome.Rebooted();
 

@@ -1,6 +1,7 @@
 // show and set: a setup page's reads and set operations on one device, by its IPv4 address.
 #include <string>
 
+#include "cli/address_check.h"
 #include "cli/commands.h"
 #include "cli/json_text.h"
 #include "cli/request_outcome.h"
@@ -55,7 +56,16 @@ int RunShow(const GlobalOptions& options, const ShowArgs& args) {
 
 int RunSet(const GlobalOptions& options, const SetArgs& args) {
   return WithLink(options, [&] {
-    const ApplyResult result = ApplySetupChange(args.family, args.device, args.change);
+    // The address record and hardware address pass the address policy before anything is set.
+    const AddressBefore before = ReadAddressBefore(args.family, args.device, args.change);
+    ApplyResult result;
+    if (before.failedRequest) {
+      result.failedRequest = before.failedRequest;
+    } else {
+      const AddressChange planned = PlannedAddressChange(args.device, args.change, before.record);
+      if (!AddressChangeAllowed(planned, args.force, args.seconds)) return kExitUsage;
+      result = ApplySetupChange(args.family, args.device, args.change, before.record);
+    }
     if (options.json) {
       Json applied = Json::array();
       for (const AppliedRequest& a : result.applied) {

@@ -92,19 +92,57 @@ Info TargetRecord(const SetupChange& c, const IpSetup& address) {
   return t;
 }
 
+// dhcpEnable=0: the device's own address record comes into use.
+bool SwitchesDhcpOff(const SetupChange& change) {
+  return change.Has(F::kDhcpEnable) && change.Number(F::kDhcpEnable) == 0;
+}
+
 }  // namespace
 
-ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const SetupChange& change) {
+AddressBefore ReadAddressBefore(DeviceFamily family, const Ipv4& device,
+                                const SetupChange& change) {
+  AddressBefore out;
+  if (!TouchesAddress(change) && !SwitchesDhcpOff(change)) return out;
+  const bool tx = family == DeviceFamily::kTx;
+  IpSetup record{};
+  BeginRequest();
+  if ((tx ? IptvTxGetIpSetup(device, record) : IptvRxGetIpSetup(device, record)) != 0) {
+    out.failedRequest = tx ? "IptvTxGetIpSetup" : "IptvRxGetIpSetup";
+  } else {
+    out.record = record;
+  }
+  return out;
+}
+
+AddressChange PlannedAddressChange(const Ipv4& device, const SetupChange& change,
+                                   const std::optional<IpSetup>& before) {
+  AddressChange planned;
+  planned.foundAt = device;
+  if (before) {
+    planned.recordNow = *before;
+    planned.record = MergeAddress(*before, change);
+  }
+  if (change.Has(F::kDhcpEnable)) planned.dhcp = change.Number(F::kDhcpEnable) != 0;
+  if (auto v = change.Find(F::kMacAddress)) planned.newMac = std::get<MacAddress>(*v);
+  return planned;
+}
+
+ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const SetupChange& change,
+                             const std::optional<IpSetup>& recordBefore) {
   ApplyResult result;
   const bool tx = family == DeviceFamily::kTx;
 
   IpSetup address{};
   if (TouchesAddress(change)) {
-    BeginRequest();
-    const int r = tx ? IptvTxGetIpSetup(device, address) : IptvRxGetIpSetup(device, address);
-    if (r != 0) {
-      result.failedRequest = tx ? "IptvTxGetIpSetup" : "IptvRxGetIpSetup";
-      return result;
+    if (recordBefore) {
+      address = *recordBefore;
+    } else {
+      const AddressBefore read = ReadAddressBefore(family, device, change);
+      if (read.failedRequest) {
+        result.failedRequest = read.failedRequest;
+        return result;
+      }
+      address = *read.record;
     }
     address = MergeAddress(address, change);
   }

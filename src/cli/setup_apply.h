@@ -7,6 +7,7 @@
 
 #include "cli/setup_fields.h"
 #include "link/ipv4.h"
+#include "setup/address_policy.h"
 #include "setup/setup_record.h"
 
 namespace lumetra::cli {
@@ -21,12 +22,26 @@ struct ApplyResult {
   std::optional<std::string> failedRequest;  // the request that failed; nothing after it was sent
 };
 
+// The device's address record, read before a change is checked and sent when the change gives
+// part of it (ip, netmask, gateway) or switches DHCP off (the record comes into use).
+struct AddressBefore {
+  std::optional<IpSetup> record;             // nullopt: not read (not needed, or failed)
+  std::optional<std::string> failedRequest;  // the read that failed
+};
+AddressBefore ReadAddressBefore(DeviceFamily family, const Ipv4& device, const SetupChange& change);
+
+// The change as the address policy checks it: the device named by its address, its record
+// before (when read) and after, the DHCP mode and hardware address the change gives.
+AddressChange PlannedAddressChange(const Ipv4& device, const SetupChange& change,
+                                   const std::optional<IpSetup>& before);
+
 // Sends one set operation per setting given, in the setup page's Update order (Tx: DHCP,
 // output path, baud rate, group, downscale Full HD then HD, bitrates Full HD, HD, SD, address
 // record, MAC address, name, streaming mode; Rx: DHCP, screen mode, baud rate, group,
 // address record, MAC address, name, information display, streaming mode), and stops at the
-// first failure. A partial address record is completed from the device's current one, read
-// first.
-ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const SetupChange& change);
+// first failure. A partial address record is completed from the device's current one:
+// `recordBefore` when given, else read first.
+ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const SetupChange& change,
+                             const std::optional<IpSetup>& recordBefore = std::nullopt);
 
 }  // namespace lumetra::cli

@@ -121,6 +121,7 @@ RxSetupInfo IPTV_Rx_SetupDlg::ValuesFromControls() {
 
 SetupPage::UpdateResult IPTV_Rx_SetupDlg::ApplyChanges(DeviceInfo& entry) {
   const RxSetupInfo wanted = ValuesFromControls();
+  if (!AddressChangeAllowed(entry, setupInfo, wanted)) return UpdateResult::kNothingSent;
   const ApplyOutcome outcome = ApplyRxSetup(
       entry.Ip(), wanted, [&](SetupSetting s) { return SettingDiffers(s, setupInfo, wanted); });
   for (SetupSetting s : outcome.sent) {

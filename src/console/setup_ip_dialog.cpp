@@ -11,6 +11,7 @@
 #include "link/link.h"
 #include "link/log.h"
 #include "protocol/broadcast_commands.h"
+#include "setup/address_policy.h"
 #include "ui/busy_cursor.h"
 #include "ui/controls.h"
 #include "ui/ip_address_edit.h"
@@ -150,13 +151,22 @@ void IPTV_SETUP_IP::OnBnClickedButtonUpdate() {
   const MacAddress mac = DeviceMac();
 
   IpSetup newIpSetup;
-  const QString invalid = ReadAddressFields(newIpSetup);
+  const QString incomplete = ReadAddressFields(newIpSetup);
   // Fields that DHCP has disabled and that still show the device's own setup send nothing.
   const bool addressInUse = ui::item(this, kIdIp)->isEnabled() || newIpSetup != ipSetup;
-  if (!invalid.isEmpty() && addressInUse) {
-    // A half-typed or empty address would reboot the device onto it: nothing is sent.
-    LogLine("Update refused: %s\n", invalid.toUtf8().constData());
-    ShowWarning(invalid);
+  const int value = ui::item<QCheckBox>(this, kIdDhcp)->isChecked() ? 1 : 0;
+  QString refusal = addressInUse ? incomplete : QString();
+  if (refusal.isEmpty()) {
+    // The address policy, against the devices of the last scan.
+    const AddressChange change = RecordChange(mac, ipSetup, dhcpEnable, newIpSetup, value);
+    if (const auto refused = CheckAddressChange(change, ScannedDevices(), false)) {
+      refusal = QString::fromStdString(refused->Message());
+    }
+  }
+  if (!refusal.isEmpty()) {
+    // A half-typed or unusable address would reboot the device onto it: nothing is sent.
+    LogLine("Update refused: %s\n", refusal.toUtf8().constData());
+    ShowWarning(refusal);
     update->setEnabled(true);
     return;
   }
@@ -173,7 +183,6 @@ void IPTV_SETUP_IP::OnBnClickedButtonUpdate() {
     }
   }
 
-  const int value = ui::item<QCheckBox>(this, kIdDhcp)->isChecked() ? 1 : 0;
   if (value != dhcpEnable) {
     // A DHCP change alone does not restart the device.
     if (IptvRxSetDhcpMode(BroadcastTarget(), value, mac) < 0) {
@@ -204,18 +213,14 @@ QString IPTV_SETUP_IP::ReadAddressFields(IpSetup& out) {
     int id;
     const char* name;
     Ipv4 IpSetup::*field;
-    bool zeroAllowed;  // no gateway is written 0.0.0.0
-  } fields[] = {{kIdIp, "IP", &IpSetup::address, false},
-                {kIdNetmask, "Netmask", &IpSetup::mask, false},
-                {kIdGateway, "Gateway", &IpSetup::gateway, true}};
+  } fields[] = {{kIdIp, "IP", &IpSetup::address},
+                {kIdNetmask, "Netmask", &IpSetup::mask},
+                {kIdGateway, "Gateway", &IpSetup::gateway}};
   for (const auto& f : fields) {
     const int filled = ui::item<ui::IpAddressEdit>(this, f.id)->GetAddress(out.*f.field);
     if (filled != 4) {
       return QStringLiteral("%1 address is incomplete: fill in all four numbers.")
           .arg(QLatin1String(f.name));
-    }
-    if (!f.zeroAllowed && out.*f.field == Ipv4{}) {
-      return QStringLiteral("%1 address 0.0.0.0 is not valid.").arg(QLatin1String(f.name));
     }
   }
   return QString();

@@ -41,8 +41,8 @@ class IPTV_SETUP_IP : public ui::Dialog {
   void OnBnClickedButtonUpdate();
   void OnBnClickedButtonFactoryReset();
   void EnableAddressFields(bool enable);
-  // The three address fields; an empty text when they hold a complete, usable setup, else the
-  // reason to show the operator.
+  // The three address fields; an empty text when all three are filled in, else the reason to
+  // show the operator. Whether the setup is usable is the address policy's to say.
   QString ReadAddressFields(IpSetup& out);
   static void ShowWarning(const QString& text);
   MacAddress DeviceMac() const;

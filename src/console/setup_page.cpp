@@ -10,6 +10,7 @@
 
 #include "console/device_text.h"
 #include "console/hex_edit.h"
+#include "console/ok_dialog.h"
 #include "discovery/registry.h"
 #include "link/log.h"
 #include "protocol/unicast_common.h"
@@ -211,6 +212,18 @@ void SetupPage::NameWasSet(DeviceInfo& entry, const DeviceName& name) {
 }
 
 // --- Update ---------------------------------------------------------------------------------
+
+bool SetupPage::AddressChangeAllowed(const AddressChange& change) {
+  const auto refusal = CheckAddressChange(change, ScannedDevices(), false);
+  if (!refusal) return true;
+  const std::string message = refusal->Message();
+  LogLine("Update refused: %s\n", message.c_str());
+  OK box;
+  box.setTitle(QStringLiteral("warning"));
+  box.setMessage(QString::fromStdString(message));
+  box.DoModal();
+  return false;
+}
 
 void SetupPage::OnUpdateClicked() {
   DeviceInfo* entry = SelectedEntry();

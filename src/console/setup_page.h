@@ -18,6 +18,7 @@
 
 #include "discovery/device_info.h"
 #include "protocol/command_types.h"
+#include "setup/address_policy.h"
 #include "setup/setup_record.h"
 #include "ui/dialog.h"
 #include "ui/invoke.h"
@@ -121,6 +122,16 @@ class SetupPage : public ui::Dialog {
   virtual std::optional<Ipv4> AddressAfterReboot() = 0;
 
   // For the family pages.
+  // The address policy on the address record and hardware address an Update would send,
+  // against the last scan. false after a refusal was shown to the operator: send nothing.
+  template <class Info>
+  bool AddressChangeAllowed(const DeviceInfo& entry, const Info& now, const Info& wanted) {
+    AddressChange change =
+        RecordChange(entry.Mac(), now.ipSetup, now.dhcpEnable, wanted.ipSetup, wanted.dhcpEnable);
+    if (wanted.macAddress != now.macAddress) change.newMac = wanted.macAddress;
+    return AddressChangeAllowed(change);
+  }
+  bool AddressChangeAllowed(const AddressChange& change);
   void ShowDeviceSetup();
   template <class Info, class Read>
   bool ReadAndShow(Info& record, const Ipv4& device, const MacAddress& mac, Read read) {

@@ -151,6 +151,7 @@ TxSetupInfo IPTV_Tx_SetupDlg::ValuesFromControls() {
 
 SetupPage::UpdateResult IPTV_Tx_SetupDlg::ApplyChanges(DeviceInfo& entry) {
   const TxSetupInfo wanted = ValuesFromControls();
+  if (!AddressChangeAllowed(entry, setupInfo, wanted)) return UpdateResult::kNothingSent;
   const ApplyOutcome outcome = ApplyTxSetup(
       entry.Ip(), wanted, [&](SetupSetting s) { return SettingDiffers(s, setupInfo, wanted); });
   for (SetupSetting s : outcome.sent) {

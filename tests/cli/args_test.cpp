@@ -69,7 +69,13 @@ TEST(CliArgs, EveryCommandReadsItsArguments) {
   EXPECT_FALSE(set.netmask);
   EXPECT_EQ(set.gateway, Ipv4({10, 0, 0, 1}));
   EXPECT_EQ(set.dhcp, false);
+  EXPECT_FALSE(set.force);
+  EXPECT_EQ(set.seconds, 3);
   EXPECT_EQ(CommandOf<IpArgs>({"ip", "0211aabbccdd", "--dhcp", "on"}).dhcp, true);
+  const IpArgs forced =
+      CommandOf<IpArgs>({"ip", "0211aabbccdd", "--ip", "10.0.0.5", "--force", "--time", "0"});
+  EXPECT_TRUE(forced.force);
+  EXPECT_EQ(forced.seconds, 0);
 
   const ShowArgs show = CommandOf<ShowArgs>({"show", "127.0.1.4", "--rx"});
   EXPECT_EQ(show.device, Ipv4({127, 0, 1, 4}));
@@ -81,6 +87,12 @@ TEST(CliArgs, EveryCommandReadsItsArguments) {
   ASSERT_EQ(s.change.items.size(), 2u);
   EXPECT_EQ(s.change.Number(SetupField::kGroupId), 9u);
   EXPECT_EQ(std::get<std::string>(*s.change.Find(SetupField::kDeviceName)), "Lobby");
+  EXPECT_FALSE(s.force);
+  const SetArgs sf =
+      CommandOf<SetArgs>({"set", "127.0.1.1", "--rx", "ip=10.0.0.5", "--force", "--time=1"});
+  EXPECT_TRUE(sf.force);
+  EXPECT_EQ(sf.seconds, 1);
+  ASSERT_EQ(sf.change.items.size(), 1u);
 
   const UpgradeArgs up = CommandOf<UpgradeArgs>({"upgrade", "127.0.1.1", "--encoder", "enc.bin"});
   EXPECT_EQ(up.kind, FirmwareKind::kEncoder);
@@ -109,6 +121,8 @@ TEST(CliArgs, EveryCommandReadsItsArguments) {
   const ImportArgs imp = CommandOf<ImportArgs>({"import", "site.json", "--dry-run"});
   EXPECT_EQ(imp.file, "site.json");
   EXPECT_TRUE(imp.dryRun);
+  EXPECT_FALSE(imp.force);
+  EXPECT_TRUE(CommandOf<ImportArgs>({"import", "site.json", "--force"}).force);
   CommandOf<VersionArgs>({"--version"});
   CommandOf<VersionArgs>({"scan", "--version"});
 
@@ -161,6 +175,9 @@ TEST(CliArgs, RefusesWithAMessageNamingTheArgument) {
       {{"ip", "0211AABBCCDD", "--netmask", "x"}, "--netmask"},
       {{"ip", "0211AABBCCDD", "--dhcp", "maybe"}, "--dhcp"},
       {{"ip", "0211AABBCCDD", "--dhcp"}, "--dhcp"},
+      {{"ip", "0211AABBCCDD", "--time", "soon"}, "--time"},
+      {{"scan", "--force"}, "--force"},
+      {{"show", "127.0.1.1", "--tx", "--force"}, "--force"},
       {{"reboot", "02:11:AA:BB:CC"}, "MAC"},
       {{"show", "127.0.1.1"}, "--tx"},
       {{"show", "127.0.1.1", "--tx", "--rx"}, "--tx"},

@@ -162,7 +162,8 @@ TEST_F(ToolTest, IpReadsAndSetsWithARebootWhenTheAddressChanged) {
   EXPECT_EQ(shown["dhcpEnable"].Int(), start.dhcp ? 1 : 0);
 
   Sim().ClearRequests();
-  const ToolRun address = Run({"ip", mac, "--ip", "127.0.9.9", "--gateway", "127.0.0.254"});
+  const ToolRun address =
+      Run({"ip", mac, "--ip", "127.0.9.9", "--gateway", "127.0.0.254", "--time", "0"});
   ASSERT_EQ(address.exitCode, 0) << address.err;
   EXPECT_NE(address.out.find("Update Success!"), std::string::npos) << address.out;
   devsim::DeviceState s = Device(dev);
@@ -171,7 +172,8 @@ TEST_F(ToolTest, IpReadsAndSetsWithARebootWhenTheAddressChanged) {
   EXPECT_EQ(s.mask, start.mask);
   EXPECT_EQ(s.dhcp, start.dhcp);
   EXPECT_EQ(s.rebootCount, start.rebootCount + 1);
-  EXPECT_EQ(RequestIds(dev, false), (Ids{94, 96, 92, 100}));
+  // The scan (254) looks for another device with the new address before it is sent.
+  EXPECT_EQ(RequestIds(dev, false), (Ids{94, 96, 254, 92, 100}));
 
   Sim().ClearRequests();
   const ToolRun dhcp = Run({"--json", "ip", mac, "--dhcp", "on"});

@@ -44,7 +44,7 @@ TEST_F(ToolTest, ShowAndSetATransmitter) {
       Run({"set", Ip(dev), "--tx", "streamingMode=1", "deviceName=Lobby", "gateway=127.0.0.254",
            "sdKBitrate=2500", "hdKBitrate=5000", "fHdKBitrate=8000", "downscaleHd=2",
            "downscaleFullHd=1", "groupId=9", "baudrate=9600", "outputPath=2", "dhcpEnable=1",
-           "macAddress=02:11:aa:bb:cc:dd"});
+           "macAddress=02:11:aa:bb:cc:dd", "--time", "0"});
   ASSERT_EQ(set.exitCode, 0) << set.err;
   EXPECT_EQ(RequestIds(dev, true), (Ids{25, 1, 261, 7, 5, 263, 263, 257, 257, 257, 3, 9, 29, 47}));
 
@@ -94,9 +94,9 @@ TEST_F(ToolTest, ShowAndSetAReceiver) {
   EXPECT_EQ(before["macAddress"].Str(), FormatMac(s.mac));
 
   Sim().ClearRequests();
-  const ToolRun set =
-      Run({"--json", "set", Ip(dev), "--rx", "osdMode=2", "screenMode=0", "groupId=4",
-           "deviceName=Hall \xC3\x9C", "ip=127.0.9.3", "streamingMode=1", "baudrate=57600"});
+  const ToolRun set = Run({"--json", "set", Ip(dev), "--rx", "osdMode=2", "screenMode=0",
+                           "groupId=4", "deviceName=Hall \xC3\x9C", "ip=127.0.9.3",
+                           "streamingMode=1", "baudrate=57600", "--time", "0"});
   ASSERT_EQ(set.exitCode, 0) << set.err;
   EXPECT_EQ(RequestIds(dev, true), (Ids{25, 257, 7, 5, 3, 29, 265, 47}));
   const JsonValue report = ParseJson(set.out);

@@ -94,7 +94,7 @@ TEST_F(ConsoleSafetyTest, BlankOrIncompleteAddressIsRefusedWithAMessage) {
        [](QDialog& d) {
          Field(d, S::kIdIp)->SetAddress({0, 0, 0, 0});
        },
-       "IP address 0.0.0.0 is not valid"},
+       "IP address 0.0.0.0 is not a usable host address"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -45,7 +45,7 @@ TEST_F(SetupIpTest, UpdateSendsWhatChangedAndReportsSuccessOnlyWhenNothingFailed
   } cases[] = {
       {"address changed: reboot",
        [](QDialog& d) {
-         Field(d, S::kIdIp)->SetAddress({192, 168, 7, 9});
+         Field(d, S::kIdIp)->SetAddress({192, 168, 1, 9});
        },
        false,
        {kCmdBroadcastSetIpAddress, kCmdBroadcastReboot},
@@ -113,6 +113,151 @@ TEST_F(SetupIpTest, UpdateSendsWhatChangedAndReportsSuccessOnlyWhenNothingFailed
     }
   }
   EXPECT_EQ(Sim().Device(FirstTx()).ip, (Ipv4{192, 168, 1, 50}));  // FirstTx restored it
+}
+
+// The address policy refuses what the device could not use, or another device of the last scan
+// holds: the warning names the field and the rule, nothing is sent, Update stays usable.
+TEST_F(SetupIpTest, UnusableOrTakenAddressIsRefusedWithTheRule) {
+  NewPage();
+  Scan();
+  const DeviceArray tx = Registry(1);
+  ASSERT_GE(tx.entryCount, 2);
+  const Ipv4 other = tx.items[1].Ip();  // where the second transmitter answered the scan
+  using Set = std::function<void(QDialog&)>;
+  const auto fields = [](Ipv4 ip, Ipv4 mask, Ipv4 gateway) -> Set {
+    return [=](QDialog& d) {
+      Field(d, S::kIdIp)->SetAddress(ip);
+      Field(d, S::kIdNetmask)->SetAddress(mask);
+      Field(d, S::kIdGateway)->SetAddress(gateway);
+    };
+  };
+  const Ipv4 mask24 = {255, 255, 255, 0}, gateway = {192, 168, 1, 1}, none = {0, 0, 0, 0};
+  const struct {
+    const char* what;
+    std::function<void(devsim::DeviceState&)> device;  // the device before the dialog opens
+    Set change;
+    std::string message;
+  } cases[] = {
+      {"broadcast address",
+       {},
+       fields({255, 255, 255, 255}, mask24, none),
+       "IP address 255.255.255.255 is not a usable host address"},
+      {"multicast address",
+       {},
+       fields({224, 0, 0, 1}, mask24, none),
+       "IP address 224.0.0.1 is a multicast address"},
+      {"reserved address",
+       {},
+       fields({240, 0, 0, 1}, mask24, none),
+       "IP address 240.0.0.1 is a reserved address (240.0.0.0/4)"},
+      {"network address of its subnet",
+       {},
+       fields({192, 168, 1, 0}, mask24, gateway),
+       "IP address 192.168.1.0 is the network address of its subnet 192.168.1.0/24"},
+      {"broadcast address of its subnet",
+       {},
+       fields({192, 168, 1, 255}, mask24, gateway),
+       "IP address 192.168.1.255 is the broadcast address of its subnet 192.168.1.0/24"},
+      {"mask with a gap",
+       {},
+       fields({192, 168, 1, 50}, {255, 0, 255, 0}, none),
+       "Netmask 255.0.255.0 is not contiguous"},
+      {"mask /31",
+       {},
+       fields({192, 168, 1, 50}, {255, 255, 255, 254}, none),
+       "Netmask 255.255.255.254 is longer than /30"},
+      {"gateway outside the subnet",
+       {},
+       fields({192, 168, 1, 50}, mask24, {10, 0, 0, 1}),
+       "Gateway 10.0.0.1 is outside the subnet 192.168.1.0/24"},
+      {"gateway is the device",
+       {},
+       fields({192, 168, 1, 60}, mask24, {192, 168, 1, 60}),
+       "Gateway 192.168.1.60 is the device's own address"},
+      {"another device's address",
+       {},
+       fields(other, {255, 0, 0, 0}, none),
+       "IP address " + FormatIpv4(other) + " is held by another device of the last scan (" +
+           FormatMac(tx.items[1].Mac()) + ")"},
+      {"DHCP switched off onto an unusable record",
+       [](devsim::DeviceState& s) {
+         s.dhcp = true;
+         s.ip = {0, 0, 0, 0};
+       },
+       [](QDialog& d) {
+         EXPECT_FALSE(Field(d, S::kIdIp)->isEnabled());
+         ui::item<QCheckBox>(&d, S::kIdDhcp)->click();
+       },
+       "IP address 0.0.0.0 is not a usable host address"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t device = FirstTx();
+    if (c.device) Sim().UpdateDevice(device, c.device);
+    const devsim::DeviceState before = Sim().Device(device);
+    ui::DialogScript script;
+    script
+        .Then(Closing([&](QDialog& d) {
+          ASSERT_NE(ui::item(&d, S::kIdUpdate), nullptr)
+              << "not the Setup IP dialog: " << d.windowTitle().toStdString();
+          Sim().ClearRequests();
+          c.change(d);
+          ui::ClickButton(d, S::kIdUpdate);  // the refusal takes the next step
+          EXPECT_TRUE(ui::item(&d, S::kIdUpdate)->isEnabled());
+          d.reject();
+        }))
+        .Then([&](QDialog& box) {
+          EXPECT_EQ(box.windowTitle(), QStringLiteral("warning"));
+          auto* message = ui::item<QLabel>(&box, OK::kIdMessage);
+          ASSERT_NE(message, nullptr) << "not the message box";
+          EXPECT_EQ(message->text().toStdString(), c.message);
+          ui::ClickButton(box, ui::kIdOk);
+        });
+    Button(D::kIdTxSetup)->click();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.Unexpected(), 0);  // in particular no "Update Success!"
+    EXPECT_TRUE(Commands().empty());
+    const devsim::DeviceState after = Sim().Device(device);
+    EXPECT_EQ(after.ip, before.ip);
+    EXPECT_EQ(after.mask, before.mask);
+    EXPECT_EQ(after.gateway, before.gateway);
+    EXPECT_EQ(after.dhcp, before.dhcp);
+    EXPECT_EQ(after.rebootCount, before.rebootCount);
+  }
+}
+
+// The usable edges together pass (each reboot waits two seconds): a /30 around the device's own
+// scan address, no gateway.
+TEST_F(SetupIpTest, UsableEdgesOfThePolicyAreSent) {
+  NewPage();
+  Scan();
+  const size_t device = FirstTx();
+  const Ipv4 own = Registry(1).items[0].Ip();  // the device the dialog shows first
+  const Ipv4 mask30 = {255, 255, 255, 252}, none = {0, 0, 0, 0};
+  ui::DialogScript script;
+  script
+      .Then(Closing([&](QDialog& d) {
+        Sim().ClearRequests();
+        Field(d, S::kIdIp)->SetAddress(own);
+        Field(d, S::kIdNetmask)->SetAddress(mask30);
+        Field(d, S::kIdGateway)->SetAddress(none);
+        ui::ClickButton(d, S::kIdUpdate);
+        d.reject();
+      }))
+      .Then([](QDialog& box) {
+        auto* message = ui::item<QLabel>(&box, OK::kIdMessage);
+        ASSERT_NE(message, nullptr) << "not the message box";
+        EXPECT_EQ(message->text(), QStringLiteral("Update Success!"));
+        ui::ClickButton(box, ui::kIdOk);
+      });
+  Button(D::kIdTxSetup)->click();
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(Ids(Commands()),
+            (std::vector<int32_t>{kCmdBroadcastSetIpAddress, kCmdBroadcastReboot}));
+  const devsim::DeviceState s = Sim().Device(device);
+  EXPECT_EQ(s.ip, own);
+  EXPECT_EQ(s.mask, mask30);
+  EXPECT_EQ(s.gateway, none);
 }
 
 TEST_F(SetupIpTest, HiddenFactoryResetAsksFirstAndClosesTheDialogWhenConfirmed) {

@@ -14,11 +14,13 @@
 
 #include "console/device_setup_command.h"
 #include "console/device_text.h"
+#include "console/ok_dialog.h"
 #include "console/rx_setup_page.h"
 #include "console/tx_setup_page.h"
 #include "discovery/registry.h"
 #include "link/log.h"
 #include "scan_page_fixture.h"
+#include "ui/dialog_script.h"
 #include "ui/gui_test_support.h"
 #include "ui/ip_address_edit.h"
 #include "ui/modal.h"
@@ -184,10 +186,10 @@ TEST_F(SetupPageTest, TxUpdateSendsOnlyWhatDiffersWithThePageValues) {
        }},
       {"a MAC of ten characters gives 0 for the last byte",
        normal,
-       [](QWidget& p) { Edit(&p, Tx::kIdMac)->setText(QStringLiteral("0102030405")); },
+       [](QWidget& p) { Edit(&p, Tx::kIdMac)->setText(QStringLiteral("0202030405")); },
        {9},
        [](const DeviceState& d) {
-         EXPECT_EQ(d.mac, (MacAddress{0x01, 0x02, 0x03, 0x04, 0x05, 0x00}));
+         EXPECT_EQ(d.mac, (MacAddress{0x02, 0x02, 0x03, 0x04, 0x05, 0x00}));
        }},
       {"a name over 32 bytes is cut at a whole character",
        normal,
@@ -213,6 +215,80 @@ TEST_F(SetupPageTest, TxUpdateSendsOnlyWhatDiffersWithThePageValues) {
     // Something sent: everything is read again; nothing sent: nothing is read.
     EXPECT_EQ(Requests(sim, {kGetName}).size(), c.sets.empty() ? 0u : 1u);
     if (c.check) c.check(Sim().Device(sim));
+  }
+}
+
+// The address policy guards the address record and hardware address an Update would send: the
+// refusal names the field and the rule, and nothing at all is sent.
+TEST_F(SetupPageTest, UpdateRefusesWhatTheAddressPolicyRefuses) {
+  const DeviceInfo tx = Entry(true, 0), otherTx = Entry(true, 1), rx = Entry(false, 0);
+  const auto mac = [](int id, const char* text) {
+    return [=](QWidget& p) { Edit(&p, id)->setText(QString::fromLatin1(text)); };
+  };
+  const auto field = [](int id, Ipv4 value) {
+    return [=](QWidget& p) { ui::item<ui::IpAddressEdit>(&p, id)->SetAddress(value); };
+  };
+  const std::string otherMac = MacText(otherTx).toStdString();
+  const struct {
+    const char* what;
+    bool isTx;
+    std::function<void(QWidget&)> edit;
+    std::string message;
+  } cases[] = {
+      {"broadcast MAC", true, mac(Tx::kIdMac, "FFFFFFFFFFFF"),
+       "MAC address FFFFFFFFFFFF is the broadcast address"},
+      {"multicast MAC", true, mac(Tx::kIdMac, "0100AA00BB00"),
+       "MAC address 0100AA00BB00 is a multicast address"},
+      {"another device's MAC", true, mac(Tx::kIdMac, otherMac.c_str()),
+       "MAC address " + otherMac + " is held by another device of the last scan (" +
+           FormatIpv4(otherTx.Ip()) + ")"},
+      {"address 0.0.0.0", true, field(Tx::kIdIp, {0, 0, 0, 0}),
+       "IP address 0.0.0.0 is not a usable host address"},
+      {"gateway outside the subnet", true, field(Tx::kIdGateway, {10, 0, 0, 1}),
+       "Gateway 10.0.0.1 is outside the subnet 127.0.0.0/8"},
+      {"receiver: zero MAC", false, mac(Rx::kIdMac, "000000000000"),
+       "MAC address 000000000000 is not a usable hardware address (all zeros)"},
+      {"receiver: another device's address", false, field(Rx::kIdIp, otherTx.Ip()),
+       "IP address " + FormatIpv4(otherTx.Ip()) + " is held by another device of the last scan (" +
+           otherMac + ")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DeviceInfo& entry = c.isTx ? tx : rx;
+    const size_t sim = SimIndex(entry);
+    Sim().UpdateDevice(sim, [](DeviceState& d) {  // the factory's address record
+      d.ip = d.address;
+      d.mask = {255, 0, 0, 0};
+      d.gateway = {127, 0, 0, 1};
+      d.dhcp = false;
+    });
+    const DeviceState before = Sim().Device(sim);
+    std::unique_ptr<SetupPage> page;
+    if (c.isTx) {
+      page = Open<Tx>(entry);
+    } else {
+      page = Open<Rx>(entry);
+    }
+    ASSERT_NE(page, nullptr);
+    c.edit(*page);
+    ui::DialogScript script;
+    script.Then([&](QDialog& box) {
+      EXPECT_EQ(box.windowTitle(), QStringLiteral("warning"));
+      auto* message = ui::item<QLabel>(&box, OK::kIdMessage);
+      ASSERT_NE(message, nullptr) << "not the message box";
+      EXPECT_EQ(message->text().toStdString(), c.message);
+      ui::ClickButton(box, ui::kIdOk);
+    });
+    Sim().ClearRequests();
+    const int update = c.isTx ? Tx::kIdUpdate : Rx::kIdUpdate;
+    QTest::mouseClick(ui::item<QPushButton>(page.get(), update), Qt::LeftButton);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(Requests(sim, c.isTx ? kTxSets : kRxSets).empty());
+    EXPECT_TRUE(Enabled(page.get(), update));
+    const DeviceState after = Sim().Device(sim);
+    EXPECT_EQ(after.mac, before.mac);
+    EXPECT_EQ(after.ip, before.ip);
+    EXPECT_EQ(after.gateway, before.gateway);
   }
 }
 

@@ -1,0 +1,27 @@
+#include "cli/address_check.h"
+
+#include <vector>
+
+#include "cli/device_scan.h"
+#include "cli/session.h"
+
+namespace lumetra::cli {
+
+std::string RefusalText(const AddressRefusal& refusal) {
+  return refusal.Message() + "; nothing was sent" +
+         (refusal.forceable ? " (--force takes it all the same)" : "");
+}
+
+bool AddressChangeAllowed(const AddressChange& change, bool force, int scanSeconds) {
+  // The rules of the values first: a value no device could use needs no scan to refuse.
+  auto refusal = CheckAddressChange(change, {}, force);
+  if (!refusal && NeedsScan(change, force)) {
+    ScanIntoRegistry(scanSeconds);
+    const std::vector<ScannedDevice> scan = ScannedDevices();
+    refusal = CheckAddressChange(change, scan, force);
+  }
+  if (refusal) Complain(RefusalText(*refusal));
+  return !refusal;
+}
+
+}  // namespace lumetra::cli

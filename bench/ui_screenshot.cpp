@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
@@ -137,10 +138,14 @@ int UpgradePicture(const char* out) {
     dialog.setMonitorInterval(std::chrono::milliseconds(50));
     dialog.show();
     lumetra::ui::DialogScript script;
-    script.Then([&](QDialog& d) {
-      static_cast<QFileDialog&>(d).selectFile(image.fileName());
-      d.accept();
-    });
+    script
+        .Then([&](QDialog& d) {
+          static_cast<QFileDialog&>(d).selectFile(image.fileName());
+          d.accept();
+        })
+        .Then([](QDialog& question) {
+          lumetra::ui::ClickMessageBoxButton(question, QMessageBox::Yes);
+        });
     lumetra::ui::ClickButton(dialog, CTxUpgradeDialog::kIdChooseTx);
     lumetra::ui::ClickButton(dialog, CTxUpgradeDialog::kIdUpgradeTx);
     QEventLoop loop;

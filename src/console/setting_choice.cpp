@@ -1,6 +1,7 @@
 #include "console/setting_choice.h"
 
 #include <QVariant>
+#include <algorithm>
 
 namespace lumetra {
 namespace {
@@ -59,6 +60,8 @@ void ShowFlag(QCheckBox* box, int value) {
   box->setTristate(!known);
   box->setText(known ? box->property(kOwnText).toString() : OtherText(value));
   box->setCheckState(!known ? Qt::PartiallyChecked : value == 1 ? Qt::Checked : Qt::Unchecked);
+  // The template sizes the box for its own text: room for the longer one.
+  if (!known) box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
 }
 
 std::optional<int> ChosenFlag(const QCheckBox* box) {

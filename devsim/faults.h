@@ -25,10 +25,10 @@ struct DeviceFaults {
   uint8_t refuseCode = 0;               // ... with this status code (240..243, 255)
   int statusAnswersBeforeSilence = -1;  // stop answering command 39 after n answers (-1 = never)
   bool upgradeFails = false;            // status query ends with 3 instead of 2
-  bool upgradeNeverEnds = false;        // status query answers 1 (in progress) for ever
   bool nameChangesEachQuery = false;    // the query reply name changes every query
   int queryReplyLength = 52;            // length of the query reply value
   int reportedKind = -1;                // -1 = real kind; else this kind byte in the query reply
+  bool upgradeNeverEnds = false;        // status query answers 1 (in progress) for ever
 };
 
 // One reply item before coding.

@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
         static_cast<QFileDialog&>(d).selectFile(image.fileName());
         d.accept();
       })
+      .Then([](QDialog& question) {  // upgrade this device with this file?
+        lumetra::ui::ClickMessageBoxButton(question, QMessageBox::Yes);
+      })
       .Then([&](QDialog& result) {  // "Upgrade Result"
         finished = true;
         if (const auto* box = qobject_cast<QMessageBox*>(&result)) outcome = box->text();

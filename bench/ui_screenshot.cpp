@@ -6,6 +6,9 @@
 //   tx-setup    the Tx setup page with the first transmitter chosen and its link status shown
 //   rx-setup    the same for the first receiver
 //   tx-upgrade  the Tx upgrade dialog in the middle of a transfer to a slow transmitter
+//   tx-setup-other      the Tx setup page for a transmitter reporting values its lists have
+//                       no item for (baud 14400, HD downscale 0, DHCP 2) and channel 12345
+//   tx-reboot-question  the question the Tx setup page's Reboot button asks
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,6 +16,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
@@ -84,10 +88,26 @@ int SheetPicture(const char* out, int page) {
   return result;
 }
 
+enum class SetupShot {
+  kPage,      // the page as it shows a device
+  kOther,     // a transmitter reporting values the lists have no item for
+  kQuestion,  // the question the Reboot button asks
+};
+
 // The setup page of one family with its first device chosen, once its poll has seen the link.
-int SetupPicture(const char* out, bool tx) {
+int SetupPicture(const char* out, bool tx, SetupShot shot = SetupShot::kPage) {
   auto sim = lumetra::bench::StartDevices(4, 8);
   if (!sim) return 1;
+  if (shot == SetupShot::kOther) {
+    for (size_t i = 0; i < sim->DeviceCount(); ++i) {
+      sim->UpdateDevice(i, [](lumetra::devsim::DeviceState& d) {
+        d.baudrate = 14400;
+        d.downscaleHd = 0;
+        d.oddDhcp = 2;
+        d.groupId = 12345;
+      });
+    }
+  }
   lumetra::bench::DemoSheet demo;
   demo.Scan(QStringLiteral("3"));
   std::unique_ptr<lumetra::SetupPage> page;
@@ -113,6 +133,17 @@ int SetupPicture(const char* out, bool tx) {
          waited.elapsed() < 10000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
+  if (shot == SetupShot::kQuestion) {
+    bool saved = false;
+    lumetra::ui::DialogScript script;
+    script.Then([&](QDialog& question) {
+      saved = Save(question, out);
+      lumetra::ui::ClickMessageBoxButton(question, QMessageBox::No);
+    });
+    lumetra::ui::ClickButton(
+        *page, tx ? lumetra::IPTV_Tx_SetupDlg::kIdReboot : lumetra::IPTV_Rx_SetupDlg::kIdReboot);
+    return saved ? 0 : 1;
+  }
   return Save(*page, out) ? 0 : 1;
 }
 
@@ -137,10 +168,14 @@ int UpgradePicture(const char* out) {
     dialog.setMonitorInterval(std::chrono::milliseconds(50));
     dialog.show();
     lumetra::ui::DialogScript script;
-    script.Then([&](QDialog& d) {
-      static_cast<QFileDialog&>(d).selectFile(image.fileName());
-      d.accept();
-    });
+    script
+        .Then([&](QDialog& d) {
+          static_cast<QFileDialog&>(d).selectFile(image.fileName());
+          d.accept();
+        })
+        .Then([](QDialog& question) {
+          lumetra::ui::ClickMessageBoxButton(question, QMessageBox::Yes);
+        });
     lumetra::ui::ClickButton(dialog, CTxUpgradeDialog::kIdChooseTx);
     lumetra::ui::ClickButton(dialog, CTxUpgradeDialog::kIdUpgradeTx);
     QEventLoop loop;
@@ -162,10 +197,12 @@ int UpgradePicture(const char* out) {
 int main(int argc, char** argv) {
   const char* what = argc == 3 ? argv[1] : "";
   const auto is = [what](const char* name) { return std::strcmp(what, name) == 0; };
-  if (argc != 3 || !(is("scan") || is("mode") || is("routing") || is("tx-setup") ||
-                     is("rx-setup") || is("tx-upgrade"))) {
+  if (argc != 3 ||
+      !(is("scan") || is("mode") || is("routing") || is("tx-setup") || is("rx-setup") ||
+        is("tx-upgrade") || is("tx-setup-other") || is("tx-reboot-question"))) {
     std::fprintf(stderr,
-                 "usage: ui_screenshot scan|mode|routing|tx-setup|rx-setup|tx-upgrade OUT.png\n");
+                 "usage: ui_screenshot scan|mode|routing|tx-setup|rx-setup|tx-upgrade|"
+                 "tx-setup-other|tx-reboot-question OUT.png\n");
     return 2;
   }
   const char* out = argv[2];
@@ -176,5 +213,7 @@ int main(int argc, char** argv) {
   if (is("mode")) return SheetPicture(out, 1);
   if (is("routing")) return SheetPicture(out, 2);
   if (is("tx-upgrade")) return UpgradePicture(out);
+  if (is("tx-setup-other")) return SetupPicture(out, true, SetupShot::kOther);
+  if (is("tx-reboot-question")) return SetupPicture(out, true, SetupShot::kQuestion);
   return SetupPicture(out, is("tx-setup"));
 }

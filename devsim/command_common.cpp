@@ -38,6 +38,7 @@ bool HandleCommon(CommandContext& ctx, const RequestItem& request,
     case 1:
       if (needs(1)) {
         s.dhcp = v[0] != 0;
+        s.oddDhcp = -1;
         done();
       }
       break;
@@ -86,7 +87,9 @@ bool HandleCommon(CommandContext& ctx, const RequestItem& request,
       answer = WithStatus(request, U16(s.groupId));
       break;
     case 21:
-      answer = WithStatus(request, Byte(s.dhcp));
+      answer =
+          WithStatus(request, s.oddDhcp >= 0 ? std::vector<uint8_t>{static_cast<uint8_t>(s.oddDhcp)}
+                                             : Byte(s.dhcp));
       break;
     case 23:
       answer = WithStatus(request, U32(s.baudrate));

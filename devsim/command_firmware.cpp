@@ -68,6 +68,7 @@ uint8_t TakeChunk(CommandContext& ctx, const std::vector<uint8_t>& value) {
 uint8_t UpgradeStatus(const CommandContext& ctx) {
   const UpgradeState& u = ctx.state.upgrade;
   if (u.phase != UpgradePhase::kUpgrading) return kUpgradeIdle;
+  if (ctx.faults.upgradeNeverEnds) return kUpgradeBusy;
   if (ctx.now - u.completedAt < std::chrono::milliseconds(ctx.upgradeBusyMs)) return kUpgradeBusy;
   return ctx.faults.upgradeFails ? kUpgradeFailed : kUpgradeSucceeded;
 }

@@ -11,6 +11,7 @@ bool HandleReceiver(CommandContext& ctx, const RequestItem& request,
     case 257:
       if (!value.empty()) {
         s.screenOn = value[0] != 0;
+        s.oddScreenMode = -1;
         answer = SetStatus(request, kStatusGood);
       } else {
         answer = SetStatus(request, kStatusBadValue);
@@ -22,7 +23,9 @@ bool HandleReceiver(CommandContext& ctx, const RequestItem& request,
       break;
     }
     case 261: {
-      const uint8_t on[] = {static_cast<uint8_t>(s.screenOn ? 1 : 0)};
+      const uint8_t on[] = {static_cast<uint8_t>(s.oddScreenMode >= 0 ? s.oddScreenMode
+                                                 : s.screenOn         ? 1
+                                                                      : 0)};
       answer = WithStatus(request, on);
       break;
     }

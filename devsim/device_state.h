@@ -45,6 +45,9 @@ struct DeviceState {
   Ipv4 mask{};
   Ipv4 gateway{};
   bool dhcp = false;
+  // A DHCP byte other than 0 and 1 that the unicast get reports in place of `dhcp` (-1: none);
+  // a unicast set replaces it.
+  int oddDhcp = -1;
   uint16_t port = 9001;
   uint16_t groupId = 0;
   uint8_t kind = kKindRx;
@@ -70,6 +73,9 @@ struct DeviceState {
 
   // Receiver settings.
   bool screenOn = true;
+  // A screen mode byte other than 0 and 1 reported in place of `screenOn` (-1: none); a set
+  // replaces it.
+  int oddScreenMode = -1;
   uint8_t osdMode = 0;
   Ipv4 txIp{};  // reported when no transmitter of the simulator shares the group
   std::string rxVersion;

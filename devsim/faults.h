@@ -28,6 +28,7 @@ struct DeviceFaults {
   bool nameChangesEachQuery = false;    // the query reply name changes every query
   int queryReplyLength = 52;            // length of the query reply value
   int reportedKind = -1;                // -1 = real kind; else this kind byte in the query reply
+  bool upgradeNeverEnds = false;        // status query answers 1 (in progress) for ever
 };
 
 // One reply item before coding.

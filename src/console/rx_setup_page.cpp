@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "console/device_text.h"
+#include "console/setting_choice.h"
 #include "modes/device_row.h"
 #include "setup/setup_apply.h"
 #include "ui/controls.h"
@@ -42,6 +43,36 @@ void ReadRx(const Ipv4& device, RxSetupInfo& info) {
   ReadRxSetup(device, info, ReadPolicy::kCarryOn);
 }
 
+// The control of each setting (the address record has three: see Sends).
+int ControlOf(SetupSetting s) {
+  switch (s) {
+    case SetupSetting::kDhcpEnable:
+      return D::kIdDhcp;
+    case SetupSetting::kScreenMode:
+      return D::kIdScreenMode;
+    case SetupSetting::kBaudrate:
+      return D::kIdBaudrate;
+    case SetupSetting::kGroupId:
+      return D::kIdGroupId;
+    case SetupSetting::kMacAddress:
+      return D::kIdMac;
+    case SetupSetting::kDeviceName:
+      return D::kIdName;
+    case SetupSetting::kOsdMode:
+      return D::kIdOsdMode;
+    case SetupSetting::kStreamingMode:
+      return D::kIdStreamingMode;
+    default:
+      return 0;
+  }
+}
+
+// A value 0..count-1 as its list index; nullopt for any other.
+std::optional<int> IndexIn(int32_t value, int count) {
+  if (value < 0 || value >= count) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 IPTV_Rx_SetupDlg::IPTV_Rx_SetupDlg(QWidget* parent)
@@ -59,7 +90,9 @@ void IPTV_Rx_SetupDlg::InitFamilyControls() {
   Fill(ui::item<QComboBox>(this, kIdOsdMode),
        {"Info Display Auto Mode", "Info Display On Mode", "Info Display Off Mode"});
   Fill(ui::item<QComboBox>(this, kIdStreamingMode), {"Unicast", "Multicast"});
-  ui::item<QLineEdit>(this, kIdGroupId)->setMaxLength(4);
+  // Room for every channel the device holds and more: a number it cannot hold is refused with
+  // a message at Update, never cut to fit while typed or pasted.
+  ui::item<QLineEdit>(this, kIdGroupId)->setMaxLength(10);
   ui::item<QLineEdit>(this, kIdMac)->setMaxLength(12);
 }
 
@@ -69,9 +102,9 @@ void IPTV_Rx_SetupDlg::ClearFamilyFields() {
     ui::item<ui::IpAddressEdit>(this, id)->ClearAddress();
   }
   for (int id : {kIdBaudrate, kIdScreenMode, kIdOsdMode}) {
-    ui::item<QComboBox>(this, id)->setCurrentIndex(0);
+    ShowChoice(ui::item<QComboBox>(this, id), 0, 0);
   }
-  ui::item<QCheckBox>(this, kIdDhcp)->setChecked(false);
+  ShowFlag(ui::item<QCheckBox>(this, kIdDhcp), 0);
 }
 
 void IPTV_Rx_SetupDlg::ReadDeviceSetup() {
@@ -84,10 +117,18 @@ bool IPTV_Rx_SetupDlg::ReadAndShowFromWorker(const Ipv4& device, const MacAddres
 
 void IPTV_Rx_SetupDlg::ShowFamilyFields() {
   const RxSetupInfo& s = setupInfo;
-  ui::item<QCheckBox>(this, kIdDhcp)->setChecked(s.dhcpEnable == 1);
-  ui::item<QComboBox>(this, kIdScreenMode)->setCurrentIndex(s.screenMode == 0 ? 1 : 0);
+  // Values a list or the check box has no item for are shown as "other (N)".
+  ShowFlag(ui::item<QCheckBox>(this, kIdDhcp), s.dhcpEnable);
+  // "Screen On" is 1, "Screen Off" 0.
+  ShowChoice(ui::item<QComboBox>(this, kIdScreenMode),
+             s.screenMode == 1   ? std::optional<int>(0)
+             : s.screenMode == 0 ? std::optional<int>(1)
+                                 : std::nullopt,
+             s.screenMode);
   ui::item<QLineEdit>(this, kIdGroupId)->setText(QString::number(s.groupId));
-  ui::item<QComboBox>(this, kIdBaudrate)->setCurrentIndex(BaudrateIndex(s.baudrate));
+  const int baud = BaudrateIndex(s.baudrate);
+  ShowChoice(ui::item<QComboBox>(this, kIdBaudrate),
+             BaudrateAt(baud) == s.baudrate ? std::optional<int>(baud) : std::nullopt, s.baudrate);
   ui::item<ui::IpAddressEdit>(this, kIdIp)->SetAddress(s.ipSetup.address);
   ui::item<ui::IpAddressEdit>(this, kIdNetmask)->SetAddress(s.ipSetup.mask);
   ui::item<ui::IpAddressEdit>(this, kIdGateway)->SetAddress(s.ipSetup.gateway);
@@ -95,35 +136,74 @@ void IPTV_Rx_SetupDlg::ShowFamilyFields() {
   std::copy(s.macAddress.begin(), s.macAddress.end(), mac.macAddress);
   ui::item<QLineEdit>(this, kIdMac)->setText(MacText(mac));
   ui::item<QLineEdit>(this, kIdName)->setText(FieldText(s.deviceName));
-  ui::item<QComboBox>(this, kIdOsdMode)
-      ->setCurrentIndex(s.osdMode == 1 || s.osdMode == 2 ? s.osdMode : 0);
-  ui::item<QComboBox>(this, kIdStreamingMode)->setCurrentIndex(s.streamingMode == 1 ? 1 : 0);
+  ShowChoice(ui::item<QComboBox>(this, kIdOsdMode), IndexIn(s.osdMode, 3), s.osdMode);
+  ShowChoice(ui::item<QComboBox>(this, kIdStreamingMode), IndexIn(s.streamingMode, 2),
+             s.streamingMode);
   ui::item<QLabel>(this, kIdRxVersion)->setText(FieldText(s.rxFirmwareVersion));
 }
 
 RxSetupInfo IPTV_Rx_SetupDlg::ValuesFromControls() {
+  // What a control cannot say (an "other (N)" item, a field the device cannot hold) keeps the
+  // device's value; FieldProblems refuses the latter before anything is sent.
   RxSetupInfo v = setupInfo;
-  v.dhcpEnable = ui::item<QCheckBox>(this, kIdDhcp)->isChecked() ? 1 : 0;
-  v.screenMode = ui::item<QComboBox>(this, kIdScreenMode)->currentIndex() == 1 ? 0 : 1;
-  v.baudrate = BaudrateAt(ui::item<QComboBox>(this, kIdBaudrate)->currentIndex());
-  v.groupId =
-      static_cast<uint16_t>(DecimalValue(ui::item<QLineEdit>(this, kIdGroupId)->text()) & 0xFFFF);
+  if (const auto dhcp = ChosenFlag(ui::item<QCheckBox>(this, kIdDhcp))) v.dhcpEnable = *dhcp;
+  if (const auto screen = ChosenIndex(ui::item<QComboBox>(this, kIdScreenMode))) {
+    v.screenMode = *screen == 1 ? 0 : 1;
+  }
+  if (const auto baud = ChosenIndex(ui::item<QComboBox>(this, kIdBaudrate))) {
+    v.baudrate = BaudrateAt(*baud);
+  }
+  std::string why;
+  if (const auto group = ReadLimitedNumber(
+          ui::item<QLineEdit>(this, kIdGroupId)->text().toStdString(), kChannelLimit, &why)) {
+    v.groupId = static_cast<uint16_t>(*group);
+  }
   v.ipSetup.address = ui::item<ui::IpAddressEdit>(this, kIdIp)->Address();
   v.ipSetup.mask = ui::item<ui::IpAddressEdit>(this, kIdNetmask)->Address();
   v.ipSetup.gateway = ui::item<ui::IpAddressEdit>(this, kIdGateway)->Address();
   v.macAddress = MacFromText(ui::item<QLineEdit>(this, kIdMac)->text());
   v.deviceName = NameFieldFromUtf8(WideToUtf8(ui::item<QLineEdit>(this, kIdName)->text()));
-  const int osd = ui::item<QComboBox>(this, kIdOsdMode)->currentIndex();
-  v.osdMode = osd == 1 || osd == 2 ? osd : 0;
-  v.streamingMode = ui::item<QComboBox>(this, kIdStreamingMode)->currentIndex() == 1 ? 1 : 0;
+  if (const auto osd = ChosenIndex(ui::item<QComboBox>(this, kIdOsdMode))) {
+    v.osdMode = *osd == 1 || *osd == 2 ? *osd : 0;
+  }
+  if (const auto mode = ChosenIndex(ui::item<QComboBox>(this, kIdStreamingMode))) {
+    v.streamingMode = *mode == 1 ? 1 : 0;
+  }
   return v;
+}
+
+bool IPTV_Rx_SetupDlg::Sends(SetupSetting s, const RxSetupInfo& wanted) const {
+  const bool touched = s == SetupSetting::kIpSetup
+                           ? Touched(kIdIp) || Touched(kIdNetmask) || Touched(kIdGateway)
+                           : Touched(ControlOf(s));
+  return touched && SettingDiffers(s, setupInfo, wanted);
+}
+
+QStringList IPTV_Rx_SetupDlg::FieldProblems() {
+  QStringList problems;
+  CheckNumberField(problems, kIdGroupId, QStringLiteral("Group ID"), kChannelLimit);
+  CheckAddressField(problems, kIdIp, QStringLiteral("IP"));
+  CheckAddressField(problems, kIdNetmask, QStringLiteral("Netmask"));
+  CheckAddressField(problems, kIdGateway, QStringLiteral("Gateway"));
+  CheckNameField(problems, kIdName);
+  return problems;
+}
+
+bool IPTV_Rx_SetupDlg::ConfirmChanges() {
+  const RxSetupInfo wanted = ValuesFromControls();
+  // The address policy refuses before anything is asked.
+  const DeviceInfo* entry = SelectedEntry();
+  if (entry == nullptr || !AddressChangeAllowed(*entry, setupInfo, wanted)) return false;
+  if (!Sends(SetupSetting::kIpSetup, wanted) && !Sends(SetupSetting::kDhcpEnable, wanted)) {
+    return true;
+  }
+  return ConfirmAddressChange(wanted.ipSetup, wanted.dhcpEnable == 1);
 }
 
 SetupPage::UpdateResult IPTV_Rx_SetupDlg::ApplyChanges(DeviceInfo& entry) {
   const RxSetupInfo wanted = ValuesFromControls();
-  if (!AddressChangeAllowed(entry, setupInfo, wanted)) return UpdateResult::kNothingSent;
-  const ApplyOutcome outcome = ApplyRxSetup(
-      entry.Ip(), wanted, [&](SetupSetting s) { return SettingDiffers(s, setupInfo, wanted); });
+  const ApplyOutcome outcome =
+      ApplyRxSetup(entry.Ip(), wanted, [&](SetupSetting s) { return Sends(s, wanted); });
   for (SetupSetting s : outcome.sent) {
     if (s == SetupSetting::kDeviceName) NameWasSet(entry, wanted.deviceName);
   }

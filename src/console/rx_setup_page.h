@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/setup_page.h"
+#include "setup/setup_apply.h"
 #include "setup/setup_record.h"
 
 namespace lumetra {
@@ -47,11 +48,15 @@ class IPTV_Rx_SetupDlg : public SetupPage {
   void ShowFamilyFields() override;
   DeviceName RecordName() const override { return setupInfo.deviceName; }
   UpdateResult ApplyChanges(DeviceInfo& entry) override;
+  QStringList FieldProblems() override;
+  bool ConfirmChanges() override;
   // A receiver keeps its entry's address after a reboot.
   std::optional<Ipv4> AddressAfterReboot() override { return std::nullopt; }
 
  private:
   RxSetupInfo ValuesFromControls();
+  // Update sends the setting: the operator changed its control and its value differs.
+  bool Sends(SetupSetting s, const RxSetupInfo& wanted) const;
 
   RxSetupInfo setupInfo;
 };

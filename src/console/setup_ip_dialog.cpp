@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "console/address_question.h"
 #include "console/device_text.h"
 #include "console/ok_cancel_dialog.h"
 #include "console/ok_dialog.h"
@@ -170,6 +171,16 @@ void IPTV_SETUP_IP::OnBnClickedButtonUpdate() {
     update->setEnabled(true);
     return;
   }
+  if (newIpSetup != ipSetup) {
+    const DeviceInfo& device = deviceList.items[static_cast<size_t>(deviceIndex)];
+    const QString name = QStringLiteral("%1 (%2)").arg(
+        Utf8ToWide(device), QString::fromStdString(FormatIpv4(device.Ip())));
+    const bool dhcp = ui::item<QCheckBox>(this, kIdDhcp)->isChecked();
+    if (!ConfirmAddressChange(this, name, newIpSetup, dhcp, AddressRestart::kNow)) {
+      update->setEnabled(true);
+      return;
+    }
+  }
   const ui::BusyCursor busy;
   if (newIpSetup != ipSetup) {
     LogLine("ip change!!!\n");
@@ -217,7 +228,11 @@ QString IPTV_SETUP_IP::ReadAddressFields(IpSetup& out) {
                 {kIdNetmask, "Netmask", &IpSetup::mask},
                 {kIdGateway, "Gateway", &IpSetup::gateway}};
   for (const auto& f : fields) {
-    const int filled = ui::item<ui::IpAddressEdit>(this, f.id)->GetAddress(out.*f.field);
+    const auto* edit = ui::item<ui::IpAddressEdit>(this, f.id);
+    if (const QString octet = edit->Problem(); !octet.isEmpty()) {
+      return QStringLiteral("%1 address: %2").arg(QLatin1String(f.name), octet);
+    }
+    const int filled = edit->GetAddress(out.*f.field);
     if (filled != 4) {
       return QStringLiteral("%1 address is incomplete: fill in all four numbers.")
           .arg(QLatin1String(f.name));

@@ -1,13 +1,16 @@
 #include "console/setup_page.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
 #include <algorithm>
 #include <cstring>
 
+#include "console/address_question.h"
 #include "console/device_text.h"
 #include "console/hex_edit.h"
 #include "console/ok_dialog.h"
@@ -17,6 +20,8 @@
 #include "protocol/unicast_rx.h"
 #include "ui/app_icon.h"
 #include "ui/controls.h"
+#include "ui/ip_address_edit.h"
+#include "ui/message_box.h"
 #include "upgrade/rx_upgrade_dialog.h"
 #include "upgrade/tx_upgrade_dialog.h"
 
@@ -90,6 +95,16 @@ bool SetupPage::OnInitDialog() {
   // Choosing an entry (even the one shown) is the selection's end-OK.
   connect(deviceCombo, &QComboBox::activated, this, [this](int) { OnSelectDevice(); });
   InitFamilyControls();
+  // What the operator picks or clicks is theirs to send; what the page shows is not.
+  for (QComboBox* combo : findChildren<QComboBox*>()) {
+    if (combo == deviceCombo) continue;
+    const int id = ui::ControlId(combo);
+    connect(combo, &QComboBox::activated, this, [this, id](int) { touched_.insert(id); });
+  }
+  for (QCheckBox* box : findChildren<QCheckBox*>()) {
+    const int id = ui::ControlId(box);
+    connect(box, &QCheckBox::clicked, this, [this, id] { touched_.insert(id); });
+  }
   deviceList = DeviceArray{};
   SetActionButtonsEnabled(false);
   RefreshDeviceList();
@@ -184,9 +199,48 @@ int SetupPage::IndexOfMac(const MacAddress& mac) const {
   return -1;
 }
 
+bool SetupPage::Touched(int id) const {
+  if (touched_.count(id) != 0) return true;
+  if (const auto* address = ui::item<ui::IpAddressEdit>(const_cast<SetupPage*>(this), id)) {
+    return address->IsModified();
+  }
+  const auto* edit = ui::item<QLineEdit>(const_cast<SetupPage*>(this), id);
+  return edit != nullptr && edit->isModified();
+}
+
+void SetupPage::CheckNumberField(QStringList& problems, int id, const QString& what,
+                                 NumberLimit limit) {
+  if (!Touched(id)) return;
+  const QString text = ui::item<QLineEdit>(this, id)->text();
+  std::string why;
+  if (!ReadLimitedNumber(text.toStdString(), limit, &why)) {
+    problems << QStringLiteral("%1 \"%2\" %3.").arg(what, text, QString::fromStdString(why));
+  }
+}
+
+void SetupPage::CheckAddressField(QStringList& problems, int id, const QString& what) {
+  if (!Touched(id)) return;
+  const QString problem = ui::item<ui::IpAddressEdit>(this, id)->Problem();
+  if (!problem.isEmpty()) problems << QStringLiteral("%1: %2").arg(what, problem);
+}
+
+void SetupPage::CheckNameField(QStringList& problems, int id) {
+  if (!Touched(id)) return;
+  const std::string why = NameLengthProblem(WideToUtf8(ui::item<QLineEdit>(this, id)->text()));
+  if (!why.empty()) problems << QStringLiteral("Device Name %1.").arg(QString::fromStdString(why));
+}
+
+bool SetupPage::ConfirmAddressChange(const IpSetup& setup, bool dhcp) {
+  const DeviceInfo* entry = SelectedEntry();
+  return entry != nullptr && lumetra::ConfirmAddressChange(this, DeviceLabel(*entry), setup, dhcp,
+                                                           AddressRestart::kNextBoot);
+}
+
 void SetupPage::ShowDeviceSetup() {
   DeviceInfo* entry = SelectedEntry();
   if (entry == nullptr) return;
+  // Shown values are the device's, until the operator changes them again.
+  touched_.clear();
   ShowFamilyFields();
   ui::item<QLabel>(this, ids_.ipLabel)->setText(AddressText(entry->Ip()));
   const DeviceName name = RecordName();
@@ -228,6 +282,20 @@ bool SetupPage::AddressChangeAllowed(const AddressChange& change) {
 void SetupPage::OnUpdateClicked() {
   DeviceInfo* entry = SelectedEntry();
   if (entry == nullptr || busyCount > 0) return;
+  const MacAddress mac = entry->Mac();
+  const QStringList problems = FieldProblems();
+  if (!problems.isEmpty()) {
+    // Nothing is narrowed or cut to fit: the operator corrects the fields.
+    LogLine("Update refused: %s\n", problems.join(QLatin1Char(' ')).toUtf8().constData());
+    ui::ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("Update"),
+                       QStringLiteral("Nothing was sent. The device cannot hold:\n\n") +
+                           problems.join(QLatin1Char('\n')));
+    return;
+  }
+  if (!ConfirmChanges()) return;
+  // The page may have changed its list while the question was open.
+  entry = SelectedEntry();
+  if (entry == nullptr || entry->Mac() != mac || busyCount > 0) return;
   ++busyCount;
   auto* update = ui::item<QPushButton>(this, ids_.update);
   update->setEnabled(false);
@@ -398,8 +466,29 @@ bool SetupPage::CountDown(std::stop_token stop, int id, const QString& caption) 
   return SetCaption(id, caption);
 }
 
-void SetupPage::OnRebootClicked() {
+QString SetupPage::DeviceLabel(const DeviceInfo& entry) {
+  return QStringLiteral("%1 (%2)").arg(Utf8ToWide(entry), AddressText(entry.Ip()));
+}
+
+const DeviceInfo* SetupPage::ConfirmFor(const QString& title, const QString& text) {
   const DeviceInfo* entry = SelectedEntry();
+  if (entry == nullptr) return nullptr;
+  const MacAddress mac = entry->Mac();
+  const bool yes = ui::ShowMessageBox(this, QMessageBox::Question, title, text,
+                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  if (!yes) LogLine("%s not confirmed: nothing is sent\n", title.toUtf8().constData());
+  // The page may have changed its list while the question was open.
+  entry = SelectedEntry();
+  return yes && entry != nullptr && entry->Mac() == mac ? entry : nullptr;
+}
+
+void SetupPage::OnRebootClicked() {
+  const DeviceInfo* selected = SelectedEntry();
+  if (selected == nullptr || ActionRunning()) return;
+  const DeviceInfo* entry =
+      ConfirmFor(QStringLiteral("Reboot"),
+                 QStringLiteral("Reboot %1?\n\nIts video stops until it has started again.")
+                     .arg(DeviceLabel(*selected)));
   if (entry == nullptr || ActionRunning()) return;
   StopStatusPoll();
   // The address the device comes back at is the one shown now, when the operator confirms the
@@ -428,7 +517,13 @@ void SetupPage::RebootThread(std::stop_token stop, Ipv4 device, MacAddress mac,
 }
 
 void SetupPage::OnFactoryResetClicked() {
-  const DeviceInfo* entry = SelectedEntry();
+  const DeviceInfo* selected = SelectedEntry();
+  if (selected == nullptr || ActionRunning()) return;
+  const DeviceInfo* entry = ConfirmFor(
+      QStringLiteral("Factory Reset"),
+      QStringLiteral("Reset %1 to its factory settings?\n\nThe device loses its name, its "
+                     "channel and every other setting, and may come back at another address.")
+          .arg(DeviceLabel(*selected)));
   if (entry == nullptr || ActionRunning()) return;
   StopStatusPoll();
   SetActionButtonsEnabled(false);
@@ -467,21 +562,24 @@ void SetupPage::OnFirmwareUpgradeClicked() {
   const DeviceInfo* entry = SelectedEntry();
   if (entry == nullptr || ActionRunning()) return;
   const Ipv4 target = entry->Ip();
+  const QString name = Utf8ToWide(*entry);
   // No status query may run beside the transfer.
   StopStatusPoll();
   WaitStatusPollEnded();
-  OpenUpgradeDialog(target);
+  OpenUpgradeDialog(target, name);
   StartStatusPoll();
 }
 
-void SetupPage::OpenUpgradeDialog(const Ipv4& target) {
+void SetupPage::OpenUpgradeDialog(const Ipv4& target, const QString& name) {
   if (family_ == DeviceFamily::kTx) {
     CTxUpgradeDialog upgradeDlg(this);
     upgradeDlg.setTargetIp(target);
+    upgradeDlg.setTargetName(name);
     upgradeDlg.DoModal();
   } else {
     CRxUpgradeDialog upgradeDlg(this);
     upgradeDlg.setTargetIp(target);
+    upgradeDlg.setTargetName(name);
     upgradeDlg.DoModal();
   }
 }

@@ -7,18 +7,21 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <stop_token>
 
 #include "discovery/device_info.h"
 #include "protocol/command_types.h"
 #include "setup/address_policy.h"
+#include "setup/setting_limits.h"
 #include "setup/setup_record.h"
 #include "ui/dialog.h"
 #include "ui/invoke.h"
@@ -114,9 +117,16 @@ class SetupPage : public ui::Dialog {
   virtual void ShowFamilyFields() = 0;
   virtual DeviceName RecordName() const = 0;
   enum class UpdateResult { kNothingSent, kSent, kFailed };
-  // The family's Update steps for the selected entry: each setting whose control differs from
-  // the record is sent, in order, until one fails. A name that was set goes through NameWasSet.
+  // The family's Update steps for the selected entry: each setting whose control the operator
+  // changed and whose value then differs from the record is sent, in order, until one fails. A
+  // name that was set goes through NameWasSet.
   virtual UpdateResult ApplyChanges(DeviceInfo& entry) = 0;
+  // What the device cannot hold among the fields the operator changed, one line per field;
+  // Update then sends nothing.
+  virtual QStringList FieldProblems() = 0;
+  // Checks the address policy and asks what must be asked before the changes are sent (new
+  // address settings); false after a refusal or for No.
+  virtual bool ConfirmChanges() = 0;
   // The address the device will have after a reboot when the operator's settings make it
   // known in advance (Tx: the address field when DHCP is off); nullopt keeps the entry's own.
   virtual std::optional<Ipv4> AddressAfterReboot() = 0;
@@ -146,6 +156,15 @@ class SetupPage : public ui::Dialog {
     });
   }
   DeviceInfo* SelectedEntry();
+  // The operator changed the control (typed, picked, clicked) since the device's settings
+  // were last shown.
+  bool Touched(int id) const;
+  // Adds a line to `problems` when the changed field `id` holds what the device cannot.
+  void CheckNumberField(QStringList& problems, int id, const QString& what, NumberLimit limit);
+  void CheckAddressField(QStringList& problems, int id, const QString& what);
+  void CheckNameField(QStringList& problems, int id);
+  // Asks before new address settings are sent; true for Yes.
+  bool ConfirmAddressChange(const IpSetup& setup, bool dhcp);
   // After a successful set of the name: the page's copy, the registry entry with the same
   // hardware address and the combo item take the new name.
   void NameWasSet(DeviceInfo& entry, const DeviceName& name);
@@ -160,7 +179,12 @@ class SetupPage : public ui::Dialog {
   void OnFactoryResetClicked();
   void OnFirmwareUpgradeClicked();
   // Opens the family's firmware upgrade dialog modally for the device at `target`.
-  void OpenUpgradeDialog(const Ipv4& target);
+  void OpenUpgradeDialog(const Ipv4& target, const QString& name);
+  // "name (address)" of a device, for questions.
+  static QString DeviceLabel(const DeviceInfo& entry);
+  // Asks a Yes/No question about the selected device; its entry when the answer is Yes and the
+  // same device is still selected, else nullptr.
+  const DeviceInfo* ConfirmFor(const QString& title, const QString& text);
 
   // The status poll: one thread at most, which polls the device the latest start named. A
   // start names the selected entry (and starts the thread when none runs); a stop names none,
@@ -192,7 +216,8 @@ class SetupPage : public ui::Dialog {
   QComboBox* deviceCombo = nullptr;
   DeviceArray deviceList;
   int deviceIndex = -1;
-  int busyCount = 0;  // Update runs in progress (UI thread only)
+  int busyCount = 0;       // Update runs in progress (UI thread only)
+  std::set<int> touched_;  // lists and check boxes the operator changed (UI thread only)
   std::atomic<std::chrono::milliseconds> unit_{kDefaultTimeUnit};  // read by the workers
 
   mutable std::mutex pollMutex_;

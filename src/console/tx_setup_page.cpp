@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "console/device_text.h"
+#include "console/setting_choice.h"
 #include "modes/device_row.h"
 #include "setup/setup_apply.h"
 #include "ui/controls.h"
@@ -40,6 +41,46 @@ void ReadTx(const Ipv4& device, TxSetupInfo& info) {
   ReadTxSetup(device, info, ReadPolicy::kCarryOn);
 }
 
+// The control of each setting.
+int ControlOf(SetupSetting s) {
+  switch (s) {
+    case SetupSetting::kDhcpEnable:
+      return D::kIdDhcp;
+    case SetupSetting::kOutputPath:
+      return D::kIdOutputPath;
+    case SetupSetting::kBaudrate:
+      return D::kIdBaudrate;
+    case SetupSetting::kGroupId:
+      return D::kIdGroupId;
+    case SetupSetting::kDownscaleFullHd:
+      return D::kIdDownscaleFullHd;
+    case SetupSetting::kDownscaleHd:
+      return D::kIdDownscaleHd;
+    case SetupSetting::kFHdKBitrate:
+      return D::kIdFHdBitrate;
+    case SetupSetting::kHdKBitrate:
+      return D::kIdHdBitrate;
+    case SetupSetting::kSdKBitrate:
+      return D::kIdSdBitrate;
+    case SetupSetting::kIpSetup:
+      return -1;  // three controls: see Touched below
+    case SetupSetting::kMacAddress:
+      return D::kIdMac;
+    case SetupSetting::kDeviceName:
+      return D::kIdName;
+    case SetupSetting::kStreamingMode:
+      return D::kIdStreamingMode;
+    default:
+      return 0;
+  }
+}
+
+// A value 0..count-1 as its list index; nullopt for any other.
+std::optional<int> IndexIn(int32_t value, int count) {
+  if (value < 0 || value >= count) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 IPTV_Tx_SetupDlg::IPTV_Tx_SetupDlg(QWidget* parent)
@@ -68,9 +109,10 @@ void IPTV_Tx_SetupDlg::InitFamilyControls() {
   Fill(streaming, {"Unicast", "Multicast"});
   streaming->setCurrentIndex(-1);  // no selection until a device is shown
 
-  ui::item<QLineEdit>(this, kIdGroupId)->setMaxLength(4);
-  for (int id : {kIdFHdBitrate, kIdHdBitrate, kIdSdBitrate}) {
-    ui::item<QLineEdit>(this, id)->setMaxLength(5);
+  // Room for every number the device holds and more: a number it cannot hold is refused with
+  // a message at Update, never cut to fit while typed or pasted.
+  for (int id : {kIdGroupId, kIdFHdBitrate, kIdHdBitrate, kIdSdBitrate}) {
+    ui::item<QLineEdit>(this, id)->setMaxLength(10);
   }
   ui::item<QLineEdit>(this, kIdMac)->setMaxLength(12);
   ui::item<QLineEdit>(this, kIdName)->setMaxLength(32);
@@ -87,9 +129,9 @@ void IPTV_Tx_SetupDlg::ClearFamilyFields() {
     ui::item<ui::IpAddressEdit>(this, id)->ClearAddress();
   }
   for (int id : {kIdOutputPath, kIdBaudrate, kIdDownscaleFullHd, kIdDownscaleHd}) {
-    ui::item<QComboBox>(this, id)->setCurrentIndex(0);
+    ShowChoice(ui::item<QComboBox>(this, id), 0, 0);
   }
-  ui::item<QCheckBox>(this, kIdDhcp)->setChecked(false);
+  ShowFlag(ui::item<QCheckBox>(this, kIdDhcp), 0);
 }
 
 void IPTV_Tx_SetupDlg::ReadDeviceSetup() {
@@ -102,15 +144,20 @@ bool IPTV_Tx_SetupDlg::ReadAndShowFromWorker(const Ipv4& device, const MacAddres
 
 void IPTV_Tx_SetupDlg::ShowFamilyFields() {
   const TxSetupInfo& s = setupInfo;
-  ui::item<QCheckBox>(this, kIdDhcp)->setChecked(s.dhcpEnable == 1);
-  ui::item<QComboBox>(this, kIdOutputPath)
-      ->setCurrentIndex(s.outputPath >= 1 && s.outputPath <= 3 ? s.outputPath : 0);
+  // Values a list or the check box has no item for are shown as "other (N)".
+  ShowFlag(ui::item<QCheckBox>(this, kIdDhcp), s.dhcpEnable);
+  ShowChoice(ui::item<QComboBox>(this, kIdOutputPath), IndexIn(s.outputPath, 4), s.outputPath);
   ui::item<QLineEdit>(this, kIdGroupId)->setText(QString::number(s.groupId));
-  ui::item<QComboBox>(this, kIdBaudrate)->setCurrentIndex(BaudrateIndex(s.baudrate));
-  ui::item<QComboBox>(this, kIdDownscaleFullHd)
-      ->setCurrentIndex(s.downscaleFullHd == 1 || s.downscaleFullHd == 2 ? s.downscaleFullHd : 0);
-  ui::item<QComboBox>(this, kIdDownscaleHd)->setCurrentIndex(s.downscaleHd == 2 ? 1 : 0);
-  ui::item<QComboBox>(this, kIdStreamingMode)->setCurrentIndex(s.streamingMode == 1 ? 1 : 0);
+  const int baud = BaudrateIndex(s.baudrate);
+  ShowChoice(ui::item<QComboBox>(this, kIdBaudrate),
+             BaudrateAt(baud) == s.baudrate ? std::optional<int>(baud) : std::nullopt, s.baudrate);
+  ShowChoice(ui::item<QComboBox>(this, kIdDownscaleFullHd), IndexIn(s.downscaleFullHd, 3),
+             s.downscaleFullHd);
+  // The HD list's items are the modes 1 ("HD") and 2 ("HD -> SD").
+  ShowChoice(ui::item<QComboBox>(this, kIdDownscaleHd), IndexIn(s.downscaleHd - 1, 2),
+             s.downscaleHd);
+  ShowChoice(ui::item<QComboBox>(this, kIdStreamingMode), IndexIn(s.streamingMode, 2),
+             s.streamingMode);
   ui::item<QLineEdit>(this, kIdFHdBitrate)->setText(QString::number(s.fHdKBitrate));
   ui::item<QLineEdit>(this, kIdHdBitrate)->setText(QString::number(s.hdKBitrate));
   ui::item<QLineEdit>(this, kIdSdBitrate)->setText(QString::number(s.sdKBitrate));
@@ -126,34 +173,78 @@ void IPTV_Tx_SetupDlg::ShowFamilyFields() {
 }
 
 TxSetupInfo IPTV_Tx_SetupDlg::ValuesFromControls() {
+  // What a control cannot say (an "other (N)" item, a field the device cannot hold) keeps the
+  // device's value; FieldProblems refuses the latter before anything is sent.
   TxSetupInfo v = setupInfo;
-  v.dhcpEnable = ui::item<QCheckBox>(this, kIdDhcp)->isChecked() ? 1 : 0;
-  const int path = ui::item<QComboBox>(this, kIdOutputPath)->currentIndex();
-  v.outputPath = path >= 1 && path <= 3 ? path : 0;
-  v.baudrate = BaudrateAt(ui::item<QComboBox>(this, kIdBaudrate)->currentIndex());
-  const auto low16 = [this](int id) {
-    return static_cast<uint16_t>(DecimalValue(ui::item<QLineEdit>(this, id)->text()) & 0xFFFF);
+  if (const auto dhcp = ChosenFlag(ui::item<QCheckBox>(this, kIdDhcp))) v.dhcpEnable = *dhcp;
+  if (const auto path = ChosenIndex(ui::item<QComboBox>(this, kIdOutputPath))) {
+    v.outputPath = *path >= 1 && *path <= 3 ? *path : 0;
+  }
+  if (const auto baud = ChosenIndex(ui::item<QComboBox>(this, kIdBaudrate))) {
+    v.baudrate = BaudrateAt(*baud);
+  }
+  const auto number = [this](int id, NumberLimit limit, uint16_t& field) {
+    std::string why;
+    const auto n =
+        ReadLimitedNumber(ui::item<QLineEdit>(this, id)->text().toStdString(), limit, &why);
+    if (n) field = static_cast<uint16_t>(*n);
   };
-  v.groupId = low16(kIdGroupId);
-  v.downscaleFullHd = ui::item<QComboBox>(this, kIdDownscaleFullHd)->currentIndex();
-  v.downscaleHd = ui::item<QComboBox>(this, kIdDownscaleHd)->currentIndex() + 1;
-  v.fHdKBitrate = low16(kIdFHdBitrate);
-  v.hdKBitrate = low16(kIdHdBitrate);
-  v.sdKBitrate = low16(kIdSdBitrate);
+  number(kIdGroupId, kChannelLimit, v.groupId);
+  if (const auto i = ChosenIndex(ui::item<QComboBox>(this, kIdDownscaleFullHd))) {
+    v.downscaleFullHd = *i;
+  }
+  if (const auto i = ChosenIndex(ui::item<QComboBox>(this, kIdDownscaleHd))) {
+    v.downscaleHd = *i + 1;
+  }
+  number(kIdFHdBitrate, kBitrateLimit, v.fHdKBitrate);
+  number(kIdHdBitrate, kBitrateLimit, v.hdKBitrate);
+  number(kIdSdBitrate, kBitrateLimit, v.sdKBitrate);
   v.ipSetup.address = ui::item<ui::IpAddressEdit>(this, kIdIp)->Address();
   v.ipSetup.mask = ui::item<ui::IpAddressEdit>(this, kIdNetmask)->Address();
   v.ipSetup.gateway = ui::item<ui::IpAddressEdit>(this, kIdGateway)->Address();
   v.macAddress = MacFromText(ui::item<QLineEdit>(this, kIdMac)->text());
   v.deviceName = NameFieldFromUtf8(WideToUtf8(ui::item<QLineEdit>(this, kIdName)->text()));
-  v.streamingMode = ui::item<QComboBox>(this, kIdStreamingMode)->currentIndex();
+  if (const auto mode = ChosenIndex(ui::item<QComboBox>(this, kIdStreamingMode))) {
+    v.streamingMode = *mode == 1 ? 1 : 0;
+  }
   return v;
+}
+
+bool IPTV_Tx_SetupDlg::Sends(SetupSetting s, const TxSetupInfo& wanted) const {
+  const bool touched = s == SetupSetting::kIpSetup
+                           ? Touched(kIdIp) || Touched(kIdNetmask) || Touched(kIdGateway)
+                           : Touched(ControlOf(s));
+  return touched && SettingDiffers(s, setupInfo, wanted);
+}
+
+QStringList IPTV_Tx_SetupDlg::FieldProblems() {
+  QStringList problems;
+  CheckNumberField(problems, kIdFHdBitrate, QStringLiteral("FHD bitrate"), kBitrateLimit);
+  CheckNumberField(problems, kIdHdBitrate, QStringLiteral("HD bitrate"), kBitrateLimit);
+  CheckNumberField(problems, kIdSdBitrate, QStringLiteral("SD bitrate"), kBitrateLimit);
+  CheckNumberField(problems, kIdGroupId, QStringLiteral("Group ID"), kChannelLimit);
+  CheckAddressField(problems, kIdIp, QStringLiteral("IP"));
+  CheckAddressField(problems, kIdNetmask, QStringLiteral("Netmask"));
+  CheckAddressField(problems, kIdGateway, QStringLiteral("Gateway"));
+  CheckNameField(problems, kIdName);
+  return problems;
+}
+
+bool IPTV_Tx_SetupDlg::ConfirmChanges() {
+  const TxSetupInfo wanted = ValuesFromControls();
+  // The address policy refuses before anything is asked.
+  const DeviceInfo* entry = SelectedEntry();
+  if (entry == nullptr || !AddressChangeAllowed(*entry, setupInfo, wanted)) return false;
+  if (!Sends(SetupSetting::kIpSetup, wanted) && !Sends(SetupSetting::kDhcpEnable, wanted)) {
+    return true;
+  }
+  return ConfirmAddressChange(wanted.ipSetup, wanted.dhcpEnable == 1);
 }
 
 SetupPage::UpdateResult IPTV_Tx_SetupDlg::ApplyChanges(DeviceInfo& entry) {
   const TxSetupInfo wanted = ValuesFromControls();
-  if (!AddressChangeAllowed(entry, setupInfo, wanted)) return UpdateResult::kNothingSent;
-  const ApplyOutcome outcome = ApplyTxSetup(
-      entry.Ip(), wanted, [&](SetupSetting s) { return SettingDiffers(s, setupInfo, wanted); });
+  const ApplyOutcome outcome =
+      ApplyTxSetup(entry.Ip(), wanted, [&](SetupSetting s) { return Sends(s, wanted); });
   for (SetupSetting s : outcome.sent) {
     if (s == SetupSetting::kDeviceName) NameWasSet(entry, wanted.deviceName);
   }

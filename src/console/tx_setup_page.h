@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/setup_page.h"
+#include "setup/setup_apply.h"
 #include "setup/setup_record.h"
 
 namespace lumetra {
@@ -51,11 +52,15 @@ class IPTV_Tx_SetupDlg : public SetupPage {
   void ShowFamilyFields() override;
   DeviceName RecordName() const override { return setupInfo.deviceName; }
   UpdateResult ApplyChanges(DeviceInfo& entry) override;
+  QStringList FieldProblems() override;
+  bool ConfirmChanges() override;
   std::optional<Ipv4> AddressAfterReboot() override;
 
  private:
   // The settings as the controls give them, in a copy of the record.
   TxSetupInfo ValuesFromControls();
+  // Update sends the setting: the operator changed its control and its value differs.
+  bool Sends(SetupSetting s, const TxSetupInfo& wanted) const;
 
   TxSetupInfo setupInfo;
 };

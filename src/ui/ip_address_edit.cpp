@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QToolTip>
 #include <algorithm>
 #include <memory>
 
@@ -32,24 +33,78 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QFrame(parent) {
     QLineEdit* field = MakeChild<QLineEdit>(this);
     field->setFrame(false);
     field->setAlignment(Qt::AlignCenter);
-    field->setMaxLength(3);
+    // Up to three digits, or a dotted address on its way in (pasted through the field's own
+    // menu); the latter fills all four fields at once.
+    field->setMaxLength(15);
     field->setValidator(MakeChild<QRegularExpressionValidator>(
-        field, QRegularExpression(QStringLiteral("[0-9]{0,3}"))));
+        field, QRegularExpression(QStringLiteral("[0-9]{0,3}|[0-9]{0,3}(\\.[0-9]{0,3}){1,3}"))));
     field->installEventFilter(this);
-    connect(field, &QLineEdit::textEdited, this, [this, i, field](const QString& text) {
-      // A number above 255 becomes 255, as the address control has it.
-      if (text.toInt() > 255) field->setText(QStringLiteral("255"));
-      if (text.size() == 3 && i + 1 < fields_.size()) FocusField(static_cast<int>(i) + 1);
-      emit addressChanged();
-    });
+    connect(field, &QLineEdit::textEdited, this,
+            [this, i](const QString& text) { OnFieldEdited(i, text); });
     layout->addWidget(field, 1);
     fields_[i] = field;
   }
   setFocusProxy(fields_[0]);
 }
 
+void IpAddressEdit::OnFieldEdited(size_t index, const QString& text) {
+  QLineEdit* field = fields_[index];
+  if (text.contains(QLatin1Char('.'))) {
+    // A dotted address pasted into the field: all four fields as written, or nothing.
+    if (!FillFromText(text)) {
+      field->setText(lastText_[index]);
+      QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())),
+                         QStringLiteral("%1 is not an IPv4 address.").arg(text), field);
+    }
+    return;
+  }
+  lastText_[index] = text;
+  modified_ = true;
+  MarkField(index);
+  enteredByDigits_ = -1;
+  if (text.size() == 3 && index + 1 < fields_.size()) {
+    FocusField(static_cast<int>(index) + 1);
+    enteredByDigits_ = static_cast<int>(index) + 1;
+  }
+  emit addressChanged();
+}
+
+bool IpAddressEdit::FillFromText(const QString& text) {
+  const auto address = ParseIpv4(text.trimmed().toStdString());
+  if (!address) return false;
+  SetAddress(*address);
+  modified_ = true;
+  FocusField(3);
+  return true;
+}
+
+void IpAddressEdit::MarkField(size_t index) {
+  QLineEdit* field = fields_[index];
+  const bool bad = !field->text().isEmpty() && field->text().toInt() > 255;
+  QPalette palette = field->palette();
+  palette.setColor(QPalette::Text, bad ? QColor(Qt::red) : this->palette().color(QPalette::Text));
+  field->setPalette(palette);
+  field->setToolTip(bad ? QStringLiteral("%1 is not a valid entry: an address field holds a "
+                                         "number from 0 to 255.")
+                              .arg(field->text())
+                        : QString());
+}
+
+QString IpAddressEdit::Problem() const {
+  for (const QLineEdit* field : fields_) {
+    if (!field->text().isEmpty() && field->text().toInt() > 255) return field->toolTip();
+  }
+  return QString();
+}
+
 void IpAddressEdit::SetAddress(const Ipv4& address) {
-  for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->setText(QString::number(address[i]));
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    fields_[i]->setText(QString::number(address[i]));
+    lastText_[i] = fields_[i]->text();
+    MarkField(i);
+  }
+  modified_ = false;
+  enteredByDigits_ = -1;
   emit addressChanged();
 }
 
@@ -63,8 +118,10 @@ int IpAddressEdit::GetAddress(Ipv4& out) const {
   int filled = 0;
   for (size_t i = 0; i < fields_.size(); ++i) {
     const QString text = fields_[i]->text();
-    out[i] = static_cast<uint8_t>(text.isEmpty() ? 0 : std::min(text.toInt(), 255));
-    if (!text.isEmpty()) ++filled;
+    const int value = text.isEmpty() ? 0 : text.toInt();
+    const bool valid = !text.isEmpty() && value <= 255;
+    out[i] = static_cast<uint8_t>(valid ? value : 0);
+    if (valid) ++filled;
   }
   return filled;
 }
@@ -77,7 +134,13 @@ bool IpAddressEdit::IsBlank() const {
 }
 
 void IpAddressEdit::ClearAddress() {
-  for (QLineEdit* field : fields_) field->clear();
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    fields_[i]->clear();
+    lastText_[i].clear();
+    MarkField(i);
+  }
+  modified_ = false;
+  enteredByDigits_ = -1;
   emit addressChanged();
 }
 
@@ -100,17 +163,18 @@ bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const QLineEdit* field = fields_[static_cast<size_t>(index)];
     // A pasted dotted address fills all four fields; anything else pastes into the field.
-    if (key->matches(QKeySequence::Paste)) {
-      const QString text = QGuiApplication::clipboard()->text().trimmed();
-      if (const auto address = ParseIpv4(text.toStdString())) {
-        SetAddress(*address);
-        FocusField(3);
-        return true;
-      }
+    if (key->matches(QKeySequence::Paste) && FillFromText(QGuiApplication::clipboard()->text())) {
+      return true;
     }
-    // A dot or a blank moves on to the next field.
-    if ((key->key() == Qt::Key_Period || key->key() == Qt::Key_Space) && index < 3) {
-      if (!field->text().isEmpty()) FocusField(index + 1);
+    const bool separator = key->key() == Qt::Key_Period || key->key() == Qt::Key_Space;
+    const bool modifierOnly = key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control ||
+                              key->key() == Qt::Key_Alt || key->key() == Qt::Key_Meta;
+    const bool afterThirdDigit = enteredByDigits_ == index;
+    if (!modifierOnly) enteredByDigits_ = -1;
+    if (separator) {
+      // A dot or a blank moves on to the next field, unless the third digit of the previous
+      // field has just done so: "255.0.255.0" typed goes to the four fields as written.
+      if (!afterThirdDigit && index < 3 && !field->text().isEmpty()) FocusField(index + 1);
       return true;
     }
     // Backspace in an empty field, or Left at its start, goes back one field.

@@ -1,4 +1,7 @@
-// IPv4 address control: four decimal fields 0-255 separated by dots, each of which may be blank.
+// IPv4 address control: four decimal fields separated by dots, each of which may be blank. A
+// field keeps what was typed in it; a number above 255 is marked and refused (Problem), never
+// changed into another one. A dotted address pasted or typed into it fills the four fields as
+// written.
 #pragma once
 
 #include <QFrame>
@@ -18,10 +21,16 @@ class IpAddressEdit : public QFrame {
 
   // Fills all four fields.
   void SetAddress(const Ipv4& address);
-  // The four bytes; a blank field counts as 0.
+  // The four bytes; a blank field, or one above 255, counts as 0.
   Ipv4 Address() const;
-  // Writes the four bytes (blank fields as 0) and returns how many fields are not blank.
+  // Writes the four bytes (as Address) and returns how many fields hold a number 0-255: an
+  // address with a field above 255 is never complete.
   int GetAddress(Ipv4& out) const;
+  // Why the typed address cannot be sent ("300 is not a valid entry: ..."), or "" when every
+  // field is blank or 0-255.
+  QString Problem() const;
+  // The operator changed a field since the address was last set or cleared.
+  bool IsModified() const { return modified_; }
   // True when every field is blank.
   bool IsBlank() const;
   // Makes every field blank.
@@ -39,8 +48,17 @@ class IpAddressEdit : public QFrame {
  private:
   int IndexOf(const QObject* field) const;
   void FocusField(int index);
+  void OnFieldEdited(size_t index, const QString& text);
+  // Fills the four fields from a dotted address; false (nothing changed) when it is none.
+  bool FillFromText(const QString& text);
+  void MarkField(size_t index);
 
   std::array<QLineEdit*, 4> fields_{};
+  std::array<QString, 4> lastText_{};  // each field's text before its latest edit
+  // The field was entered by typing its predecessor's third digit: a dot typed next is that
+  // field's separator, not a request to move on once more.
+  int enteredByDigits_ = -1;
+  bool modified_ = false;
 };
 
 }  // namespace lumetra::ui

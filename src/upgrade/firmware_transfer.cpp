@@ -119,10 +119,11 @@ bool SendChunks(const Ipv4& device, uint8_t firmwareType, std::span<const uint8_
   return true;
 }
 
-// Queries the upgrade state every 200 ms until the device reports success or failure, or
-// stops answering within the attempt budget.
+// Queries the upgrade state every 200 ms until the device reports success or failure, stops
+// answering within the attempt budget, or the watch limit has passed.
 void FollowUpgrade(const Ipv4& device, UpgradeProgress& progress, int statusBudget,
-                   const std::stop_token& stop) {
+                   const std::stop_token& stop, std::chrono::milliseconds watchLimit) {
+  const auto deadline = std::chrono::steady_clock::now() + watchLimit;
   int budget = kAttemptBudget;
   for (;;) {
     int state = 0;
@@ -137,29 +138,39 @@ void FollowUpgrade(const Ipv4& device, UpgradeProgress& progress, int statusBudg
     progress.upgradeStatus = state;
     budget = statusBudget;
     if (state == kUpgradeSucceeded || state == kUpgradeFailed) return;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      LogLine("Firmware upgrade: state %d after %lld ms of status queries, no longer followed\n",
+              state, static_cast<long long>(watchLimit.count()));
+      progress.upgradeStatus = kUpgradeNotFinished;
+      return;
+    }
     PauseUnlessStopped(stop, kStatusPollMs);
   }
 }
 
 int UpgradeFirmware(const Ipv4& device, uint8_t firmwareType, std::span<const uint8_t> image,
-                    UpgradeProgress& progress, int statusBudget, const std::stop_token& stop) {
+                    UpgradeProgress& progress, int statusBudget, const std::stop_token& stop,
+                    std::chrono::milliseconds watchLimit) {
   int result = -1;
   if (!SendChunks(device, firmwareType, image, progress, stop, result)) return result;
-  FollowUpgrade(device, progress, statusBudget, stop);
+  FollowUpgrade(device, progress, statusBudget, stop, watchLimit);
   return progress.upgradeStatus == kUpgradeStopped ? -1 : result;
 }
 
 }  // namespace
 
 int IptvTxUpgradeFirmware(const Ipv4& device, int firmwareType, std::span<const uint8_t> image,
-                          UpgradeProgress& progress, std::stop_token stop) {
+                          UpgradeProgress& progress, std::stop_token stop,
+                          std::chrono::milliseconds watchLimit) {
   return UpgradeFirmware(device, static_cast<uint8_t>(firmwareType), image, progress,
-                         kTxStatusBudget, stop);
+                         kTxStatusBudget, stop, watchLimit);
 }
 
 int IptvRxUpgradeFirmware(const Ipv4& device, std::span<const uint8_t> image,
-                          UpgradeProgress& progress, std::stop_token stop) {
-  return UpgradeFirmware(device, kRxFirmwareType, image, progress, kRxStatusBudget, stop);
+                          UpgradeProgress& progress, std::stop_token stop,
+                          std::chrono::milliseconds watchLimit) {
+  return UpgradeFirmware(device, kRxFirmwareType, image, progress, kRxStatusBudget, stop,
+                         watchLimit);
 }
 
 int IptvTxUpgradeFirmware(const Ipv4& device, int firmwareType, std::span<const uint8_t> image,

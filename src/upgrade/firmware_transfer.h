@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <stop_token>
@@ -16,6 +17,10 @@ inline constexpr int32_t kCmdUpgradeStatus = 39;
 inline constexpr size_t kFirmwareChunkSize = 8192;
 inline constexpr size_t kFirmwareChunkHeader = 13;
 inline constexpr size_t kFirmwareBufferSize = 9000;
+// How long the console follows a device that keeps reporting its upgrade in progress (or not
+// started) after the last chunk: a device that never reports an end does not keep its
+// operator waiting for ever. The upgrade then ends with kUpgradeNotFinished.
+inline constexpr std::chrono::milliseconds kUpgradeWatchLimit = std::chrono::minutes(10);
 
 // Written by the transfer, read lock-free by a progress monitor (whole 32-bit words).
 struct UpgradeProgress {
@@ -35,11 +40,13 @@ int IptvRxUpgradeFirmware(const Ipv4& device, std::span<const uint8_t> image,
 // The same, ending early when `stop` is requested: it is checked before every chunk request
 // and every status query, and ends the pause between status queries. A stopped transfer sets
 // upgradeStatus to kUpgradeStopped and returns -1. Without a stop request the transfer runs
-// exactly as above.
+// exactly as above. `watchLimit`: how long the status queries go on without a final state.
 int IptvTxUpgradeFirmware(const Ipv4& device, int firmwareType, std::span<const uint8_t> image,
-                          UpgradeProgress& progress, std::stop_token stop);
+                          UpgradeProgress& progress, std::stop_token stop,
+                          std::chrono::milliseconds watchLimit = kUpgradeWatchLimit);
 int IptvRxUpgradeFirmware(const Ipv4& device, std::span<const uint8_t> image,
-                          UpgradeProgress& progress, std::stop_token stop);
+                          UpgradeProgress& progress, std::stop_token stop,
+                          std::chrono::milliseconds watchLimit = kUpgradeWatchLimit);
 
 // One status query: 0 when reply 40 arrived (state = its first byte, untouched when the reply
 // has no value), -1 otherwise.

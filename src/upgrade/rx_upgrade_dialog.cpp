@@ -20,12 +20,14 @@ UpgradeFamily RxFamily() {
       {D::kIdUpgrade, ControlKind::kButton, QStringLiteral("Upgrade Rx FW"), 187, 10, 86, 14,
        ui::kDisabled},
       {D::kIdProgress, ControlKind::kProgress, QString(), 7, 32, 266, 12},
-      {D::kIdStatus, ControlKind::kLabel, QString(), 7, 50, 266, 10},
+      {D::kIdStatus, ControlKind::kLabel, QString(), 7, 50, 206, 10},
+      {D::kIdStop, ControlKind::kButton, QStringLiteral("Stop"), 223, 48, 50, 14, ui::kDisabled},
   };
   // Receivers take the transmitter's file filter too.
   f.images = {{D::kIdPath, D::kIdChoose, D::kIdUpgrade, kTxFirmwareFilter, 0}};
   f.progressId = D::kIdProgress;
   f.labelId = D::kIdStatus;
+  f.stopId = D::kIdStop;
   f.maxDots = kRxDialogDots;
   f.rx = true;
   return f;

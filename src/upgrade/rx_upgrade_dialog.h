@@ -14,6 +14,7 @@ class CRxUpgradeDialog : public UpgradeDialog {
   static constexpr int kIdChoose = 1118;
   static constexpr int kIdUpgrade = 1119;
   static constexpr int kIdProgress = 1120;
+  static constexpr int kIdStop = 1130;  // "Stop": ends a running upgrade
   static constexpr int kIdStatus = 1121;
 
   explicit CRxUpgradeDialog(QWidget* parent = nullptr);

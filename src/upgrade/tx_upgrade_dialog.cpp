@@ -24,7 +24,8 @@ UpgradeFamily TxFamily() {
       {D::kIdUpgradeEncoder, ControlKind::kButton, QStringLiteral("Upgrade Encoder FW"), 187, 30,
        86, 14, ui::kDisabled},
       {D::kIdProgress, ControlKind::kProgress, QString(), 7, 52, 266, 12},
-      {D::kIdStatus, ControlKind::kLabel, QString(), 7, 70, 266, 10},
+      {D::kIdStatus, ControlKind::kLabel, QString(), 7, 70, 206, 10},
+      {D::kIdStop, ControlKind::kButton, QStringLiteral("Stop"), 223, 68, 50, 14, ui::kDisabled},
   };
   f.images = {
       {D::kIdTxPath, D::kIdChooseTx, D::kIdUpgradeTx, kTxFirmwareFilter, 1},
@@ -32,6 +33,7 @@ UpgradeFamily TxFamily() {
   };
   f.progressId = D::kIdProgress;
   f.labelId = D::kIdStatus;
+  f.stopId = D::kIdStop;
   f.maxDots = kTxDialogDots;
   f.rx = false;
   return f;

@@ -18,6 +18,7 @@ class CTxUpgradeDialog : public UpgradeDialog {
   static constexpr int kIdUpgradeTx = 1103;
   static constexpr int kIdUpgradeEncoder = 1104;
   static constexpr int kIdProgress = 1110;
+  static constexpr int kIdStop = 1130;  // "Stop": ends a running upgrade
   static constexpr int kIdStatus = 1122;
 
   explicit CTxUpgradeDialog(QWidget* parent = nullptr);

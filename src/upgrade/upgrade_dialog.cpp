@@ -2,8 +2,10 @@
 #include "upgrade/upgrade_dialog.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 
 #include "link/log.h"
@@ -37,6 +39,7 @@ void UpgradeDialog::OnCommand(int id) {
     if (id == family_.images[i].chooseId) return OnChooseImage(i);
     if (id == family_.images[i].upgradeId) return OnUpgrade(i);
   }
+  if (id == family_.stopId) return OnStop();
   ui::Dialog::OnCommand(id);
 }
 
@@ -54,10 +57,10 @@ void UpgradeDialog::CloseUnlessRunning(int result) {
     return;
   }
   // The device is being written: closing now would leave it half upgraded with nobody
-  // watching. The operator closes the window once the result has been shown.
+  // watching. The operator stops the upgrade, or closes the window once its result is shown.
   ui::ShowMessageBox(this, QMessageBox::Warning, windowTitle(),
-                     QStringLiteral("A firmware upgrade is running. Close this window when the "
-                                    "upgrade result has been shown."));
+                     QStringLiteral("A firmware upgrade is running. Press Stop to end it, or "
+                                    "close this window when the upgrade result has been shown."));
 }
 
 void UpgradeDialog::OnChooseImage(size_t slot) {
@@ -79,10 +82,50 @@ void UpgradeDialog::OnChooseImage(size_t slot) {
   ui::item<QLineEdit>(this, s.editId)->setText(*path);
 }
 
+namespace {
+
+// The file name pattern a filter offers first ("*.pkg"), or empty.
+QString FirstPattern(const char* filter) {
+  const QStringList parts = QString::fromLatin1(filter).split(QLatin1Char('|'));
+  return parts.size() > 1 ? parts[1].split(QLatin1Char(';')).front().trimmed() : QString();
+}
+
+}  // namespace
+
+bool UpgradeDialog::ConfirmUpgrade(size_t slot) {
+  const QFileInfo file(firmwarePaths_[slot]);
+  const QString device = QString::fromStdString(FormatIpv4(targetIp));
+  QString text = QStringLiteral("Upgrade the firmware of %1 with this file?\n\n%2\n%3 bytes")
+                     .arg(targetName_.isEmpty() ? device : targetName_ + " (" + device + ")",
+                          file.absoluteFilePath(), QLocale::c().toString(file.size()));
+  const QString pattern = FirstPattern(family_.images[slot].filter);
+  if (pattern.startsWith(QLatin1String("*.")) &&
+      !file.fileName().endsWith(pattern.mid(1), Qt::CaseInsensitive)) {
+    text += QStringLiteral("\n\nThe file's name does not end in %1.").arg(pattern.mid(1));
+  }
+  text += QStringLiteral("\n\nThe device must not be switched off until the upgrade has ended.");
+  return ui::ShowMessageBox(this, QMessageBox::Question, windowTitle(), text,
+                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
 void UpgradeDialog::OnUpgrade(size_t slot) {
   // One upgrade at a time: a second press while one runs does nothing.
   if (IsUpgradeRunning()) {
     LogLine("Firmware upgrade already running: the press is ignored\n");
+    return;
+  }
+  // The file may have changed since it was chosen: a file that cannot be sent is not offered.
+  const std::string problem =
+      CheckFirmwareImage(QFile::encodeName(firmwarePaths_[slot]).toStdString());
+  if (!problem.empty()) {
+    LogLine("Firmware image not read: %s\n", problem.c_str());
+    ui::ShowMessageBox(
+        this, QMessageBox::Warning, windowTitle(),
+        QStringLiteral("The upgrade did not start: ") + QString::fromStdString(problem));
+    return;
+  }
+  if (!ConfirmUpgrade(slot)) {
+    LogLine("Firmware upgrade not confirmed: nothing is sent\n");
     return;
   }
   auto run = std::make_shared<UpgradeRun>();
@@ -92,7 +135,22 @@ void UpgradeDialog::OnUpgrade(size_t slot) {
   run->rx = family_.rx;
   run->caption = windowTitle();
   run->monitorInterval = monitorInterval_;
-  workers_.Start([this, run](std::stop_token stop) { UpgradeWorker(stop, run); });
+  run->watchLimit = watchLimit_;
+  if (!workers_.Start([this, run](std::stop_token stop) { UpgradeWorker(stop, run); })) return;
+  currentRun_ = run;
+  if (family_.stopId != 0) ui::item(this, family_.stopId)->setEnabled(true);
+}
+
+void UpgradeDialog::OnStop() {
+  if (!currentRun_ || !IsUpgradeRunning() || currentRun_->stop.stop_requested()) return;
+  LogLine("Firmware upgrade: stop requested by the operator\n");
+  currentRun_->stop.request_stop();
+  ui::item(this, family_.stopId)->setEnabled(false);
+  SetStatusText(QStringLiteral("Stopping..."));
+}
+
+void UpgradeDialog::TransferOver() {
+  if (family_.stopId != 0) ui::item(this, family_.stopId)->setEnabled(false);
 }
 
 void UpgradeDialog::SetStatusText(const QString& text) {

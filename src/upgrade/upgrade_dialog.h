@@ -2,10 +2,13 @@
 // button, watch the bar and the label, read the outcome in the "Upgrade Result" box.
 // CTxUpgradeDialog and CRxUpgradeDialog are this dialog with their family's template.
 //
-// The owner creates the dialog, sets the device's address and runs it modally:
+// The owner creates the dialog, sets the device's address and name and runs it modally:
 //   CTxUpgradeDialog upgradeDlg(this);
 //   upgradeDlg.setTargetIp(device.Ip());
+//   upgradeDlg.setTargetName(name);
 //   upgradeDlg.DoModal();
+// Each upgrade is confirmed first (device, file and size named); "Stop" ends a running one
+// before its next chunk or status query.
 #pragma once
 
 #include <QString>
@@ -17,6 +20,7 @@
 #include "link/ipv4.h"
 #include "ui/dialog.h"
 #include "ui/worker_group.h"
+#include "upgrade/firmware_transfer.h"
 
 namespace lumetra {
 
@@ -37,6 +41,7 @@ struct UpgradeFamily {
   std::vector<UpgradeImageSlot> images;
   int progressId = 0;
   int labelId = 0;
+  int stopId = 0;   // "Stop": enabled while a transfer or its status watch runs
   int maxDots = 0;  // the "Upgrading" label shows 0 to maxDots dots
   bool rx = false;  // the receiver's transfer, else the transmitter's
 };
@@ -54,6 +59,8 @@ class UpgradeDialog : public ui::Dialog {
   // The device to upgrade (IPv4, first octet first). Set before the dialog runs.
   void setTargetIp(const Ipv4& ip) { targetIp = ip; }
   const Ipv4& TargetIp() const { return targetIp; }
+  // The device's name as the operator knows it, for the confirmation.
+  void setTargetName(const QString& name) { targetName_ = name; }
 
   // The path chosen for the image of this upgrade button; empty while none is.
   QString FirmwarePath(int upgradeId) const;
@@ -62,6 +69,9 @@ class UpgradeDialog : public ui::Dialog {
   bool IsUpgradeRunning() const { return workers_.Running() > 0; }
   // The progress monitor's tick, 500 ms; tests shorten it.
   void setMonitorInterval(std::chrono::milliseconds interval) { monitorInterval_ = interval; }
+  // How long the status watch follows a device that reports no end (kUpgradeWatchLimit);
+  // tests shorten it.
+  void setWatchLimit(std::chrono::milliseconds limit) { watchLimit_ = limit; }
 
  signals:
   // The status label was set to `text` ("" when an upgrade has ended).
@@ -78,6 +88,11 @@ class UpgradeDialog : public ui::Dialog {
  private:
   void OnChooseImage(size_t slot);
   void OnUpgrade(size_t slot);
+  void OnStop();
+  // The transfer has ended (its status is final): nothing is left to stop.
+  void TransferOver();
+  // Asks whether to upgrade the device with the image; true for Yes.
+  bool ConfirmUpgrade(size_t slot);
   void CloseUnlessRunning(int result);
   void SetStatusText(const QString& text);
 
@@ -87,8 +102,11 @@ class UpgradeDialog : public ui::Dialog {
 
   const UpgradeFamily family_;
   Ipv4 targetIp{};
+  QString targetName_;
   std::vector<QString> firmwarePaths_;  // one per image kind
   std::chrono::milliseconds monitorInterval_{500};
+  std::chrono::milliseconds watchLimit_{kUpgradeWatchLimit};
+  std::shared_ptr<UpgradeRun> currentRun_;  // the last upgrade started (UI thread)
   // Last: stopped and joined before anything else of the dialog goes.
   ui::WorkerGroup workers_{this};
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 #include "link/ipv4.h"
@@ -21,6 +22,10 @@ struct UpgradeRun {
   bool rx = false;
   QString caption;
   std::chrono::milliseconds monitorInterval{500};
+  std::chrono::milliseconds watchLimit{kUpgradeWatchLimit};
+
+  // "Stop" (and the dialog's teardown) ends the transfer before its next request.
+  std::stop_source stop;
 
   // Written by the worker before it starts the monitor.
   std::atomic<int32_t> imageSize{0};

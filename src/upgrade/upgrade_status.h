@@ -18,6 +18,8 @@ inline constexpr int32_t kInvalidWriteSize = 243;
 inline constexpr int32_t kTargetMemoryFailed = 255;
 // Set by the console, never by a device: the transfer was asked to stop before it ended.
 inline constexpr int32_t kUpgradeStopped = -1;
+// Set by the console: the device still reported no end when the status watch's limit passed.
+inline constexpr int32_t kUpgradeNotFinished = -2;
 
 inline constexpr const char kUpgradeResultTitle[] = "Upgrade Result";
 inline constexpr const char kUploadingLabel[] = "Uploading - (%d Byte)";  // with uploadPosition

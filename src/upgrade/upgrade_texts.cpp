@@ -23,6 +23,7 @@ std::string ProgressLabel::Next(int32_t status, int32_t uploadPosition) {
 std::string UpgradeResultText(int32_t status) {
   if (const UpgradeStatusMessage* m = FindUpgradeStatusMessage(status)) return m->text;
   if (status == kUpgradeStopped) return "Firmware Upgrade Is Stopped!";
+  if (status == kUpgradeNotFinished) return "Firmware Upgrade Did Not Finish In Time!";
   return "Unknown Upgrade Result (code " + std::to_string(status) + ")";
 }
 
@@ -40,6 +41,11 @@ std::string UpgradeFailure(int32_t status, int32_t uploadPosition, const Ipv4& d
       return "no answer to " + chunk + " from " + ip;
     case kNoResponse:
       return "no answer to " + std::string(statusRequest) + " from " + ip;
+    case kUpgradeNotFinished:
+      return ip +
+             " still reported no end of the upgrade when the console stopped following "
+             "it with " +
+             std::string(statusRequest);
     case kUpgradeStopped:
       return "the upgrade of " + ip + " was stopped before it ended (last " + chunk +
              "); what the device holds now is unknown";

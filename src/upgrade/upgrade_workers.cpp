@@ -36,10 +36,14 @@ void UpgradeDialog::UpgradeWorker(std::stop_token stop, const std::shared_ptr<Up
   run->progress.upgradeStatus = kUpgradeUploading;
   if (!workers_.Start([this, run](std::stop_token s) { ProgressMonitor(s, run); })) return;
 
+  // The dialog's teardown stops the transfer as "Stop" does.
+  const std::stop_callback teardown(stop, [&run] { run->stop.request_stop(); });
+  const std::stop_token transferStop = run->stop.get_token();
   if (run->rx) {
-    IptvRxUpgradeFirmware(run->targetIp, *image, run->progress, stop);
+    IptvRxUpgradeFirmware(run->targetIp, *image, run->progress, transferStop, run->watchLimit);
   } else {
-    IptvTxUpgradeFirmware(run->targetIp, run->firmwareType, *image, run->progress, stop);
+    IptvTxUpgradeFirmware(run->targetIp, run->firmwareType, *image, run->progress, transferStop,
+                          run->watchLimit);
   }
   run->transferEnded = true;
 }
@@ -61,6 +65,7 @@ void UpgradeDialog::ProgressMonitor(std::stop_token stop, const std::shared_ptr<
     const UpgradeStatusMessage* message = FindUpgradeStatusMessage(status);
     if (message != nullptr || ended) {
       if (stop.stop_requested()) return;
+      if (!ui::Invoke(this, [this] { TransferOver(); })) return;
       // A code without a message of its own still ends the upgrade, as "Unknown ...".
       const QMessageBox::Icon icon =
           message != nullptr && message->icon == UpgradeStatusIcon::kInformation

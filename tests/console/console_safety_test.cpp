@@ -160,7 +160,10 @@ TEST_F(ConsoleSafetyTest, UndoingAnAppliedChangeIsSentAgain) {
   Scan();
   const size_t device = Tx(0);
   InSetupIp([&](QDialog& d, ui::DialogScript& script) {
-    const auto update = [&] {
+    const auto update = [&](bool addressChanged) {
+      if (addressChanged) {  // the question before a restart, answered Yes
+        script.Then([](QDialog& box) { ui::ClickMessageBoxButton(box, QMessageBox::Yes); });
+      }
       script.Then([](QDialog& box) {
         EXPECT_EQ(Message(box), QStringLiteral("Update Success!"));
         ui::ClickButton(box, ui::kIdOk);
@@ -171,17 +174,17 @@ TEST_F(ConsoleSafetyTest, UndoingAnAppliedChangeIsSentAgain) {
     };
     // Address A to B and back to A: both sent, both with a reboot.
     Field(d, S::kIdIp)->SetAddress({192, 168, 1, 77});
-    EXPECT_EQ(update().size(), 2u);
+    EXPECT_EQ(update(true).size(), 2u);
     EXPECT_EQ(Sim().Device(device).ip, (Ipv4{192, 168, 1, 77}));
     Field(d, S::kIdIp)->SetAddress({192, 168, 1, 50});
-    EXPECT_EQ(update().size(), 2u);
+    EXPECT_EQ(update(true).size(), 2u);
     EXPECT_EQ(Sim().Device(device).ip, (Ipv4{192, 168, 1, 50}));
     // DHCP on, then off again.
     ui::item<QCheckBox>(&d, S::kIdDhcp)->click();
-    EXPECT_EQ(update().size(), 1u);
+    EXPECT_EQ(update(false).size(), 1u);
     EXPECT_TRUE(Sim().Device(device).dhcp);
     ui::item<QCheckBox>(&d, S::kIdDhcp)->click();
-    EXPECT_EQ(update().size(), 1u);
+    EXPECT_EQ(update(false).size(), 1u);
     EXPECT_FALSE(Sim().Device(device).dhcp);
   });
 }

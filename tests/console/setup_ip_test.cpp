@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <functional>
 
 #include "console/ok_cancel_dialog.h"
@@ -40,6 +41,7 @@ TEST_F(SetupIpTest, UpdateSendsWhatChangedAndReportsSuccessOnlyWhenNothingFailed
     const char* what;
     std::function<void(QDialog&)> change;
     bool silent;
+    QMessageBox::StandardButton answer;  // to the question before an address change
     std::vector<int32_t> sent;
     bool success;
   } cases[] = {
@@ -48,22 +50,33 @@ TEST_F(SetupIpTest, UpdateSendsWhatChangedAndReportsSuccessOnlyWhenNothingFailed
          Field(d, S::kIdIp)->SetAddress({192, 168, 1, 9});
        },
        false,
+       QMessageBox::Yes,
        {kCmdBroadcastSetIpAddress, kCmdBroadcastReboot},
        true},
-      {"DHCP only: no reboot",
+      {"address change answered No: nothing sent",
+       [](QDialog& d) {
+         Field(d, S::kIdIp)->SetAddress({192, 168, 7, 9});
+       },
+       false,
+       QMessageBox::No,
+       {},
+       false},
+      {"DHCP only: no reboot, no question",
        [](QDialog& d) {
          ui::item<QCheckBox>(&d, S::kIdDhcp)->click();
          EXPECT_FALSE(Field(d, S::kIdIp)->isEnabled());
        },
        false,
+       QMessageBox::NoButton,
        {kCmdBroadcastSetDhcpMode},
        true},
-      {"nothing changed", [](QDialog&) {}, false, {}, true},
+      {"nothing changed", [](QDialog&) {}, false, QMessageBox::NoButton, {}, true},
       {"silent device",
        [](QDialog& d) {
          Field(d, S::kIdGateway)->SetAddress({192, 168, 1, 254});
        },
        true,
+       QMessageBox::Yes,
        {kCmdBroadcastSetIpAddress},
        false},
   };
@@ -92,6 +105,18 @@ TEST_F(SetupIpTest, UpdateSendsWhatChangedAndReportsSuccessOnlyWhenNothingFailed
       EXPECT_TRUE(ui::ClickButton(d, S::kIdUpdate));  // a success box takes the next step
       d.reject();
     }));
+    if (c.answer != QMessageBox::NoButton) {
+      // The question is the dialog's own, modal to it, and says the device restarts.
+      script.Then(Closing([&](QDialog& box) {
+        auto* question = qobject_cast<QMessageBox*>(&box);
+        ASSERT_NE(question, nullptr) << "not the question: " << box.windowTitle().toStdString();
+        EXPECT_NE(qobject_cast<S*>(question->parentWidget()), nullptr);
+        EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(question->text().contains(QStringLiteral("will restart now")))
+            << question->text().toStdString();
+        ui::ClickMessageBoxButton(box, c.answer);
+      }));
+    }
     if (c.success) {
       script.Then(Closing([](QDialog& box) {
         EXPECT_EQ(box.windowTitle(), QStringLiteral("warning"));

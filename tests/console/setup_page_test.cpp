@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -114,69 +115,190 @@ class SetupPageTest : public ScanPageTest {
   }
 };
 
+// Keys pressed in a window the way the window system hands them over: Qt drops them when a
+// modal window blocks that window, as it drops an operator's.
+void PressKey(QWidget& window, Qt::Key key) {
+  QTest::keyClick(window.windowHandle(), key);
+}
+
+// Types into a field as the operator does: the field's text selected, then the keys (none:
+// the text is deleted).
+void Type(QWidget& page, int id, const QString& text) {
+  QLineEdit* edit = ui::item<QLineEdit>(&page, id);
+  ASSERT_NE(edit, nullptr) << "no field " << id;
+  edit->setFocus();
+  edit->selectAll();
+  if (text.isEmpty()) {
+    QTest::keyClick(edit, Qt::Key_Backspace);
+  } else {
+    TypeText(edit, text);
+  }
+}
+
+// Picks a list item as the operator does.
+void Pick(QWidget& page, int id, int index) {
+  QComboBox* combo = ui::item<QComboBox>(&page, id);
+  ASSERT_NE(combo, nullptr) << "no list " << id;
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+}
+
+// The next box is a question or warning of `page`, modal to it; `expect` is part of its text.
+// It is answered with a key through the window system: Return for its default button (Yes,
+// OK), Escape for No.
+ui::DialogScript::Step Answer(QWidget* page, QMessageBox::Icon icon, const QString& expect,
+                              Qt::Key key) {
+  return Closing([page, icon, expect, key](QDialog& d) {
+    auto* box = qobject_cast<QMessageBox*>(&d);
+    ASSERT_NE(box, nullptr) << "not a message box: " << d.windowTitle().toStdString();
+    EXPECT_EQ(box->icon(), icon);
+    EXPECT_EQ(box->parentWidget(), page);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(box->text().contains(expect)) << box->text().toStdString();
+    PressKey(d, key);
+    EXPECT_FALSE(d.isVisible()) << "the box did not take the key";
+  });
+}
+
 struct FieldCase {
   const char* what;
   std::function<void(DeviceState&)> device;  // the device before the page reads it
   std::function<void(QWidget&)> edit;        // what the operator changes
   std::vector<int32_t> sets;                 // the set requests Update sends, in order
   std::function<void(const DeviceState&)> check;
+  const char* refusal = nullptr;  // the warning that refuses the Update, naming the field
+  bool asksAddress = false;       // the address question comes first (answered Yes)
 };
 
-TEST_F(SetupPageTest, TxUpdateSendsOnlyWhatDiffersWithThePageValues) {
+TEST_F(SetupPageTest, TxUpdateSendsOnlyWhatTheOperatorChanged) {
   const DeviceInfo entry = Entry(true, 0);
   const size_t sim = SimIndex(entry);
   const auto normal = [](DeviceState& d) {
     d.downscaleHd = 1;
     d.baudrate = 115200;
+    d.bitrates = {8000, 4000, 1500};
+    d.groupId = 7;
   };
+  const auto combo = [](QWidget& p, int id) { return Combo(&p, id)->currentText(); };
   const std::vector<FieldCase> cases = {
       {"nothing changed", normal, [](QWidget&) {}, {}, nullptr},
-      {"bitrate 70000 goes as its low 16 bits",
+      {"bitrate 65535 is sent intact",
        normal,
-       [](QWidget& p) { Edit(&p, Tx::kIdFHdBitrate)->setText(QStringLiteral("70000")); },
+       [](QWidget& p) { Type(p, Tx::kIdFHdBitrate, QStringLiteral("65535")); },
        {257},
-       [](const DeviceState& d) { EXPECT_EQ(d.bitrates[0], 4464); }},
-      {"an empty bitrate is 0",
-       [&](DeviceState& d) {
-         normal(d);
-         d.bitrates[2] = 900;
+       [](const DeviceState& d) { EXPECT_EQ(d.bitrates[0], 65535); }},
+      {"bitrate 70000 is refused",
+       normal,
+       [](QWidget& p) { Type(p, Tx::kIdFHdBitrate, QStringLiteral("70000")); },
+       {},
+       [](const DeviceState& d) { EXPECT_EQ(d.bitrates[0], 8000); },
+       "FHD bitrate \"70000\" must be a number from 0 to 65535"},
+      {"bitrate 99999 is refused, SD 65536 too",
+       normal,
+       [](QWidget& p) {
+         Type(p, Tx::kIdHdBitrate, QStringLiteral("99999"));
+         Type(p, Tx::kIdSdBitrate, QStringLiteral("65536"));
        },
-       [](QWidget& p) { Edit(&p, Tx::kIdSdBitrate)->clear(); },
-       {257},
-       [](const DeviceState& d) { EXPECT_EQ(d.bitrates[2], 0); }},
-      {"HD downscale 0 shows HD and is sent as mode 1",
+       {},
+       [](const DeviceState& d) {
+         EXPECT_EQ(d.bitrates, (std::array<uint16_t, 3>{8000, 4000, 1500}));
+       },
+       "SD bitrate \"65536\" must be a number from 0 to 65535"},
+      {"an emptied bitrate is refused",
+       normal,
+       [](QWidget& p) { Type(p, Tx::kIdSdBitrate, QString()); },
+       {},
+       nullptr,
+       "SD bitrate \"\" must be a number"},
+      {"HD downscale 0 shows as other (0) and stays",
        [&](DeviceState& d) {
          normal(d);
          d.downscaleHd = 0;
        },
-       [](QWidget& p) { EXPECT_EQ(Combo(&p, Tx::kIdDownscaleHd)->currentIndex(), 0); },
-       {263},
-       [](const DeviceState& d) { EXPECT_EQ(d.downscaleHd, 1); }},
+       [&](QWidget& p) {
+         EXPECT_EQ(combo(p, Tx::kIdDownscaleHd), QStringLiteral("other (0)"));
+         Type(p, Tx::kIdGroupId, QStringLiteral("12345"));
+       },
+       {5},
+       [](const DeviceState& d) {
+         EXPECT_EQ(d.downscaleHd, 0);
+         EXPECT_EQ(d.groupId, 12345);
+       }},
       {"HD -> SD is mode 2, Full HD -> SD is mode 2",
        normal,
        [](QWidget& p) {
-         Combo(&p, Tx::kIdDownscaleHd)->setCurrentIndex(1);
-         Combo(&p, Tx::kIdDownscaleFullHd)->setCurrentIndex(2);
+         Pick(p, Tx::kIdDownscaleHd, 1);
+         Pick(p, Tx::kIdDownscaleFullHd, 2);
        },
        {263, 263},
        [](const DeviceState& d) {
          EXPECT_EQ(d.downscaleHd, 2);
          EXPECT_EQ(d.downscaleFullHd, 2);
        }},
-      {"an unknown baud rate shows 115200 and is sent",
+      {"baud 14400 shows as other (14400) and stays",
        [&](DeviceState& d) {
          normal(d);
          d.baudrate = 14400;
        },
-       [](QWidget& p) { EXPECT_EQ(Combo(&p, Tx::kIdBaudrate)->currentText(), "115200"); },
+       [&](QWidget& p) {
+         EXPECT_EQ(combo(p, Tx::kIdBaudrate), QStringLiteral("other (14400)"));
+         Type(p, Tx::kIdSdBitrate, QStringLiteral("800"));
+       },
+       {257},
+       [](const DeviceState& d) {
+         EXPECT_EQ(d.baudrate, 14400u);
+         EXPECT_EQ(d.bitrates[2], 800);
+       }},
+      {"baud 14400 is replaced only when the operator picks a rate",
+       [&](DeviceState& d) {
+         normal(d);
+         d.baudrate = 14400;
+       },
+       [](QWidget& p) { Pick(p, Tx::kIdBaudrate, 5); },
        {7},
-       [](const DeviceState& d) { EXPECT_EQ(d.baudrate, 115200u); }},
+       [](const DeviceState& d) { EXPECT_EQ(d.baudrate, 9600u); }},
+      {"DHCP 2 shows as other (2) and stays",
+       [&](DeviceState& d) {
+         normal(d);
+         d.oddDhcp = 2;
+       },
+       [](QWidget& p) {
+         auto* dhcp = ui::item<QCheckBox>(&p, Tx::kIdDhcp);
+         EXPECT_EQ(dhcp->checkState(), Qt::PartiallyChecked);
+         EXPECT_EQ(dhcp->text(), QStringLiteral("other (2)"));
+         Pick(p, Tx::kIdStreamingMode, 1);
+       },
+       {47},
+       [](const DeviceState& d) {
+         EXPECT_EQ(d.oddDhcp, 2);
+         EXPECT_TRUE(d.multicast);
+       }},
+      {"group 12345 shows whole and stays when another field is sent",
+       [&](DeviceState& d) {
+         normal(d);
+         d.groupId = 12345;
+       },
+       [](QWidget& p) {
+         EXPECT_EQ(Edit(&p, Tx::kIdGroupId)->text(), QStringLiteral("12345"));
+         Type(p, Tx::kIdHdBitrate, QStringLiteral("3000"));
+       },
+       {257},
+       [](const DeviceState& d) {
+         EXPECT_EQ(d.groupId, 12345);
+         EXPECT_EQ(d.bitrates[1], 3000);
+       }},
+      {"group 65536 is refused",
+       normal,
+       [](QWidget& p) { Type(p, Tx::kIdGroupId, QStringLiteral("65536")); },
+       {},
+       [](const DeviceState& d) { EXPECT_EQ(d.groupId, 7); },
+       "Group ID \"65536\" must be a number from 0 to 65535"},
       {"output path, group and MAC in the Update order",
        normal,
        [](QWidget& p) {
-         Edit(&p, Tx::kIdMac)->setText(QStringLiteral("00a0b1c2d3e4"));
-         Edit(&p, Tx::kIdGroupId)->setText(QStringLiteral("321"));
-         Combo(&p, Tx::kIdOutputPath)->setCurrentIndex(3);
+         Type(p, Tx::kIdMac, QStringLiteral("00a0b1c2d3e4"));
+         Type(p, Tx::kIdGroupId, QStringLiteral("321"));
+         Pick(p, Tx::kIdOutputPath, 3);
        },
        {261, 5, 9},
        [](const DeviceState& d) {
@@ -186,22 +308,49 @@ TEST_F(SetupPageTest, TxUpdateSendsOnlyWhatDiffersWithThePageValues) {
        }},
       {"a MAC of ten characters gives 0 for the last byte",
        normal,
-       [](QWidget& p) { Edit(&p, Tx::kIdMac)->setText(QStringLiteral("0202030405")); },
+       [](QWidget& p) { Type(p, Tx::kIdMac, QStringLiteral("0202030405")); },
        {9},
        [](const DeviceState& d) {
          EXPECT_EQ(d.mac, (MacAddress{0x02, 0x02, 0x03, 0x04, 0x05, 0x00}));
        }},
-      {"a name over 32 bytes is cut at a whole character",
+      {"a name of 32 bytes is sent whole",
        normal,
-       [](QWidget& p) {
-         Edit(&p, Tx::kIdName)->setText(QStringLiteral("a") + QString(16, QChar(0x00E4)));
-       },
+       [](QWidget& p) { Type(p, Tx::kIdName, QString(16, QChar(0x00E4))); },
        {29},
        [](const DeviceState& d) {
-         std::string cut = "a";
-         for (int i = 0; i < 15; ++i) cut += "\xC3\xA4";  // 31 bytes: a 16th would not fit
-         EXPECT_EQ(d.name, cut);
+         std::string name;
+         for (int i = 0; i < 16; ++i) name += "\xC3\xA4";
+         EXPECT_EQ(d.name, name);
        }},
+      {"a name over 32 bytes is refused",
+       normal,
+       [](QWidget& p) { Type(p, Tx::kIdName, QStringLiteral("a") + QString(16, QChar(0x00E4))); },
+       {},
+       nullptr,
+       "Device Name is 33 bytes long in UTF-8; a device holds at most 32"},
+      {"an address octet of 300 is refused",
+       normal,
+       [](QWidget& p) {
+         QLineEdit* octet = ui::item<ui::IpAddressEdit>(&p, Tx::kIdIp)->Field(2);
+         octet->setFocus();
+         octet->selectAll();
+         QTest::keyClicks(octet, QStringLiteral("300"));
+       },
+       {},
+       nullptr,
+       "IP: 300 is not a valid entry"},
+      {"a new address is asked for first, then sent",
+       normal,
+       [](QWidget& p) {
+         QLineEdit* octet = ui::item<ui::IpAddressEdit>(&p, Tx::kIdGateway)->Field(3);
+         octet->setFocus();
+         octet->selectAll();
+         QTest::keyClicks(octet, QStringLiteral("254"));
+       },
+       {3},
+       [](const DeviceState& d) { EXPECT_EQ(d.gateway[3], 254); },
+       nullptr,
+       true},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,7 +359,18 @@ TEST_F(SetupPageTest, TxUpdateSendsOnlyWhatDiffersWithThePageValues) {
     ASSERT_NE(page, nullptr);
     c.edit(*page);
     Sim().ClearRequests();
+    ui::DialogScript script;
+    if (c.asksAddress) {
+      script.Then(Answer(page.get(), QMessageBox::Question,
+                         QStringLiteral("Change the address settings of"), Qt::Key_Return));
+    }
+    if (c.refusal != nullptr) {
+      script.Then(
+          Answer(page.get(), QMessageBox::Warning, QString::fromUtf8(c.refusal), Qt::Key_Return));
+    }
     QTest::mouseClick(ui::item<QPushButton>(page.get(), Tx::kIdUpdate), Qt::LeftButton);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.Unexpected(), 0);
     EXPECT_EQ(Requests(sim, kTxSets), c.sets);
     // Something sent: everything is read again; nothing sent: nothing is read.
     EXPECT_EQ(Requests(sim, {kGetName}).size(), c.sets.empty() ? 0u : 1u);
@@ -223,10 +383,18 @@ TEST_F(SetupPageTest, TxUpdateSendsOnlyWhatDiffersWithThePageValues) {
 TEST_F(SetupPageTest, UpdateRefusesWhatTheAddressPolicyRefuses) {
   const DeviceInfo tx = Entry(true, 0), otherTx = Entry(true, 1), rx = Entry(false, 0);
   const auto mac = [](int id, const char* text) {
-    return [=](QWidget& p) { Edit(&p, id)->setText(QString::fromLatin1(text)); };
+    return [=](QWidget& p) { Type(p, id, QString::fromLatin1(text)); };
   };
+  // Each octet typed into its field, as the operator does.
   const auto field = [](int id, Ipv4 value) {
-    return [=](QWidget& p) { ui::item<ui::IpAddressEdit>(&p, id)->SetAddress(value); };
+    return [=](QWidget& p) {
+      for (int i = 0; i < 4; ++i) {
+        QLineEdit* octet = ui::item<ui::IpAddressEdit>(&p, id)->Field(i);
+        octet->setFocus();
+        octet->selectAll();
+        QTest::keyClicks(octet, QString::number(value[static_cast<size_t>(i)]));
+      }
+    };
   };
   const std::string otherMac = MacText(otherTx).toStdString();
   const struct {
@@ -292,43 +460,51 @@ TEST_F(SetupPageTest, UpdateRefusesWhatTheAddressPolicyRefuses) {
   }
 }
 
-TEST_F(SetupPageTest, RxUpdateMapsScreenGroupAndInformationDisplay) {
+TEST_F(SetupPageTest, RxUpdateSendsOnlyWhatTheOperatorChanged) {
   const DeviceInfo entry = Entry(false, 1);
   const size_t sim = SimIndex(entry);
+  const auto combo = [](QWidget& p, int id) { return Combo(&p, id)->currentText(); };
   const std::vector<FieldCase> cases = {
-      {"information display 7 shows Auto and is sent as 0",
+      {"information display 7 and screen mode 5 show as other and stay",
        [](DeviceState& d) {
          d.osdMode = 7;
-         d.screenOn = true;
-       },
-       [](QWidget& p) { EXPECT_EQ(Combo(&p, Rx::kIdOsdMode)->currentIndex(), 0); },
-       {265},
-       [](const DeviceState& d) { EXPECT_EQ(d.osdMode, 0); }},
-      {"group 17ab is 17, screen off is 0",
-       [](DeviceState& d) {
-         d.osdMode = 0;
+         d.oddScreenMode = 5;
          d.groupId = 3;
        },
-       [](QWidget& p) {
-         Edit(&p, Rx::kIdGroupId)->setText(QStringLiteral("17ab"));
-         Combo(&p, Rx::kIdScreenMode)->setCurrentIndex(1);
+       [&](QWidget& p) {
+         EXPECT_EQ(combo(p, Rx::kIdOsdMode), QStringLiteral("other (7)"));
+         EXPECT_EQ(combo(p, Rx::kIdScreenMode), QStringLiteral("other (5)"));
+         Type(p, Rx::kIdGroupId, QStringLiteral("54321"));
        },
-       {257, 5},
+       {5},
+       [](const DeviceState& d) {
+         EXPECT_EQ(d.osdMode, 7);
+         EXPECT_EQ(d.oddScreenMode, 5);
+         EXPECT_EQ(d.groupId, 54321);
+       }},
+      {"screen off is 0, information display On is 1",
+       [](DeviceState& d) { d.osdMode = 0; },
+       [](QWidget& p) {
+         Pick(p, Rx::kIdScreenMode, 1);
+         Pick(p, Rx::kIdOsdMode, 1);
+       },
+       {257, 265},
        [](const DeviceState& d) {
          EXPECT_FALSE(d.screenOn);
-         EXPECT_EQ(d.groupId, 17);
+         EXPECT_EQ(d.oddScreenMode, -1);
+         EXPECT_EQ(d.osdMode, 1);
        }},
-      {"letters alone give group 0, multicast is 1",
+      {"group 17ab is refused",
+       [](DeviceState& d) { d.groupId = 3; },
+       [](QWidget& p) { Type(p, Rx::kIdGroupId, QStringLiteral("17ab")); },
+       {},
+       [](const DeviceState& d) { EXPECT_EQ(d.groupId, 3); },
+       "Group ID \"17ab\" must be a number from 0 to 65535"},
+      {"multicast is 1",
        [](DeviceState&) {},
-       [](QWidget& p) {
-         Edit(&p, Rx::kIdGroupId)->setText(QStringLiteral("ab"));
-         Combo(&p, Rx::kIdStreamingMode)->setCurrentIndex(1);
-       },
-       {5, 47},
-       [](const DeviceState& d) {
-         EXPECT_EQ(d.groupId, 0);
-         EXPECT_TRUE(d.multicast);
-       }},
+       [](QWidget& p) { Pick(p, Rx::kIdStreamingMode, 1); },
+       {47},
+       [](const DeviceState& d) { EXPECT_TRUE(d.multicast); }},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -337,10 +513,34 @@ TEST_F(SetupPageTest, RxUpdateMapsScreenGroupAndInformationDisplay) {
     ASSERT_NE(page, nullptr);
     c.edit(*page);
     Sim().ClearRequests();
+    ui::DialogScript script;
+    if (c.refusal != nullptr) {
+      script.Then(
+          Answer(page.get(), QMessageBox::Warning, QString::fromUtf8(c.refusal), Qt::Key_Return));
+    }
     QTest::mouseClick(ui::item<QPushButton>(page.get(), Rx::kIdUpdate), Qt::LeftButton);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.Unexpected(), 0);
     EXPECT_EQ(Requests(sim, kRxSets), c.sets);
     if (c.check) c.check(Sim().Device(sim));
   }
+}
+
+// A name whose bytes are not UTF-8 cannot be shown as they are: the page shows a display form,
+// and an Update made for another field leaves the device's own bytes alone.
+TEST_F(SetupPageTest, ANameThePageCannotShowIsNotRewritten) {
+  const DeviceInfo entry = Entry(true, 1);
+  const size_t sim = SimIndex(entry);
+  const std::string name = "Caf\xE9 \xFF";
+  Sim().UpdateDevice(sim, [&](DeviceState& d) { d.name = name; });
+  auto page = Open<Tx>(entry);
+  ASSERT_NE(page, nullptr);
+  Type(*page, Tx::kIdSdBitrate, QStringLiteral("333"));
+  Sim().ClearRequests();
+  QTest::mouseClick(ui::item<QPushButton>(page.get(), Tx::kIdUpdate), Qt::LeftButton);
+  EXPECT_EQ(Requests(sim, kTxSets), std::vector<int32_t>{257});
+  EXPECT_EQ(Sim().Device(sim).name, name);
+  EXPECT_EQ(Sim().Device(sim).bitrates[2], 333);
 }
 
 TEST_F(SetupPageTest, AFailingSetStopsTheLaterOnes) {
@@ -349,8 +549,8 @@ TEST_F(SetupPageTest, AFailingSetStopsTheLaterOnes) {
   auto page = Open<Tx>(entry);
   ASSERT_NE(page, nullptr);
   const uint16_t group = page->SetupInfo().groupId;
-  Edit(page.get(), Tx::kIdGroupId)->setText(QString::number(group + 1));
-  Edit(page.get(), Tx::kIdName)->setText(QStringLiteral("never sent"));
+  Type(*page, Tx::kIdGroupId, QString::number(group + 1));
+  Type(*page, Tx::kIdName, QStringLiteral("never sent"));
   devsim::DeviceFaults refuse;
   refuse.replyIdOverride = 0xFFFE;
   Sim().SetFaults(sim, refuse);
@@ -372,7 +572,7 @@ TEST_F(SetupPageTest, RenameWritesBackToTheEntryWithTheSameHardwareAddress) {
   DeviceInfo moved = entry;
   IptvUpdateDeviceInfo(1, 0, &other);
   IptvUpdateDeviceInfo(1, 1, &moved);
-  Edit(page.get(), Tx::kIdName)->setText(QStringLiteral("Stage left"));
+  Type(*page, Tx::kIdName, QStringLiteral("Stage left"));
   QTest::mouseClick(ui::item<QPushButton>(page.get(), Tx::kIdUpdate), Qt::LeftButton);
   const DeviceArray reg = Registry(1);
   ASSERT_GE(reg.entryCount, 2) << "the registry lost transmitters";
@@ -470,7 +670,12 @@ TEST_F(SetupPageTest, RebootCountsDownAndPollsTheAddressConfirmedAtItsStart) {
   ASSERT_NE(page, nullptr);
   QWidget* p = page.get();
   ASSERT_TRUE(PumpUntil([&] { return Enabled(p, Tx::kIdReboot); }));
-  QTest::mouseClick(ui::item<QPushButton>(p, Tx::kIdReboot), Qt::LeftButton);
+  {
+    ui::DialogScript script;
+    script.Then(Answer(p, QMessageBox::Question, QStringLiteral("Reboot "), Qt::Key_Return));
+    QTest::mouseClick(ui::item<QPushButton>(p, Tx::kIdReboot), Qt::LeftButton);
+    EXPECT_TRUE(script.Finished());
+  }
   EXPECT_TRUE(page->ActionRunning());
   // An edit during the countdown is not the address the device comes back at.
   ui::item<ui::IpAddressEdit>(p, Tx::kIdIp)->SetAddress({127, 0, 1, 250});
@@ -495,7 +700,13 @@ TEST_F(SetupPageTest, FactoryResetRereadsTheDeviceOnceItIsBack) {
   ASSERT_NE(page, nullptr);
   QWidget* p = page.get();
   ASSERT_TRUE(PumpUntil([&] { return Enabled(p, Rx::kIdFactoryReset); }));
-  QTest::mouseClick(ui::item<QPushButton>(p, Rx::kIdFactoryReset), Qt::LeftButton);
+  {
+    ui::DialogScript script;
+    script.Then(
+        Answer(p, QMessageBox::Question, QStringLiteral("factory settings"), Qt::Key_Return));
+    QTest::mouseClick(ui::item<QPushButton>(p, Rx::kIdFactoryReset), Qt::LeftButton);
+    EXPECT_TRUE(script.Finished());
+  }
   ASSERT_TRUE(PumpUntil([&] { return Text(p, Rx::kIdFactoryReset).startsWith("Factory Reset("); }));
   ASSERT_TRUE(PumpUntil([&] { return !page->ActionRunning(); }));
   EXPECT_EQ(Text(p, Rx::kIdFactoryReset), QStringLiteral("Factory Reset"));
@@ -514,7 +725,13 @@ TEST_F(SetupPageTest, FactoryResetOfADeviceThatDoesNotComeBackGivesUp) {
   devsim::DeviceFaults refuse;
   refuse.replyIdOverride = 0xFFFE;
   Sim().SetFaults(sim, refuse);
-  QTest::mouseClick(ui::item<QPushButton>(p, Tx::kIdFactoryReset), Qt::LeftButton);
+  {
+    ui::DialogScript script;
+    script.Then(
+        Answer(p, QMessageBox::Question, QStringLiteral("factory settings"), Qt::Key_Return));
+    QTest::mouseClick(ui::item<QPushButton>(p, Tx::kIdFactoryReset), Qt::LeftButton);
+    EXPECT_TRUE(script.Finished());
+  }
   ASSERT_TRUE(PumpUntil([&] { return !page->ActionRunning(); }));
   EXPECT_TRUE(log_.Contains("factory reset is failed\n"));
   EXPECT_TRUE(log_.Contains("settings not re-read"));
@@ -524,6 +741,36 @@ TEST_F(SetupPageTest, FactoryResetOfADeviceThatDoesNotComeBackGivesUp) {
   Sim().SetFaults(sim, {});
 }
 
+// Reboot and Factory Reset ask first, naming the device; the question takes the operator's
+// keys, and "No" (Escape) sends nothing and starts nothing.
+TEST_F(SetupPageTest, RebootAndFactoryResetAskFirstAndNoSendsNothing) {
+  const DeviceInfo entry = Entry(true, 0);
+  const size_t sim = SimIndex(entry);
+  Sim().UpdateDevice(sim, [](DeviceState& d) { d.name = "Stage left"; });
+  auto page = Open<Tx>(entry);
+  ASSERT_NE(page, nullptr);
+  QWidget* p = page.get();
+  const int reboots = Sim().Device(sim).rebootCount;
+  const int resets = Sim().Device(sim).factoryResetCount;
+  const QString device =
+      QStringLiteral("Stage left (%1)").arg(QString::fromStdString(FormatIpv4(entry.Ip())));
+  for (const int button : {Tx::kIdReboot, Tx::kIdFactoryReset}) {
+    SCOPED_TRACE(button);
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(p, button); }));
+    Sim().ClearRequests();
+    ui::DialogScript script;
+    script.Then(Answer(p, QMessageBox::Question, device, Qt::Key_Escape));
+    QTest::mouseClick(ui::item<QPushButton>(p, button), Qt::LeftButton);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_FALSE(page->ActionRunning());
+    EXPECT_TRUE(Requests(sim, {35, 240}).empty());
+  }
+  EXPECT_EQ(Sim().Device(sim).rebootCount, reboots);
+  EXPECT_EQ(Sim().Device(sim).factoryResetCount, resets);
+  EXPECT_EQ(Sim().Device(sim).name, "Stage left");
+  EXPECT_EQ(Text(p, Tx::kIdReboot), QStringLiteral("Reboot"));
+}
+
 TEST_F(SetupPageTest, ClosingWhilePollingOrCountingDownStopsEveryWorker) {
   for (const bool reboot : {false, true}) {
     auto page = Open<Rx>(Entry(false, 0));
@@ -531,6 +778,8 @@ TEST_F(SetupPageTest, ClosingWhilePollingOrCountingDownStopsEveryWorker) {
     page->SetTimeUnit(std::chrono::milliseconds(50));
     ASSERT_TRUE(PumpUntil([&] { return Enabled(page.get(), Rx::kIdReboot); }));
     if (reboot) {
+      ui::DialogScript script;
+      script.Then([](QDialog& d) { ui::ClickMessageBoxButton(d, QMessageBox::Yes); });
       QTest::mouseClick(ui::item<QPushButton>(page.get(), Rx::kIdReboot), Qt::LeftButton);
       ASSERT_TRUE(page->ActionRunning());
     }
@@ -543,6 +792,8 @@ TEST_F(SetupPageTest, ClosingWhilePollingOrCountingDownStopsEveryWorker) {
     ASSERT_NE(page, nullptr);
     if (reboot) {
       ASSERT_TRUE(PumpUntil([&] { return Enabled(page.get(), Rx::kIdReboot); }));
+      ui::DialogScript script;
+      script.Then([](QDialog& d) { ui::ClickMessageBoxButton(d, QMessageBox::Yes); });
       QTest::mouseClick(ui::item<QPushButton>(page.get(), Rx::kIdReboot), Qt::LeftButton);
     }
     page.reset();
@@ -556,7 +807,7 @@ TEST_F(SetupPageTest, EnterInAFieldPressesNoButton) {
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return Enabled(page.get(), Tx::kIdUpdate); }));
   QLineEdit* group = Edit(page.get(), Tx::kIdGroupId);
-  group->setText(QString::number(page->SetupInfo().groupId + 1));
+  Type(*page, Tx::kIdGroupId, QString::number(page->SetupInfo().groupId + 1));
   group->setFocus();
   Sim().ClearRequests();
   QTest::keyClick(group, Qt::Key_Return);

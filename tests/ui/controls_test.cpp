@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
+#include <string>
 
 #include "ui/app_icon.h"
 #include "ui/controls.h"
@@ -51,10 +54,84 @@ TEST(IpAddressEditTest, TypingMovesThroughTheFields) {
   }
   EXPECT_EQ(ip->Address(), (Ipv4{192, 168, 2, 10}));
   EXPECT_GT(changed.count(), 0);
-  // A number above 255 becomes 255; letters are not taken.
+  // A number above 255 stays as typed and is refused, never made 255; letters are not taken.
   ip->ClearAddress();
+  ip->Field(1)->setText(QStringLiteral("1"));
+  ip->Field(2)->setText(QStringLiteral("2"));
+  ip->Field(3)->setText(QStringLiteral("3"));
   QTest::keyClicks(ip->Field(0), QStringLiteral("3x00"));
-  EXPECT_EQ(ip->Field(0)->text(), QStringLiteral("255"));
+  EXPECT_EQ(ip->Field(0)->text(), QStringLiteral("300"));
+  EXPECT_TRUE(ip->IsModified());
+  EXPECT_EQ(ip->Problem(),
+            QStringLiteral("300 is not a valid entry: an address field holds a number from 0 to "
+                           "255."));
+  Ipv4 out{};
+  EXPECT_EQ(ip->GetAddress(out), 3) << "an address with a field above 255 is never complete";
+  EXPECT_EQ(ip->Field(0)->palette().color(QPalette::Text), QColor(Qt::red));
+  QTest::keyClick(ip->Field(0), Qt::Key_Backspace);
+  EXPECT_EQ(ip->Problem(), QString());
+  EXPECT_EQ(ip->GetAddress(out), 4);
+  EXPECT_EQ(out, (Ipv4{30, 1, 2, 3}));
+}
+
+// An edit that shows a device's address, and a new one typed key by key (as a typing tool
+// "pastes") or pasted: the four fields take it as written, whichever field has the focus.
+TEST(IpAddressEditTest, TypedOrPastedAddressFillsTheFieldsAsWritten) {
+  enum class How { kTyped, kPasteKey, kPasteMenu };
+  const struct {
+    const char* text;
+    How how;
+    int field;                   // where the focus is
+    std::optional<Ipv4> result;  // nullopt: the shown address stays
+  } cases[] = {
+      {"255.0.255.0", How::kTyped, 0, Ipv4{255, 0, 255, 0}},
+      {"224.0.0.1", How::kTyped, 0, Ipv4{224, 0, 0, 1}},
+      {"10.200.3.45", How::kTyped, 0, Ipv4{10, 200, 3, 45}},
+      {"192.168.100.200", How::kTyped, 0, Ipv4{192, 168, 100, 200}},
+      {"255.0.255.0", How::kPasteKey, 2, Ipv4{255, 0, 255, 0}},
+      {" 224.0.0.1\n", How::kPasteKey, 0, Ipv4{224, 0, 0, 1}},
+      {"224.0.0.1", How::kPasteMenu, 1, Ipv4{224, 0, 0, 1}},
+      {"255.0.255.0", How::kPasteMenu, 3, Ipv4{255, 0, 255, 0}},
+      {"1.2.3", How::kPasteMenu, 0, std::nullopt},
+      {"300.1.1.1", How::kPasteMenu, 0, std::nullopt},
+  };
+  const Ipv4 shown = {192, 168, 1, 50};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " " + std::to_string(static_cast<int>(c.how)) + " in " +
+                 std::to_string(c.field));
+    QWidget window;
+    auto* ip = MakeChild<IpAddressEdit>(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ip->SetAddress(shown);
+    QLineEdit* field = ip->Field(c.field);
+    field->setFocus();
+    field->selectAll();  // as a click and a drag over it leave it
+    const QString text = QString::fromLatin1(c.text);
+    switch (c.how) {
+      case How::kTyped:
+        for (const QChar ch : text) {
+          QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        }
+        break;
+      case How::kPasteKey:
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keySequence(field, QKeySequence::Paste);
+        break;
+      case How::kPasteMenu:
+        QGuiApplication::clipboard()->setText(text);
+        field->paste();
+        break;
+    }
+    EXPECT_EQ(ip->Address(), c.result.value_or(shown));
+    EXPECT_EQ(ip->IsModified(), c.result.has_value());
+    EXPECT_EQ(ip->Problem(), QString());
+    for (int i = 0; i < 4; ++i) {
+      const uint8_t octet = c.result.value_or(shown)[static_cast<size_t>(i)];
+      EXPECT_EQ(ip->Field(i)->text(), QString::number(octet)) << "field " << i;
+    }
+  }
 }
 
 class ReportListTest : public ::testing::Test {

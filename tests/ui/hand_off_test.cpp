@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -172,8 +174,8 @@ TEST(MessageBoxTest, WorkerWaitsForABoxAnsweredOnTheUiThread) {
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Upgrade Result"));
     EXPECT_EQ(box->text(), QStringLiteral("Firmware Upgrade Is Success!"));
     EXPECT_EQ(box->icon(), QMessageBox::Information);
-    EXPECT_EQ(box->parent(), nullptr);               // no owner window
-    EXPECT_EQ(box->windowModality(), Qt::NonModal);  // the page stays usable
+    EXPECT_EQ(box->parent(), &context);  // the window the worker belongs to owns it
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     record("answered");
     ClickMessageBoxButton(dialog, QMessageBox::Ok);
   });
@@ -189,6 +191,45 @@ TEST(MessageBoxTest, WorkerWaitsForABoxAnsweredOnTheUiThread) {
   EXPECT_EQ(order, (std::vector<std::string>{"answered", "returned"}));
   EXPECT_TRUE(script.Finished());
   EXPECT_EQ(script.Unexpected(), 0);
+}
+
+// A worker's box while the window it belongs to runs a modal dialog (an upgrade over its
+// setup page): the box, not the dialog, takes the keys the window system hands over. A box
+// that blocked nothing would itself be blocked by the modal dialog: shown, deaf, never closed.
+TEST(MessageBoxTest, AWorkersBoxOverAModalDialogTakesKeys) {
+  QWidget owner;
+  owner.show();
+  QDialog dialog(&owner);
+  std::atomic<int> button{-1};
+  std::jthread worker;
+  bool boxClosedByKey = false;
+  DialogScript script;
+  script
+      .Then([&](QDialog& d) {
+        worker = std::jthread([&button, &d] {
+          button = ShowMessageBox(&d, QMessageBox::Information, QStringLiteral("Upgrade Result"),
+                                  QStringLiteral("Firmware Upgrade Is Success!"));
+        });
+      })
+      .Then([&](QDialog& box) {
+        EXPECT_EQ(QApplication::activeModalWidget(), &box);
+        QTest::keyClick(box.windowHandle(), Qt::Key_Return);  // as the window system does
+        boxClosedByKey = !box.isVisible();
+        if (!boxClosedByKey) box.done(QMessageBox::Cancel);  // or the worker waits for ever
+      });
+  QTimer::singleShot(0, &dialog, [&] {
+    // Closes the dialog once the worker has its answer.
+    auto* poll = MakeChild<QTimer>(&dialog);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+      if (button.load() != -1) dialog.done(kIdCancel);
+    });
+    poll->start(5);
+  });
+  RunModal(dialog);
+  worker.join();
+  EXPECT_TRUE(boxClosedByKey) << "the box took no key";
+  EXPECT_EQ(button.load(), QMessageBox::Ok);
+  EXPECT_TRUE(script.Finished());
 }
 
 TEST(MessageBoxTest, OnTheUiThreadTheBoxRunsModally) {

@@ -218,6 +218,20 @@ TEST_F(FirmwareTransferTest, StopRequestEndsTheFollowingOfTheUpgrade) {
   EXPECT_EQ(RequestsTo(kRx, kCmdUpgradeStatus).size(), 1u);
 }
 
+// A device that answers "in progress" for ever: the watch ends at its limit with its own code,
+// and nothing more is asked once the routine has returned.
+TEST_F(FirmwareTransferTest, DeviceThatNeverFinishesIsFollowedOnlyUntilTheWatchLimit) {
+  SetFaults(kTx, {.upgradeNeverEnds = true});
+  const auto limit = std::chrono::milliseconds(300);
+  EXPECT_EQ(IptvTxUpgradeFirmware(Address(kTx), 1, Image(100), progress_, {}, limit), 0);
+  EXPECT_EQ(progress_.upgradeStatus.load(), kUpgradeNotFinished);
+  const size_t queries = RequestsTo(kTx, kCmdUpgradeStatus).size();
+  EXPECT_GE(queries, 2u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_EQ(RequestsTo(kTx, kCmdUpgradeStatus).size(), queries);
+  SetFaults(kTx, {});
+}
+
 TEST_F(FirmwareTransferTest, WorkingBufferNotAllocatedEndsWith238) {
   const Ipv4 device = Address(kRx);
   const Bytes image = Image(100);

@@ -81,6 +81,8 @@ class UpgradeDialogTest : public SmallNetworkTest {
   }
 
   // The message box that opens next: its title, text and icon are checked, then OK closes it.
+  // It belongs to the upgrade dialog and is modal to it (a box that blocks nothing would itself
+  // be blocked by the modal upgrade dialog and take no input).
   static ui::DialogScript::Step Box(const QString& title, const QString& text,
                                     QMessageBox::Icon icon) {
     return [title, text, icon](QDialog& d) {
@@ -90,8 +92,30 @@ class UpgradeDialogTest : public SmallNetworkTest {
       EXPECT_EQ(box->text(), text);
       EXPECT_EQ(box->icon(), icon);
       EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-      EXPECT_EQ(box->parent(), nullptr);
+      EXPECT_NE(qobject_cast<UpgradeDialog*>(box->parentWidget()), nullptr);
+      EXPECT_EQ(box->windowModality(), Qt::WindowModal);
       ui::ClickMessageBoxButton(d, QMessageBox::Ok);
+    };
+  }
+
+  // The question before an upgrade: it names the device and the file with its size, and is
+  // answered with `answer`.
+  static ui::DialogScript::Step Confirm(const std::string& path, size_t size,
+                                        QMessageBox::StandardButton answer = QMessageBox::Yes,
+                                        const QString& device = QString()) {
+    return [path, size, answer, device](QDialog& d) {
+      auto* box = qobject_cast<QMessageBox*>(&d);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->icon(), QMessageBox::Question);
+      EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+      EXPECT_NE(qobject_cast<UpgradeDialog*>(box->parentWidget()), nullptr);
+      const std::string text = box->text().toStdString();
+      EXPECT_TRUE(box->text().contains(QString::fromStdString(path))) << text;
+      EXPECT_TRUE(box->text().contains(QStringLiteral("\n%1 bytes").arg(size))) << text;
+      if (!device.isEmpty()) {
+        EXPECT_TRUE(box->text().contains(device)) << text;
+      }
+      ui::ClickMessageBoxButton(d, answer);
     };
   }
 };
@@ -111,7 +135,11 @@ TEST_F(UpgradeDialogTest, TxUpgradeShowsProgressThenTheResult) {
   const std::string path = WriteFile("tx.pkg", image);
   Tx dialog;
   dialog.setTargetIp(Sim().Device(kTxDevice).address);
+  dialog.setTargetName(QStringLiteral("Lobby encoder"));
   dialog.setMonitorInterval(kTick);
+  const QString device =
+      QStringLiteral("Lobby encoder (%1)")
+          .arg(QString::fromStdString(FormatIpv4(Sim().Device(kTxDevice).address)));
   Watcher watcher;
   watcher.Attach(dialog, Tx::kIdProgress);
 
@@ -153,7 +181,9 @@ TEST_F(UpgradeDialogTest, TxUpgradeShowsProgressThenTheResult) {
         d.reject();
       })
       .Then(Choose(path, kTxFilters))
+      .Then(Confirm(path, image.size(), QMessageBox::Yes, device))
       .Then(Box(QStringLiteral("Upgrade Result"), success, QMessageBox::Information))
+      .Then(Confirm(path, image.size(), QMessageBox::Yes, device))
       .Then(Box(QStringLiteral("Upgrade Result"), success, QMessageBox::Information));
   EXPECT_EQ(dialog.DoModal(), ui::kIdCancel);
   EXPECT_TRUE(script.Finished());
@@ -170,6 +200,7 @@ TEST_F(UpgradeDialogTest, EncoderImageAloneEnablesOnlyItsButtonAndGoesAsType2) {
   dialog.show();
   ui::DialogScript script;
   script.Then(Choose(path, kEncoderFilters))
+      .Then(Confirm(path, image.size()))
       .Then(Box(QStringLiteral("Upgrade Result"), QStringLiteral("Firmware Upgrade Is Success!"),
                 QMessageBox::Information));
   EXPECT_TRUE(ui::ClickButton(dialog, Tx::kIdChooseEncoder));
@@ -222,7 +253,8 @@ TEST_F(UpgradeDialogTest, RxFinalStatusesEndInTheirResultBox) {
     SCOPED_TRACE(c.text);
     Sim().SetFaults(kRxDevice, c.faults);
     ui::DialogScript script;
-    script.Then(Box(QStringLiteral("Upgrade Result"), QString::fromLatin1(c.text), c.icon));
+    script.Then(Confirm(path, 3000))
+        .Then(Box(QStringLiteral("Upgrade Result"), QString::fromLatin1(c.text), c.icon));
     EXPECT_TRUE(ui::ClickButton(dialog, Rx::kIdUpgrade));
     EXPECT_TRUE(PumpUntil([&] { return !dialog.IsUpgradeRunning(); }));
     EXPECT_TRUE(script.Finished());
@@ -275,9 +307,10 @@ TEST_F(UpgradeDialogTest, RunningUpgradeKeepsTheDialogAndStopsWithIt) {
   dialog->show();
   ui::DialogScript script;
   script.Then(Choose(path, kTxFilters))
+      .Then(Confirm(path, 10 * 8192))
       .Then(Box(QStringLiteral("Tx Upgrade"),
-                QStringLiteral("A firmware upgrade is running. Close this window when the "
-                               "upgrade result has been shown."),
+                QStringLiteral("A firmware upgrade is running. Press Stop to end it, or close "
+                               "this window when the upgrade result has been shown."),
                 QMessageBox::Warning));
   EXPECT_TRUE(ui::ClickButton(*dialog, Tx::kIdChooseTx));
   EXPECT_TRUE(ui::ClickButton(*dialog, Tx::kIdUpgradeTx));
@@ -299,6 +332,101 @@ TEST_F(UpgradeDialogTest, RunningUpgradeKeepsTheDialogAndStopsWithIt) {
     starts += r.commandId == kCmdFirmwareChunk && ReadU32(&r.value[5]) == 0 ? 1 : 0;
   }
   EXPECT_EQ(starts, 1u);
+}
+
+// "No" to the question before an upgrade sends nothing and leaves the dialog idle.
+TEST_F(UpgradeDialogTest, NoToTheQuestionSendsNothing) {
+  const std::string path = WriteFile("declined.pkg", Image(500));
+  Rx dialog;
+  dialog.setTargetIp(Sim().Device(kRxDevice).address);
+  dialog.setMonitorInterval(kTick);
+  dialog.show();
+  ui::DialogScript script;
+  script.Then(Choose(path, kTxFilters)).Then(Confirm(path, 500, QMessageBox::No));
+  EXPECT_TRUE(ui::ClickButton(dialog, Rx::kIdChoose));
+  EXPECT_TRUE(ui::ClickButton(dialog, Rx::kIdUpgrade));
+  EXPECT_TRUE(script.Finished());
+  EXPECT_FALSE(dialog.IsUpgradeRunning());
+  EXPECT_FALSE(ui::item(&dialog, Rx::kIdStop)->isEnabled());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(Sim().Requests().empty());
+}
+
+// "Stop" is there while a transfer or its status watch runs: it ends the upgrade before the
+// next chunk or status query, the result box says so, and the dialog closes afterwards. A
+// device that reports "in progress" for ever is stopped the same way, or, left alone, given
+// up at the watch limit.
+TEST_F(UpgradeDialogTest, StopEndsTheUpgradeAndTheDialogCloses) {
+  enum class When { kDuringChunks, kDuringWatch, kWatchLimit };
+  const struct {
+    const char* what;
+    When when;
+    devsim::DeviceFaults faults;
+    const char* result;
+  } cases[] = {
+      {"stopped while chunks go",
+       When::kDuringChunks,
+       {.delayMs = 100},
+       "Firmware Upgrade Is Stopped!"},
+      {"stopped while a device reports in progress for ever",
+       When::kDuringWatch,
+       {.upgradeNeverEnds = true},
+       "Firmware Upgrade Is Stopped!"},
+      {"a device in progress for ever is given up at the limit",
+       When::kWatchLimit,
+       {.upgradeNeverEnds = true},
+       "Firmware Upgrade Did Not Finish In Time!"},
+  };
+  const std::string path = WriteFile("stop.pkg", Image(10 * 8192));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sim().ClearRequests();
+    Sim().SetFaults(kTxDevice, c.faults);
+    Tx dialog;
+    dialog.setTargetIp(Sim().Device(kTxDevice).address);
+    dialog.setMonitorInterval(kTick);
+    dialog.setWatchLimit(c.when == When::kWatchLimit ? std::chrono::milliseconds(300)
+                                                     : std::chrono::minutes(10));
+    dialog.show();
+    auto* stop = ui::item<QPushButton>(&dialog, Tx::kIdStop);
+    ASSERT_NE(stop, nullptr) << "the upgrade dialog has no Stop button";
+    EXPECT_EQ(stop->text(), QStringLiteral("Stop"));
+    EXPECT_FALSE(stop->isEnabled());
+    ui::DialogScript script;
+    script.Then(Choose(path, kTxFilters))
+        .Then(Confirm(path, 10 * 8192))
+        .Then(Box(QStringLiteral("Upgrade Result"), QString::fromLatin1(c.result),
+                  QMessageBox::Critical));
+    EXPECT_TRUE(ui::ClickButton(dialog, Tx::kIdChooseTx));
+    EXPECT_TRUE(ui::ClickButton(dialog, Tx::kIdUpgradeTx));
+    EXPECT_TRUE(stop->isEnabled());
+    if (c.when == When::kDuringChunks) {
+      ASSERT_TRUE(PumpUntil([&] { return Chunks(kTxDevice) >= 1; }));
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return Chunks(kTxDevice, kCmdUpgradeStatus) >= 2; }));
+    }
+    if (c.when != When::kWatchLimit) {
+      EXPECT_TRUE(ui::ClickButton(dialog, Tx::kIdStop));
+      EXPECT_FALSE(stop->isEnabled());
+      EXPECT_EQ(ui::item<QLabel>(&dialog, Tx::kIdStatus)->text(), QStringLiteral("Stopping..."));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.IsUpgradeRunning(); }));
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.Unexpected(), 0);
+    EXPECT_FALSE(stop->isEnabled());
+    const size_t chunks = Chunks(kTxDevice);
+    const size_t queries = Chunks(kTxDevice, kCmdUpgradeStatus);
+    if (c.when == When::kDuringChunks) {
+      EXPECT_LT(chunks, 10u);
+      EXPECT_EQ(queries, 0u);
+    }
+    dialog.close();
+    EXPECT_FALSE(dialog.isVisible());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Chunks(kTxDevice), chunks) << "nothing is sent once the upgrade has ended";
+    EXPECT_EQ(Chunks(kTxDevice, kCmdUpgradeStatus), queries);
+  }
+  Sim().SetFaults(kTxDevice, {});
 }
 
 // Enter never starts an upgrade, whichever button has the focus.

@@ -37,6 +37,8 @@ TEST(UpgradeTexts, ResultTextAndFailureNameTheOutcome) {
   EXPECT_EQ(UpgradeResultText(kWrongUploadPosition), "Wrong Upload Position!");
   EXPECT_EQ(UpgradeResultText(kTargetMemoryFailed), "Target Device Memory Allocation Is Failed!");
   EXPECT_EQ(UpgradeResultText(7), "Unknown Upgrade Result (code 7)");
+  EXPECT_EQ(UpgradeResultText(kUpgradeStopped), "Firmware Upgrade Is Stopped!");
+  EXPECT_EQ(UpgradeResultText(kUpgradeNotFinished), "Firmware Upgrade Did Not Finish In Time!");
 
   const Ipv4 ip = {127, 0, 1, 1};
   EXPECT_EQ(UpgradeFailure(kUpgradeSucceeded, 0, ip, "IptvTxGetUpgradeStatus"), "");
@@ -49,6 +51,9 @@ TEST(UpgradeTexts, ResultTextAndFailureNameTheOutcome) {
             "Wrong Upload Position!");
   EXPECT_EQ(UpgradeFailure(kUpgradeFailed, 8192, ip, "IptvTxGetUpgradeStatus"),
             "127.0.1.1 reported that the upgrade failed");
+  EXPECT_EQ(UpgradeFailure(kUpgradeNotFinished, 8192, ip, "IptvTxGetUpgradeStatus"),
+            "127.0.1.1 still reported no end of the upgrade when the console stopped following "
+            "it with IptvTxGetUpgradeStatus");
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ void IPTV_Rx_SetupDlg::ShowFamilyFields() {
   ui::item<QLabel>(this, kIdRxVersion)->setText(FieldText(s.rxFirmwareVersion));
 }
 
-RxSetupInfo IPTV_Rx_SetupDlg::ValuesFromControls() {
+std::optional<RxSetupInfo> IPTV_Rx_SetupDlg::ValuesFromControls() {
   RxSetupInfo v = setupInfo;
   v.dhcpEnable = ui::item<QCheckBox>(this, kIdDhcp)->isChecked() ? 1 : 0;
   v.screenMode = ui::item<QComboBox>(this, kIdScreenMode)->currentIndex() == 1 ? 0 : 1;
@@ -112,7 +112,9 @@ RxSetupInfo IPTV_Rx_SetupDlg::ValuesFromControls() {
   v.ipSetup.mask = ui::item<ui::IpAddressEdit>(this, kIdNetmask)->Address();
   v.ipSetup.gateway = ui::item<ui::IpAddressEdit>(this, kIdGateway)->Address();
   v.macAddress = MacFromText(ui::item<QLineEdit>(this, kIdMac)->text());
-  v.deviceName = NameFieldFromUtf8(WideToUtf8(ui::item<QLineEdit>(this, kIdName)->text()));
+  const std::optional<DeviceName> name = NameFromControl(kIdName, setupInfo.deviceName);
+  if (!name) return std::nullopt;
+  v.deviceName = *name;
   const int osd = ui::item<QComboBox>(this, kIdOsdMode)->currentIndex();
   v.osdMode = osd == 1 || osd == 2 ? osd : 0;
   v.streamingMode = ui::item<QComboBox>(this, kIdStreamingMode)->currentIndex() == 1 ? 1 : 0;
@@ -120,7 +122,9 @@ RxSetupInfo IPTV_Rx_SetupDlg::ValuesFromControls() {
 }
 
 SetupPage::UpdateResult IPTV_Rx_SetupDlg::ApplyChanges(DeviceInfo& entry) {
-  const RxSetupInfo wanted = ValuesFromControls();
+  const std::optional<RxSetupInfo> values = ValuesFromControls();
+  if (!values) return UpdateResult::kNothingSent;
+  const RxSetupInfo& wanted = *values;
   const ApplyOutcome outcome = ApplyRxSetup(
       entry.Ip(), wanted, [&](SetupSetting s) { return SettingDiffers(s, setupInfo, wanted); });
   for (SetupSetting s : outcome.sent) {

@@ -51,7 +51,9 @@ class IPTV_Rx_SetupDlg : public SetupPage {
   std::optional<Ipv4> AddressAfterReboot() override { return std::nullopt; }
 
  private:
-  RxSetupInfo ValuesFromControls();
+  // The settings as the controls give them, in a copy of the record; nullopt when the typed
+  // name is refused (NameFromControl).
+  std::optional<RxSetupInfo> ValuesFromControls();
 
   RxSetupInfo setupInfo;
 };

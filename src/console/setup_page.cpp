@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
 #include <algorithm>
@@ -12,10 +13,12 @@
 #include "console/hex_edit.h"
 #include "discovery/registry.h"
 #include "link/log.h"
+#include "modes/device_row.h"
 #include "protocol/unicast_common.h"
 #include "protocol/unicast_rx.h"
 #include "ui/app_icon.h"
 #include "ui/controls.h"
+#include "ui/message_box.h"
 #include "upgrade/rx_upgrade_dialog.h"
 #include "upgrade/tx_upgrade_dialog.h"
 
@@ -29,12 +32,6 @@ QString AddressText(const Ipv4& a) {
 }
 
 }  // namespace
-
-QString FieldText(std::span<const uint8_t> field) {
-  const auto end = std::find(field.begin(), field.end(), uint8_t{0});
-  return QString::fromUtf8(reinterpret_cast<const char*>(field.data()),
-                           static_cast<qsizetype>(end - field.begin()));
-}
 
 int HexCharToValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -198,6 +195,20 @@ void SetupPage::ShowDeviceSetup() {
     deviceCombo->setCurrentIndex(index);
   }
   ui::item<QLabel>(this, ids_.nameLabel)->setText(Utf8ToWide(*entry));
+}
+
+std::optional<DeviceName> SetupPage::NameFromControl(int editId, const DeviceName& recordName) {
+  const QString text = ui::item<QLineEdit>(this, editId)->text();
+  const std::string utf8 = WideToUtf8(text);
+  const DeviceText record = DeviceText::FromField(recordName);
+  if (!record.IsPlain() && utf8 == record.Display()) return recordName;
+  if (const std::string refusal = TypedNameRefusal(utf8); !refusal.empty()) {
+    LogLine("name refused: %s\n", refusal.c_str());
+    ui::ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("warning"),
+                       QString::fromStdString(refusal));
+    return std::nullopt;
+  }
+  return NameFieldFromUtf8(utf8);
 }
 
 void SetupPage::NameWasSet(DeviceInfo& entry, const DeviceName& name) {

@@ -43,9 +43,6 @@ struct SetupPageIds {
   int factoryReset = 0;
 };
 
-// A zero-padded text field (name, version) as text: the bytes up to the first zero byte (all
-// of them when none is zero), decoded as UTF-8.
-QString FieldText(std::span<const uint8_t> field);
 // '0'-'9', 'A'-'F', 'a'-'f' as their values; any other character 0.
 int HexCharToValue(char c);
 // The hardware address typed in a MAC edit: byte k from the UTF-8 characters 2k and 2k + 1;
@@ -138,6 +135,12 @@ class SetupPage : public ui::Dialog {
   // After a successful set of the name: the page's copy, the registry entry with the same
   // hardware address and the combo item take the new name.
   void NameWasSet(DeviceInfo& entry, const DeviceName& name);
+  // The name to send from the name edit `editId`: its text as UTF-8, the first 32 bytes
+  // zero-padded; but the record's own bytes while the edit still shows them as they are shown
+  // (a name shown with replacements is written back unchanged). nullopt when the typed name
+  // holds a control character, NUL or bidirectional control: the operator is told why (a
+  // warning box) and nothing is sent.
+  std::optional<DeviceName> NameFromControl(int editId, const DeviceName& recordName);
   DeviceFamily Family() const { return family_; }
   const SetupPageIds& Ids() const { return ids_; }
 

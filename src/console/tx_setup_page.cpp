@@ -125,7 +125,7 @@ void IPTV_Tx_SetupDlg::ShowFamilyFields() {
   ui::item<QLabel>(this, kIdEncoderVersion)->setText(FieldText(s.encoderFirmwareVersion));
 }
 
-TxSetupInfo IPTV_Tx_SetupDlg::ValuesFromControls() {
+std::optional<TxSetupInfo> IPTV_Tx_SetupDlg::ValuesFromControls() {
   TxSetupInfo v = setupInfo;
   v.dhcpEnable = ui::item<QCheckBox>(this, kIdDhcp)->isChecked() ? 1 : 0;
   const int path = ui::item<QComboBox>(this, kIdOutputPath)->currentIndex();
@@ -144,13 +144,17 @@ TxSetupInfo IPTV_Tx_SetupDlg::ValuesFromControls() {
   v.ipSetup.mask = ui::item<ui::IpAddressEdit>(this, kIdNetmask)->Address();
   v.ipSetup.gateway = ui::item<ui::IpAddressEdit>(this, kIdGateway)->Address();
   v.macAddress = MacFromText(ui::item<QLineEdit>(this, kIdMac)->text());
-  v.deviceName = NameFieldFromUtf8(WideToUtf8(ui::item<QLineEdit>(this, kIdName)->text()));
+  const std::optional<DeviceName> name = NameFromControl(kIdName, setupInfo.deviceName);
+  if (!name) return std::nullopt;
+  v.deviceName = *name;
   v.streamingMode = ui::item<QComboBox>(this, kIdStreamingMode)->currentIndex();
   return v;
 }
 
 SetupPage::UpdateResult IPTV_Tx_SetupDlg::ApplyChanges(DeviceInfo& entry) {
-  const TxSetupInfo wanted = ValuesFromControls();
+  const std::optional<TxSetupInfo> values = ValuesFromControls();
+  if (!values) return UpdateResult::kNothingSent;
+  const TxSetupInfo& wanted = *values;
   const ApplyOutcome outcome = ApplyTxSetup(
       entry.Ip(), wanted, [&](SetupSetting s) { return SettingDiffers(s, setupInfo, wanted); });
   for (SetupSetting s : outcome.sent) {

@@ -54,8 +54,9 @@ class IPTV_Tx_SetupDlg : public SetupPage {
   std::optional<Ipv4> AddressAfterReboot() override;
 
  private:
-  // The settings as the controls give them, in a copy of the record.
-  TxSetupInfo ValuesFromControls();
+  // The settings as the controls give them, in a copy of the record; nullopt when the typed
+  // name is refused (NameFromControl).
+  std::optional<TxSetupInfo> ValuesFromControls();
 
   TxSetupInfo setupInfo;
 };

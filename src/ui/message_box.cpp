@@ -17,6 +17,7 @@ void OpenBoxFor(const std::shared_ptr<detail::HandOff>& handOff,
                 const std::shared_ptr<std::atomic<int>>& result, QMessageBox::Icon icon,
                 const QString& title, const QString& text, QMessageBox::StandardButtons buttons) {
   auto owned = std::make_unique<QMessageBox>(icon, title, text, buttons);
+  owned->setTextFormat(Qt::PlainText);
   // Released when it closes, or when the context closes; Qt deletes it once it is idle.
   QPointer<QMessageBox> box = owned.release();
   box->setWindowModality(Qt::NonModal);  // without an owner it blocks no other window
@@ -43,6 +44,7 @@ QMessageBox::StandardButton ShowMessageBox(QObject* context, QMessageBox::Icon i
   if (context == nullptr) return QMessageBox::NoButton;
   if (detail::OnThreadOf(context)) {
     QMessageBox box(icon, title, text, buttons);
+    box.setTextFormat(Qt::PlainText);
     return static_cast<QMessageBox::StandardButton>(RunModal(box));
   }
   std::shared_ptr<detail::HandOff> handOff = detail::OpenHandOff(context);

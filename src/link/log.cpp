@@ -67,6 +67,13 @@ std::string LogEscaped(std::string_view text, size_t leadingBreaks) {
   std::string out(text.substr(0, kept));
   out.reserve(text.size());
   for (size_t i = 0; i < body.size();) {
+    // Printable ASCII, nearly every log line whole, goes through in one piece.
+    const size_t plain = PrintableAsciiRun(body, i);
+    if (plain > 0) {
+      out.append(body.substr(i, plain));
+      i += plain;
+      continue;
+    }
     const TextUnit unit = TextUnitAt(body, i);
     if (unit.safe) {
       out.append(body.substr(i, unit.length));

@@ -52,4 +52,10 @@ TextUnit TextUnitAt(std::string_view text, size_t i) {
   return {n, !IsUnsafeCodePoint(Utf8CodePoint(text, i, n))};
 }
 
+size_t PrintableAsciiRun(std::string_view text, size_t i) {
+  size_t k = i;
+  while (k < text.size() && text[k] >= 0x20 && text[k] < 0x7F) ++k;
+  return k - i;
+}
+
 }  // namespace lumetra

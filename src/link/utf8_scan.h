@@ -31,4 +31,7 @@ struct TextUnit {
 // The unit starting at text[i] (i < text.size()).
 TextUnit TextUnitAt(std::string_view text, size_t i);
 
+// Number of bytes from text[i] on that are printable ASCII (0x20..0x7E): safe as they stand.
+size_t PrintableAsciiRun(std::string_view text, size_t i);
+
 }  // namespace lumetra

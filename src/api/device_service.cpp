@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "discovery/device_text.h"
 #include "discovery/registry.h"
 #include "discovery/scan.h"
 #include "link/ipv4.h"
@@ -30,7 +31,7 @@ DeviceArray RegistryList(int tx) {
 json DeviceJson(const DeviceInfo& d) {
   return {{"mac", MacHex(d)},
           {"kind", d.kind == kKindTx ? "tx" : "rx"},
-          {"name", DeviceNameText(d)},
+          {"name", d.Name().Display()},
           {"ip", FormatIpv4(d.Ip())},
           {"port", d.port},
           {"channel", d.groupId},
@@ -97,10 +98,10 @@ ApiReply DeviceService::Routes() const {
     const auto it = txOnChannel.find(r.groupId);
     const bool found = it != txOnChannel.end();
     routes.push_back({{"rx", MacHex(r)},
-                      {"rxName", DeviceNameText(r)},
+                      {"rxName", r.Name().Display()},
                       {"channel", r.groupId},
                       {"tx", found ? json(MacHex(*it->second)) : json(nullptr)},
-                      {"txName", found ? json(DeviceNameText(*it->second)) : json(nullptr)}});
+                      {"txName", found ? json(it->second->Name().Display()) : json(nullptr)}});
   }
   return {kHttpOk, {{"routes", std::move(routes)}}};
 }
@@ -113,8 +114,8 @@ ApiReply DeviceService::RouteReceiver(std::string_view rx, std::string_view tx) 
   }
   json body = {{"outcome", RouteOutcomeName(result.outcome)},
                {"detail", result.detail},
-               {"rx", std::string(rx)},
-               {"tx", std::string(tx)}};
+               {"rx", DisplayText(rx)},
+               {"tx", DisplayText(tx)}};
   if (result.groupId >= 0) body["channel"] = result.groupId;
   const int status = RouteStatus(result.outcome);
   if (status != kHttpOk) body["error"] = result.detail;
@@ -125,6 +126,7 @@ ApiReply DeviceService::Modes() const {
   const ZQ_Xml_Parse file;
   std::vector<std::string> names;
   file.getXmlModeNameList(names);
+  for (std::string& n : names) n = DisplayText(n);
   return {kHttpOk, {{"modes", names}}};
 }
 
@@ -132,7 +134,7 @@ ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds) {
   const ZQ_Xml_Parse file;
   DeviceRowList txMode, rxMode;
   if (file.loadXmlModeNode(name, txMode, rxMode) != ModeFileResult::kDone) {
-    return ErrorReply(kHttpNotFound, "no mode named \"" + name + "\"");
+    return ErrorReply(kHttpNotFound, "no mode named \"" + DisplayText(name) + "\"");
   }
   std::lock_guard exchange(deviceMutex_);
   if (scanSeconds > 0) ScanHeld(scanSeconds);
@@ -142,12 +144,12 @@ ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds) {
     const DeviceRow& row = (r.tx ? txMode : rxMode).rows()[static_cast<size_t>(r.row)];
     devices.push_back({{"list", r.tx ? "tx" : "rx"},
                        {"mac", row.mac},
-                       {"name", row.name},
+                       {"name", DisplayText(row.name)},
                        {"result", r.Result()},
                        {"changed", r.changed},
                        {"failed", r.failed}});
   }
-  json body = {{"mode", name}, {"devices", std::move(devices)}};
+  json body = {{"mode", DisplayText(name)}, {"devices", std::move(devices)}};
   const bool anyFailed = report.AnyFailed();
   if (anyFailed) body["error"] = "some devices did not take the mode (see \"failed\")";
   return {anyFailed ? kHttpBadGateway : kHttpOk, std::move(body)};
@@ -156,7 +158,7 @@ ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds) {
 ApiReply DeviceService::Status(std::string_view mac) {
   const auto parsed = ParseMac(mac);
   if (!parsed) {
-    return ErrorReply(kHttpBadRequest, "not a hardware address: \"" + std::string(mac) + "\"");
+    return ErrorReply(kHttpBadRequest, "not a hardware address: \"" + DisplayText(mac) + "\"");
   }
   const std::string wanted = FormatMac(*parsed);
   // The lookup waits for a scan that is rebuilding the registry.

@@ -9,6 +9,7 @@
 
 #include "cli/text_values.h"
 #include "cli/utf8.h"
+#include "discovery/device_text.h"
 #include "protocol/command_types.h"
 
 namespace lumetra::cli {
@@ -133,8 +134,9 @@ std::string FormsOf(const CommandDef& def) {
   return out;
 }
 
+// A text from the command line, quoted as a message may show it.
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  return "\"" + DisplayText(text) + "\"";
 }
 
 // Collects the error of the first failing check.
@@ -370,8 +372,8 @@ std::optional<Command> BuildCommand(const CommandDef& def,
       c.Fail("TEXT: a name has at most 32 bytes of UTF-8: " + Quoted(text));
       return std::nullopt;
     }
-    if (!IsValidUtf8(text)) {
-      c.Fail("TEXT: not valid UTF-8");
+    if (const std::string refusal = TypedNameRefusal(text); !refusal.empty()) {
+      c.Fail("TEXT: " + refusal);
       return std::nullopt;
     }
     return NameArgs{*mac, text};

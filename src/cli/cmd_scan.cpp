@@ -7,7 +7,6 @@
 #include "cli/session.h"
 #include "cli/text_table.h"
 #include "cli/text_values.h"
-#include "cli/utf8.h"
 #include "discovery/registry.h"
 #include "discovery/scan.h"
 
@@ -17,7 +16,7 @@ namespace {
 constexpr int kQueryAllKinds = 2;
 
 std::string NameOf(const DeviceInfo& d) {
-  return DecodeNameField({reinterpret_cast<const uint8_t*>(d.name), sizeof d.name});
+  return d.Name().Display();
 }
 
 Json JsonList(const DeviceArray& list) {

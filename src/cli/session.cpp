@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "discovery/device_text.h"
 #include "link/link.h"
 #include "link/log.h"
 #include "link/socket.h"
@@ -51,11 +52,13 @@ void StartLink(const GlobalOptions& options) {
 }  // namespace
 
 void Complain(std::string_view message) {
-  std::fprintf(stderr, "lumetractl: %.*s\n", static_cast<int>(message.size()), message.data());
+  const std::string shown = DisplayLines(message);
+  std::fprintf(stderr, "lumetractl: %.*s\n", static_cast<int>(shown.size()), shown.data());
 }
 
 void Print(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  const std::string shown = DisplayLines(text);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
 void InstallLogSink(bool verbose) {

@@ -18,9 +18,11 @@ inline constexpr int kExitUsage = 2;   // bad arguments or input, reply ports ta
 // broadcast address.
 inline constexpr Ipv4 kEveryone = {255, 255, 255, 255};
 
-// "lumetractl: MESSAGE" on standard error.
+// "lumetractl: MESSAGE" on standard error. A terminal gets no control character from it: all
+// but its line breaks are shown as U+FFFD (DisplayLines), as are bidirectional controls and
+// ill-formed UTF-8.
 void Complain(std::string_view message);
-// Text on standard output, as it stands.
+// Text on standard output, shown as Complain shows its message.
 void Print(std::string_view text);
 
 // Routes the diagnostic log: to standard error with `verbose`, else nowhere.

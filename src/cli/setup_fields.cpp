@@ -5,6 +5,7 @@
 
 #include "cli/text_values.h"
 #include "cli/utf8.h"
+#include "discovery/device_text.h"
 #include "protocol/command_types.h"
 
 namespace lumetra::cli {
@@ -82,8 +83,8 @@ std::optional<FieldValue> ParseValue(const FieldDef& def, std::string_view text,
         *why = "is longer than 32 bytes of UTF-8";
         return std::nullopt;
       }
-      if (!IsValidUtf8(text)) {
-        *why = "is not valid UTF-8";
+      if (const std::string refusal = TypedNameRefusal(text); !refusal.empty()) {
+        *why = "is refused: " + refusal;
         return std::nullopt;
       }
       return std::string(text);
@@ -114,7 +115,7 @@ std::optional<SetupChange> ParseSetupAssignments(DeviceFamily family,
   SetupChange change;
   for (const std::string& assignment : assignments) {
     const auto fail = [&](const std::string& message) {
-      if (error) *error = "\"" + assignment + "\": " + message;
+      if (error) *error = "\"" + DisplayText(assignment) + "\": " + message;
       return std::nullopt;
     };
     const size_t eq = assignment.find('=');

@@ -4,7 +4,7 @@
 
 #include "cli/text_table.h"
 #include "cli/text_values.h"
-#include "cli/utf8.h"
+#include "discovery/device_text.h"
 
 namespace lumetra::cli {
 namespace {
@@ -28,15 +28,16 @@ std::string OnOff(int64_t flag) {
   return flag == 1 ? "on" : "off";
 }
 
-std::string Text(const uint8_t* bytes, size_t size) {
-  return DecodeNameField({bytes, size});
+// A name or version field as the device reported it, for showing.
+std::string Text(std::span<const uint8_t> field) {
+  return DeviceText::FromField(field).Display();
 }
 
 }  // namespace
 
 std::vector<ShownField> ShownFields(const TxSetupInfo& s) {
   return {
-      {"deviceName", Text(s.deviceName.data(), s.deviceName.size()), ""},
+      {"deviceName", Text(s.deviceName), ""},
       {"dhcpEnable", int64_t{s.dhcpEnable}, OnOff(s.dhcpEnable)},
       {"ipSetup", s.ipSetup, ""},
       {"groupId", int64_t{s.groupId}, ""},
@@ -49,9 +50,8 @@ std::vector<ShownField> ShownFields(const TxSetupInfo& s) {
        ListText(kFullHdDownscale, s.downscaleFullHd)},
       {"downscaleHd", int64_t{s.downscaleHd}, ListText(kHdDownscale, s.downscaleHd, 1)},
       {"macAddress", FormatMac(s.macAddress), ""},
-      {"txFirmwareVersion", Text(s.txFirmwareVersion.data(), s.txFirmwareVersion.size()), ""},
-      {"encoderFirmwareVersion",
-       Text(s.encoderFirmwareVersion.data(), s.encoderFirmwareVersion.size()), ""},
+      {"txFirmwareVersion", Text(s.txFirmwareVersion), ""},
+      {"encoderFirmwareVersion", Text(s.encoderFirmwareVersion), ""},
       {"streamingMode", int64_t{s.streamingMode}, ListText(kStreamingModes, s.streamingMode)},
   };
 }
@@ -64,10 +64,10 @@ std::vector<ShownField> ShownFields(const RxSetupInfo& s) {
       {"baudrate", int64_t{s.baudrate}, ""},
       {"screenMode", int64_t{s.screenMode}, s.screenMode != 0 ? "Screen On" : "Screen Off"},
       {"macAddress", FormatMac(s.macAddress), ""},
-      {"deviceName", Text(s.deviceName.data(), s.deviceName.size()), ""},
+      {"deviceName", Text(s.deviceName), ""},
       {"txIp", FormatIpv4(s.txIp), ""},
       {"osdMode", int64_t{s.osdMode}, ListText(kOsdModes, s.osdMode)},
-      {"rxFirmwareVersion", Text(s.rxFirmwareVersion.data(), s.rxFirmwareVersion.size()), ""},
+      {"rxFirmwareVersion", Text(s.rxFirmwareVersion), ""},
       {"streamingMode", int64_t{s.streamingMode}, ListText(kStreamingModes, s.streamingMode)},
   };
 }

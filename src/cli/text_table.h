@@ -1,4 +1,5 @@
-// A plain text table: columns padded to their widest cell, two blanks apart.
+// A plain text table: columns padded to their widest cell, two blanks apart. Cells are shown as
+// display text (discovery/device_text.h), so a cell is always one line of printable text.
 #pragma once
 
 #include <string>

@@ -7,7 +7,6 @@
 namespace lumetra::cli {
 
 using lumetra::CodePointCount;
-using lumetra::DecodeNameField;
 using lumetra::IsValidUtf8;
 using lumetra::RepairUtf8;
 

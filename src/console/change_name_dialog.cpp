@@ -5,8 +5,10 @@
 
 #include "console/message_font.h"
 #include "console/ok_dialog.h"
+#include "discovery/device_text.h"
 #include "link/log.h"
 #include "ui/controls.h"
+#include "ui/message_box.h"
 
 namespace lumetra {
 
@@ -51,6 +53,14 @@ void IPTV_CHANGE_NAME::OnOK() {
     okMessage.setTitle(QStringLiteral("warning"));
     okMessage.setMessage(QStringLiteral("name is null!!!!!"));
     okMessage.DoModal();
+    return;
+  }
+  // A name with a control character, NUL or bidirectional control is refused as a whole
+  // (never cut or cleaned): the warning says why and the dialog stays open.
+  if (const std::string refusal = TypedNameRefusal(text.toUtf8().toStdString()); !refusal.empty()) {
+    LogLine("name refused: %s\n", refusal.c_str());
+    ui::ShowMessageBox(this, QMessageBox::Warning, QStringLiteral("warning"),
+                       QString::fromStdString(refusal));
     return;
   }
   name_ = text;

@@ -24,7 +24,8 @@ class IPTV_CHANGE_NAME : public ui::Dialog {
 
  protected:
   bool OnInitDialog() override;
-  // An empty name is refused with a warning and the dialog stays open.
+  // An empty name, and one that TypedNameRefusal refuses, is refused with a warning and the
+  // dialog stays open.
   void OnOK() override;
 
  private:

@@ -1,7 +1,5 @@
 #include "console/device_text.h"
 
-#include <cstring>
-
 #include "link/log.h"
 #include "modes/device_row.h"
 
@@ -12,11 +10,15 @@ QString MacText(const DeviceInfo& device) {
 }
 
 std::string NameBytes(const DeviceInfo& device) {
-  return std::string(device.name, strnlen(device.name, sizeof device.name));
+  return device.Name().Bytes();
 }
 
 QString Utf8ToWide(const DeviceInfo& device) {
   return QString::fromStdString(DeviceNameText(device));
+}
+
+QString FieldText(std::span<const uint8_t> field) {
+  return QString::fromStdString(DeviceText::FromField(field).Display());
 }
 
 std::string WideToUtf8(const QString& text) {

@@ -1,8 +1,10 @@
 // The texts the console shows for a device record (the core's row texts as wide text), and the
-// way back from cell text to values.
+// way back from cell text to values. Device text is shown as its display text
+// (discovery/device_text.h); widgets show it as plain text.
 #pragma once
 
 #include <QString>
+#include <span>
 #include <string>
 
 #include "discovery/device_info.h"
@@ -11,9 +13,11 @@ namespace lumetra {
 
 // Twelve upper-case hexadecimal digits without separators.
 QString MacText(const DeviceInfo& device);
-// The name field up to its first zero byte (all 32 bytes when none is zero), decoded as UTF-8.
+// The record's name as shown: its display text (DeviceInfo::Name) as wide text.
 QString Utf8ToWide(const DeviceInfo& device);
-// The name bytes as they stand (for log lines).
+// A name or version field as shown: the display text of its bytes up to the first zero byte.
+QString FieldText(std::span<const uint8_t> field);
+// The name bytes as they stand (for log lines, which escape them).
 std::string NameBytes(const DeviceInfo& device);
 
 // UTF-8 bytes of a text; logs "---n : %d, len:%d ---\n" (characters, bytes).

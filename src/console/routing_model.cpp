@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/device_text.h"
+#include "ui/plain_text.h"
 
 namespace lumetra {
 
@@ -222,7 +223,7 @@ QVariant RoutingModel::data(const QModelIndex& index, int role) const {
                     tx_[static_cast<size_t>(tx)].name;
       const QString state = StateName(StateOf(rx, tx));
       if (!state.isEmpty()) tip += QStringLiteral(": ") + state;
-      return tip;
+      return ui::PlainToolTip(tip);
     }
     case kRoutedRole:
       return routed;

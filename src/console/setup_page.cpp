@@ -16,6 +16,7 @@
 #include "console/ok_dialog.h"
 #include "discovery/registry.h"
 #include "link/log.h"
+#include "modes/device_row.h"
 #include "protocol/unicast_common.h"
 #include "protocol/unicast_rx.h"
 #include "ui/app_icon.h"
@@ -35,12 +36,6 @@ QString AddressText(const Ipv4& a) {
 }
 
 }  // namespace
-
-QString FieldText(std::span<const uint8_t> field) {
-  const auto end = std::find(field.begin(), field.end(), uint8_t{0});
-  return QString::fromUtf8(reinterpret_cast<const char*>(field.data()),
-                           static_cast<qsizetype>(end - field.begin()));
-}
 
 int HexCharToValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -226,7 +221,12 @@ void SetupPage::CheckAddressField(QStringList& problems, int id, const QString& 
 
 void SetupPage::CheckNameField(QStringList& problems, int id) {
   if (!Touched(id)) return;
-  const std::string why = NameLengthProblem(WideToUtf8(ui::item<QLineEdit>(this, id)->text()));
+  const std::string typed = WideToUtf8(ui::item<QLineEdit>(this, id)->text());
+  if (const std::string refusal = TypedNameRefusal(typed); !refusal.empty()) {
+    problems << QString::fromStdString(refusal);
+    return;
+  }
+  const std::string why = NameLengthProblem(typed);
   if (!why.empty()) problems << QStringLiteral("Device Name %1.").arg(QString::fromStdString(why));
 }
 

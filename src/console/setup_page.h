@@ -47,9 +47,6 @@ struct SetupPageIds {
   int factoryReset = 0;
 };
 
-// A zero-padded text field (name, version) as text: the bytes up to the first zero byte (all
-// of them when none is zero), decoded as UTF-8.
-QString FieldText(std::span<const uint8_t> field);
 // '0'-'9', 'A'-'F', 'a'-'f' as their values; any other character 0.
 int HexCharToValue(char c);
 // The hardware address typed in a MAC edit: byte k from the UTF-8 characters 2k and 2k + 1;

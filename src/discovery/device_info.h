@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "discovery/device_text.h"
 #include "link/ipv4.h"
 #include "protocol/codec.h"
 
@@ -32,6 +33,8 @@ struct DeviceInfo {
 
   Ipv4 Ip() const { return {ipAddress[0], ipAddress[1], ipAddress[2], ipAddress[3]}; }
   MacAddress Mac() const;
+  // The name as device text: its bytes up to the first zero byte (all 32 when none is zero).
+  DeviceText Name() const { return DeviceText::FromField(name); }
   bool operator==(const DeviceInfo&) const = default;
 };
 static_assert(sizeof(DeviceInfo) == 52, "DeviceInfo is a 52-byte record");

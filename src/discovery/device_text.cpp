@@ -9,33 +9,37 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-bool IsBidiControl(char32_t cp) {
-  return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+void AppendDisplay(std::string_view bytes, bool keepLineBreaks, std::string& out) {
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t plain = PrintableAsciiRun(bytes, i);
+    if (plain > 0) {
+      out.append(bytes.substr(i, plain));
+      i += plain;
+      continue;
+    }
+    const TextUnit unit = TextUnitAt(bytes, i);
+    if (unit.safe || (keepLineBreaks && bytes[i] == '\n')) {
+      out.append(bytes.substr(i, unit.length));
+    } else {
+      out.append(kReplacement);
+    }
+    i += unit.length;
+  }
 }
 
 }  // namespace
 
-bool IsUnsafeCodePoint(char32_t cp) {
-  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || IsBidiControl(cp);
-}
-
 std::string DisplayText(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    const size_t n = Utf8SequenceLength(bytes, i);
-    if (n == 0) {
-      out.append(kReplacement);
-      ++i;
-      continue;
-    }
-    if (IsUnsafeCodePoint(Utf8CodePoint(bytes, i, n))) {
-      out.append(kReplacement);
-    } else {
-      out.append(bytes.substr(i, n));
-    }
-    i += n;
-  }
+  AppendDisplay(bytes, false, out);
+  return out;
+}
+
+std::string DisplayLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendDisplay(text, true, out);
   return out;
 }
 
@@ -50,6 +54,12 @@ std::string TypedTextProblem(std::string_view text) {
     i += n;
   }
   return "";
+}
+
+std::string TypedNameRefusal(std::string_view typed) {
+  const std::string problem = TypedTextProblem(typed);
+  if (problem.empty()) return "";
+  return "Name \"" + DisplayText(typed) + "\" " + problem;
 }
 
 DeviceText DeviceText::FromField(std::span<const uint8_t> field) {

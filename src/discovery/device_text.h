@@ -8,21 +8,29 @@
 #include <string>
 #include <string_view>
 
+#include "link/utf8_scan.h"
+
 namespace lumetra {
 
 // `bytes` as text to show: valid UTF-8 in which every ill-formed sequence, C0 and C1 control
 // character, DEL and bidirectional embedding, override or isolate character (U+202A..U+202E,
 // U+2066..U+2069) is replaced by U+FFFD. The result never moves a terminal's cursor, changes
 // its state or reverses the text around it.
+// (IsUnsafeCodePoint says which code points are replaced.)
 std::string DisplayText(std::string_view bytes);
 
-// True for a code point that DisplayText replaces.
-bool IsUnsafeCodePoint(char32_t cp);
+// DisplayText of each line of a text of several lines: the line breaks ("\n") stay, everything
+// else DisplayText replaces is replaced. For whole messages and tables bound for a terminal.
+std::string DisplayLines(std::string_view text);
 
 // What is wrong with a name that an operator typed, or "" when nothing is: a NUL or another
 // control character, a bidirectional override, or bytes that are not UTF-8. Such names are
 // refused, never cut or changed.
 std::string TypedTextProblem(std::string_view text);
+
+// The refusal of a typed name, or "" when TypedTextProblem finds nothing wrong with it:
+// Name "<the name's display text>" <problem>. Every front presents this message as it stands.
+std::string TypedNameRefusal(std::string_view typed);
 
 class DeviceText {
  public:

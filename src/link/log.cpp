@@ -1,5 +1,6 @@
 #include "link/log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -7,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+
+#include "link/utf8_scan.h"
 
 namespace lumetra {
 namespace {
@@ -33,14 +36,8 @@ std::atomic<bool>& QuietFlag() {
   return quiet;
 }
 
-}  // namespace
-
-void SetLogSink(LogSink sink) {
-  std::lock_guard lock(SinkMutex());
-  Sink() = std::move(sink);
-}
-
-void LogText(std::string_view text) {
+// Hands finished log text to the sink.
+void Write(std::string_view text) {
   std::lock_guard lock(SinkMutex());
   if (Sink()) {
     Sink()(text);
@@ -50,6 +47,53 @@ void LogText(std::string_view text) {
   }
 }
 
+size_t LeadingBreaks(std::string_view text) {
+  const size_t n = text.find_first_not_of('\n');
+  return n == std::string_view::npos ? text.size() : n;
+}
+
+}  // namespace
+
+void SetLogSink(LogSink sink) {
+  std::lock_guard lock(SinkMutex());
+  Sink() = std::move(sink);
+}
+
+std::string LogEscaped(std::string_view text, size_t leadingBreaks) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const size_t kept = std::min(leadingBreaks, LeadingBreaks(text));
+  const bool keepFinal = text.size() > kept && text.back() == '\n';
+  const std::string_view body = text.substr(kept, text.size() - kept - (keepFinal ? 1 : 0));
+  std::string out(text.substr(0, kept));
+  out.reserve(text.size());
+  for (size_t i = 0; i < body.size();) {
+    // Printable ASCII, nearly every log line whole, goes through in one piece.
+    const size_t plain = PrintableAsciiRun(body, i);
+    if (plain > 0) {
+      out.append(body.substr(i, plain));
+      i += plain;
+      continue;
+    }
+    const TextUnit unit = TextUnitAt(body, i);
+    if (unit.safe) {
+      out.append(body.substr(i, unit.length));
+    } else {
+      for (size_t k = i; k < i + unit.length; ++k) {
+        const auto b = static_cast<uint8_t>(body[k]);
+        const char item[4] = {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
+        out.append(item, sizeof item);
+      }
+    }
+    i += unit.length;
+  }
+  if (keepFinal) out.push_back('\n');
+  return out;
+}
+
+void LogText(std::string_view text) {
+  Write(LogEscaped(text));
+}
+
 int LogLine(const char* format, ...) {
   char line[kLineBufferSize];
   va_list args;
@@ -57,7 +101,9 @@ int LogLine(const char* format, ...) {
   const int n = std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   if (n >= 0) {
-    LogText(std::string_view(line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1)));
+    const std::string_view text(line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1));
+    // Line breaks the format starts with are its own and stay.
+    Write(LogEscaped(text, LeadingBreaks(format)));
   }
   return n;
 }
@@ -73,7 +119,7 @@ void LogByteDump(std::string_view prefix, std::span<const uint8_t> bytes) {
     text.append(item, sizeof item);
   }
   text.push_back('\n');
-  LogText(text);
+  Write(text);  // nothing in it to escape
 }
 
 bool QuietDumps() {

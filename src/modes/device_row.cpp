@@ -17,7 +17,7 @@ std::string MacHex(const DeviceInfo& device) {
 }
 
 std::string DeviceNameText(const DeviceInfo& device) {
-  return DecodeNameField({reinterpret_cast<const uint8_t*>(device.name), sizeof device.name});
+  return device.Name().Display();
 }
 
 DeviceRow DeviceRowOf(const DeviceInfo& device) {

@@ -22,8 +22,8 @@ struct DeviceRow {
 
 // Twelve upper-case hexadecimal digits without separators.
 std::string MacHex(const DeviceInfo& device);
-// The name field up to its first zero byte (all 32 bytes when none is zero), decoded as UTF-8
-// (ill-formed bytes shown as U+FFFD).
+// The name's display text (DeviceInfo::Name): what every list shows and what a row that
+// leaves the name alone holds.
 std::string DeviceNameText(const DeviceInfo& device);
 // The row a device list shows for a device: decimal identifiers, name, hardware address.
 DeviceRow DeviceRowOf(const DeviceInfo& device);

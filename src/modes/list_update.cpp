@@ -31,7 +31,7 @@ void UpdateEntry(int tx, int i, const DeviceRow& row, DeviceArray& copy, int j,
   const ListUpdateObserver& observer = options.observer;
   DeviceInfo& entry = copy.items[static_cast<size_t>(j)];
   const MacAddress mac = entry.Mac();
-  const std::string deviceName = DeviceNameText(entry);
+  const DeviceText deviceName = entry.Name();
   const std::string groupIdString = std::to_string(entry.groupId);
   const std::string deviceIdString = std::to_string(entry.deviceId);
   if (observer.matched) observer.matched(tx, i, j);
@@ -54,17 +54,24 @@ void UpdateEntry(int tx, int i, const DeviceRow& row, DeviceArray& copy, int j,
     if (observer.field) observer.field(tx, i, j, field, outcome);
   };
 
-  if (row.name != deviceName) {
+  // A row that shows the device's name (as lists show it, or its very bytes) leaves it alone.
+  if (row.name != deviceName.Display() && row.name != deviceName.Bytes()) {
     LogLine(tx ? "111111 i :%d, strTxNameItem:%s change\n" : "i :%d, strRxNameItem:%s change\n", j,
             row.name.c_str());
-    const std::string utf8 = LoggedNameBytes(row.name);
-    if (!tx) LogLine("new name len:%d, name:%s \n", static_cast<int>(utf8.size()), utf8.c_str());
-    const DeviceName newDeviceName = NameFieldFromUtf8(utf8);
-    apply(
-        UpdateField::kName,
-        tx ? "IptvTxSetDeviceName error!!!\n" : "IptvRxSetDeviceName error!!!\n",
-        [&] { return SendName(tx, newDeviceName, mac); },
-        [&] { std::memcpy(entry.name, newDeviceName.data(), sizeof entry.name); });
+    if (const std::string refusal = TypedNameRefusal(row.name); !refusal.empty()) {
+      // Refused whole, never cut or cleaned: the device keeps its name.
+      LogLine("name refused: %s\n", refusal.c_str());
+      if (observer.field) observer.field(tx, i, j, UpdateField::kName, FieldOutcome::kFailed);
+    } else {
+      const std::string utf8 = LoggedNameBytes(row.name);
+      if (!tx) LogLine("new name len:%d, name:%s \n", static_cast<int>(utf8.size()), utf8.c_str());
+      const DeviceName newDeviceName = NameFieldFromUtf8(utf8);
+      apply(
+          UpdateField::kName,
+          tx ? "IptvTxSetDeviceName error!!!\n" : "IptvRxSetDeviceName error!!!\n",
+          [&] { return SendName(tx, newDeviceName, mac); },
+          [&] { std::memcpy(entry.name, newDeviceName.data(), sizeof entry.name); });
+    }
   }
   if (row.group != groupIdString) {
     LogLine(tx ? "i :%d, strTxChanelItem:%s change\n" : "i :%d, strRxChanelItem:%s change\n", j,

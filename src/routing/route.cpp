@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "discovery/device_info.h"
+#include "discovery/device_text.h"
 #include "discovery/registry.h"
-#include "discovery/utf8_text.h"
 #include "link/ipv4.h"
 #include "link/log.h"
 #include "protocol/broadcast_commands.h"
@@ -20,13 +20,9 @@ namespace {
 constexpr Ipv4 kEveryone = {255, 255, 255, 255};
 constexpr uint32_t kMaxChannel = 65535;
 
+// A text the caller gave, quoted as every output may show it.
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
-}
-
-// The name a device list shows for a record.
-std::string ShownName(const DeviceInfo& device) {
-  return DecodeNameField({reinterpret_cast<const uint8_t*>(device.name), sizeof device.name});
+  return "\"" + DisplayText(text) + "\"";
 }
 
 // Decimal digits only, at most kMaxChannel; -1 when the text is something else.
@@ -83,13 +79,13 @@ bool FindTransmitter(std::string_view tx, const std::vector<DeviceInfo>& list,
   }
   std::vector<size_t> named;
   for (size_t i = 0; i < list.size(); ++i) {
-    if (ShownName(list[i]) == tx) named.push_back(i);
+    if (list[i].Name().Display() == tx) named.push_back(i);
   }
   if (named.size() == 1) return take(named.front());
   if (named.empty()) {
-    result.detail = "no transmitter named " + Quoted(RepairUtf8(tx));
+    result.detail = "no transmitter named " + Quoted(tx);
   } else {
-    result.detail = "transmitter name " + Quoted(RepairUtf8(tx)) +
+    result.detail = "transmitter name " + Quoted(tx) +
                     " is ambiguous: " + std::to_string(named.size()) + " transmitters have it";
   }
   return false;
@@ -114,7 +110,7 @@ std::string RefusalReason(int result) {
 RouteResult Route(std::string_view rx, std::string_view tx) {
   RouteResult result;
   const auto rxMac = ParseMac(rx);
-  if (!rxMac) return NoSuchDevice(result, "not a hardware address: " + Quoted(RepairUtf8(rx)));
+  if (!rxMac) return NoSuchDevice(result, "not a hardware address: " + Quoted(rx));
 
   const std::vector<DeviceInfo> receivers = ListCopy(0);
   DeviceInfo receiver;

@@ -69,6 +69,9 @@ void ApplyContent(QWidget* w, const ControlTemplate& c, const QSize& size) {
       label->setPixmap(PictureFor(c, size));
       label->setAlignment(Qt::AlignCenter);
     } else {
+      // A static text shows its characters as they are, whatever a page later puts in it
+      // (device names among them): never as rich text.
+      label->setTextFormat(Qt::PlainText);
       label->setText(c.text);
       label->setWordWrap(true);
       label->setAlignment(horizontal | Qt::AlignTop);

@@ -19,6 +19,7 @@ std::unique_ptr<QMessageBox> MakeBox(QObject* context, QMessageBox::Icon icon, c
                                      const QString& text, QMessageBox::StandardButtons buttons) {
   QWidget* owner = OwnerWindow(context);
   auto box = std::make_unique<QMessageBox>(icon, title, text, buttons, owner);
+  box->setTextFormat(Qt::PlainText);
   box->setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
   return box;
 }

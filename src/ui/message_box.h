@@ -12,7 +12,7 @@ namespace lumetra::ui {
 // dialog that window runs in. On the UI thread it runs in its own loop. From a worker thread it
 // is opened on the thread of `context` and the worker waits. Returns the button that closed it;
 // NoButton when it could not be shown, or was closed because `context` is closing or was
-// deleted.
+// deleted. The text is shown as plain text, never as rich text.
 QMessageBox::StandardButton ShowMessageBox(QObject* context, QMessageBox::Icon icon,
                                            const QString& title, const QString& text,
                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);

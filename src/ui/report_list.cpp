@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "ui/controls.h"
+#include "ui/plain_text.h"
 
 namespace lumetra::ui {
 
@@ -111,7 +112,7 @@ bool ReportList::viewportEvent(QEvent* event) {
   const QString text = index.isValid() ? index.data().toString() : QString();
   const QRect cell = visualRect(index);
   if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > cell.width() - kTextMargin) {
-    QToolTip::showText(help->globalPos(), text, viewport(), cell);
+    QToolTip::showText(help->globalPos(), PlainToolTip(text), viewport(), cell);
   } else {
     QToolTip::hideText();
   }

@@ -207,6 +207,83 @@ TEST_F(ApiTest, ModesAreListedAndApplied) {
   }
 }
 
+TEST_F(ApiTest, NamesAreDisplayTextInEveryReply) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  struct Named {
+    size_t device;
+    std::string bytes, shown;
+  };
+  const Named named[] = {
+      {0, "<img src=x>\x1B]0;t\x07\x1B[2J", "<img src=x>" + r + "]0;t" + r + r + "[2J"},
+      {kTx, "Row\r\nSplit\xE2\x80\xAE\xC2\x9B\xFF", "Row" + r + r + "Split" + r + r + r},
+  };
+  std::vector<std::string> original;
+  for (const Named& n : named) {
+    original.push_back(Sim().Device(n.device).name);
+    Sim().UpdateDevice(n.device, [&](devsim::DeviceState& d) { d.name = n.bytes; });
+  }
+  struct Restore {
+    const Named (&named)[2];
+    const std::vector<std::string>& original;
+    ~Restore() {
+      for (size_t k = 0; k < original.size(); ++k) {
+        Sim().UpdateDevice(named[k].device, [&](devsim::DeviceState& d) { d.name = original[k]; });
+      }
+      service_->Scan(0);
+    }
+  } restore{named, original};
+  service_->Scan(0);
+
+  // The body holds the display text as nlohmann writes it: no control character, not even
+  // escaped, no bidirectional control, valid UTF-8.
+  const auto clean = [](const std::string& body) {
+    EXPECT_EQ(body.find("\\u00"), std::string::npos) << body;
+    EXPECT_EQ(body.find("\xE2\x80\xAE"), std::string::npos) << body;
+    EXPECT_EQ(body.find("\xC2\x9B"), std::string::npos) << body;
+    EXPECT_EQ(body.find('\xFF'), std::string::npos) << body;
+  };
+  auto c = Client();
+  const auto devices = c.Get("/api/v1/devices");
+  ASSERT_TRUE(devices);
+  clean(devices->body);
+  const json listed = Body(devices);
+  for (const Named& n : named) {
+    bool found = false;
+    for (const json& e : listed["devices"]) {
+      if (e["mac"] != Hex(n.device)) continue;
+      found = true;
+      EXPECT_EQ(e["name"], n.shown);
+    }
+    EXPECT_TRUE(found) << Hex(n.device);
+  }
+  const auto routes = c.Get("/api/v1/routes");
+  ASSERT_TRUE(routes);
+  clean(routes->body);
+  const json routed = Body(routes);
+  for (const json& route : routed["routes"]) {
+    if (route["rx"] == Hex(kTx)) {
+      EXPECT_EQ(route["rxName"], named[1].shown);
+    }
+    if (route["tx"] == Hex(0)) {
+      EXPECT_EQ(route["txName"], named[0].shown);
+    }
+  }
+
+  // A transmitter is found by the name the lists show; a typed name is echoed as display text.
+  const auto byName =
+      c.Post("/api/v1/routes", json({{"rx", Hex(kTx)}, {"tx", named[0].shown}}).dump(), kJson);
+  ASSERT_TRUE(byName);
+  EXPECT_EQ(byName->status, 200) << byName->body;
+  EXPECT_EQ(Sim().Device(kTx).groupId, Sim().Device(0).groupId);
+  const auto missing = c.Post(
+      "/api/v1/routes", json({{"rx", Hex(kTx)}, {"tx", "no\x1B[2J\xE2\x80\xAE"}}).dump(), kJson);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  clean(missing->body);
+  EXPECT_EQ(Body(missing)["tx"], "no" + r + "[2J" + r);
+  EXPECT_EQ(Body(missing)["error"], "no transmitter named \"no" + r + "[2J" + r + "\"");
+}
+
 TEST_F(ApiTest, ConcurrentClientsAreServedOneDeviceRequestAtATime) {
   // A scan (which reads every reply on the shared reply socket) while other clients route and
   // ask for status: none of them may take another's answer.

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The browser panel in headless Chromium, driven through chromedriver's WebDriver protocol:
-load the page against lumetrad and simulated devices on loopback, route one receiver by
-clicking its cell, and see the cell marked. Exit 77 (skipped) when Chromium is not installed.
+load the page against lumetrad and simulated devices on loopback, see names that look like
+markup or run right to left shown as isolated text, route one receiver by clicking its cell,
+and see the cell marked. Exit 77 (skipped) when Chromium is not installed.
 
-usage: panel_browser_test.py LUMETRAD LUMETRA_DEVSIM
+usage: panel_browser_test.py LUMETRAD LUMETRA_DEVSIM LUMETRACTL
 """
 import json
 import os
@@ -84,7 +85,7 @@ class WebDriver:
 
 
 def main():
-    lumetrad, devsim = sys.argv[1], sys.argv[2]
+    lumetrad, devsim, lumetractl = sys.argv[1], sys.argv[2], sys.argv[3]
     if not shutil.which("chromium") or not shutil.which("chromedriver"):
         print("chromium or chromedriver is not installed (scripts/install-deps.sh installs them): "
               "browser test skipped")
@@ -107,6 +108,17 @@ def main():
                     stderr=subprocess.DEVNULL, text=True)
         assert sim.stdout.readline().strip() == "ready", "the simulator did not start"
 
+        # Names that would be markup if inserted as HTML, and one that runs right to left,
+        # given before lumetrad takes the reply ports.
+        tool = [lumetractl, "--local", "127.0.0.1", "--mask", "255.0.0.0"]
+        found = json.loads(subprocess.run(tool + ["--json", "scan", "--time", "0"], env=env,
+                                          check=True, capture_output=True, text=True).stdout)
+        names = {found["tx"][0]["mac"]: "<img src=x onerror=window.x=1>",
+                 found["rx"][0]["mac"]: "\u05e9\u05dc\u05d5\u05dd <b>rx</b>"}
+        for mac, name in names.items():
+            subprocess.run(tool + ["name", mac, name], env=env, check=True,
+                           stdout=subprocess.DEVNULL)
+
         api_port = free_port()
         api_log = open(os.path.join(workdir, "lumetrad.err"), "w+")
         start([lumetrad, "--local", "127.0.0.1", "--mask", "255.0.0.0",
@@ -128,6 +140,21 @@ def main():
         cells = wait_for("the matrix", lambda: driver.script(
             "return document.querySelectorAll('#matrix td.cell').length;") == 6)
         assert cells
+
+        # Each name is the text of its own isolated element; none became markup.
+        shown = driver.script("""
+            return [...document.querySelectorAll('#matrix th bdi')].map((b) => ({
+              text: b.textContent, bidi: getComputedStyle(b).unicodeBidi,
+              children: b.children.length}));""")
+        for name in names.values():
+            assert {"text": name, "bidi": "isolate", "children": 0} in shown, shown
+        assert driver.script("return document.querySelectorAll('#matrix img, #matrix b').length;"
+                             ) == 0
+        assert driver.script("return window.x === undefined;")
+        titles = driver.script(
+            "return [...document.querySelectorAll('#matrix td')].map((t) => t.title);")
+        for name in names.values():
+            assert any("\u2068" + name + "\u2069" in t for t in titles), titles
 
         # The first receiver, routed to the transmitter it is not on now.
         status, routes = http("GET", api + "/api/v1/routes")

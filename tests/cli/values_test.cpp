@@ -5,6 +5,7 @@
 #include "cli/text_table.h"
 #include "cli/text_values.h"
 #include "cli/utf8.h"
+#include "discovery/device_text.h"
 
 namespace lumetra::cli {
 namespace {
@@ -61,21 +62,24 @@ TEST(Utf8, ValidityAndRepair) {
 }
 
 TEST(Utf8, NameFieldStopsAtTheFirstZeroOrAfter32Bytes) {
+  const auto shown = [](std::span<const uint8_t> field) {
+    return DeviceText::FromField(field).Display();
+  };
   std::array<uint8_t, 32> field{};
   const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
   std::copy(full.begin(), full.end(), field.begin());
-  EXPECT_EQ(DecodeNameField(field), full);
+  EXPECT_EQ(shown(field), full);
 
   field.fill(0);
   const std::string shortName = "Lobby\0junk";
   std::copy(shortName.begin(), shortName.begin() + 10, field.begin());
   field[5] = 0;
-  EXPECT_EQ(DecodeNameField(field), "Lobby");
+  EXPECT_EQ(shown(field), "Lobby");
 
   field.fill(0);
   field[0] = 'a';
   field[1] = 0xC3;  // a character cut by the field's end or a zero byte
-  EXPECT_EQ(DecodeNameField(field), "a\xEF\xBF\xBD");
+  EXPECT_EQ(shown(field), "a\xEF\xBF\xBD");
 }
 
 TEST(TextTable, PadsColumnsByCharactersNotBytes) {

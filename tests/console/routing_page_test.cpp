@@ -300,5 +300,44 @@ TEST_F(RoutingPageTest, FilterNarrowsRowsAndColumnsByName) {
   EXPECT_EQ(Sim().Device(SimIndex(m.RxMac(0))).groupId, m.TxChannel(1));
 }
 
+TEST_F(RoutingPageTest, NamesShowAsTextInHeadersTooltipsAndTheStatusLine) {
+  const QString r = QStringLiteral("\uFFFD");
+  NameDevice(0, "<img src=x>\x1B[2J");                   // a transmitter
+  NameDevice(kTx + 1, "<b>rx</b>\r\n\xE2\x80\xAE\xFF");  // a receiver on channel 12
+  const QString txShown = QStringLiteral("<img src=x>") + r + QStringLiteral("[2J");
+  const QString rxShown = QStringLiteral("<b>rx</b>") + r + r + r + r;
+  ASSERT_NE(ScannedPage(), nullptr);
+  int tx = -1, rx = -1;
+  for (int t = 0; t < Model().TxCount(); ++t) {
+    if (SimIndex(Model().TxMac(t)) == 0) tx = t;
+  }
+  for (int x = 0; x < Model().RxCount(); ++x) {
+    if (SimIndex(Model().RxMac(x)) == size_t{kTx} + 1) rx = x;
+  }
+  ASSERT_GE(tx, 0);
+  ASSERT_GE(rx, 0);
+  EXPECT_EQ(Model().TxName(tx), txShown);
+  EXPECT_EQ(Model().RxName(rx), rxShown);
+  const QModelIndex cell = Cell(rx, tx);
+  ASSERT_TRUE(cell.isValid());
+  EXPECT_EQ(Model().headerData(cell.row(), Qt::Vertical).toString(), rxShown);
+  EXPECT_TRUE(Model().headerData(cell.column(), Qt::Horizontal).toString().startsWith(txShown));
+  // The cell's tooltip is drawn as the names' text, markup and all.
+  const QString tip = rxShown + QStringLiteral(" \u2192 ") + txShown;
+  ASSERT_FALSE(Routed(rx, tx)) << "the receiver is on another channel";
+  EXPECT_EQ(AsToolTipShows(cell.data(Qt::ToolTipRole).toString()), tip);
+  Click(rx, tx);
+  WaitForRoutes();
+  ASSERT_EQ(StateOf(rx, tx), State::kDone);
+  EXPECT_EQ(AsToolTipShows(Cell(rx, tx).data(Qt::ToolTipRole).toString()),
+            tip + QStringLiteral(": done"));
+  // The status line names both as text.
+  auto* status = ui::item<QLabel>(routing_.get(), P::kIdStatus);
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(status->text().startsWith(rxShown + QStringLiteral(" follows ") + txShown))
+      << status->text().toStdString();
+}
+
 }  // namespace
 }  // namespace lumetra::testing

@@ -32,7 +32,17 @@ void ScanPageTest::SetUp() {
 
 void ScanPageTest::TearDown() {
   page_.reset();
+  // Latest first: a device named twice gets its first name back.
+  for (auto it = originalNames_.rbegin(); it != originalNames_.rend(); ++it) {
+    Sim().UpdateDevice(it->first, [&](devsim::DeviceState& d) { d.name = it->second; });
+  }
+  originalNames_.clear();
   SimNetworkTest::TearDown();
+}
+
+void ScanPageTest::NameDevice(size_t sim, const std::string& bytes) {
+  originalNames_.emplace_back(sim, Sim().Device(sim).name);
+  Sim().UpdateDevice(sim, [&](devsim::DeviceState& d) { d.name = bytes; });
 }
 
 CLumetraDlg& ScanPageTest::NewPage() {

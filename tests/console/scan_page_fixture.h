@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QString>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "console/scan_page.h"
@@ -54,6 +56,9 @@ class ScanPageTest : public SimNetworkTest {
     return ui::item<ui::IpAddressEdit>(&d, id);
   }
 
+  // Gives simulated device `sim` the name `bytes` (any bytes) until the test ends.
+  void NameDevice(size_t sim, const std::string& bytes);
+
   static DeviceArray Registry(int tx);
   static devsim::DeviceState SimDevice(const QString& macText);
   // The requests the devices took in, without the scans' queries.
@@ -61,6 +66,7 @@ class ScanPageTest : public SimNetworkTest {
 
  private:
   std::unique_ptr<CLumetraDlg> page_;
+  std::vector<std::pair<size_t, std::string>> originalNames_;  // restored by TearDown
 };
 
 }  // namespace lumetra::testing

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -859,6 +860,55 @@ TEST_F(SetupPageTest, DeviceSetupFromTheScanListOpensThatDevice) {
     emit list.customContextMenuRequested(list.visualRect(index).center());
     EXPECT_EQ(opened, 1);
   }
+}
+
+TEST_F(SetupPageTest, NamesShowAsPlainDisplayTextAndTypedControlsAreRefused) {
+  const QString r = QStringLiteral("\uFFFD");
+  const std::string hostile = "<img src=x>\x1B[2J\a\xE2\x80\xAE";
+  const QString shown = QStringLiteral("<img src=x>") + r + QStringLiteral("[2J") + r + r;
+  const auto check = [&]<class P>(const DeviceInfo& entry, const std::set<int32_t>& sets) {
+    const size_t sim = SimIndex(entry);
+    NameDevice(sim, hostile);
+    auto page = Open<P>(entry);
+    ASSERT_NE(page, nullptr);
+    auto* label = ui::item<QLabel>(page.get(), P::kIdNameLabel);
+    ASSERT_NE(label, nullptr) << "no name label";
+    EXPECT_EQ(label->text(), shown);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Edit(page.get(), P::kIdName)->text(), shown);
+    EXPECT_EQ(Combo(page.get(), P::kIdDeviceCombo)->currentText(), shown);
+
+    // Another field changed, the name left as shown: no name goes out, the device keeps its own.
+    Edit(page.get(), P::kIdGroupId)->setText(QStringLiteral("77"));
+    Sim().ClearRequests();
+    QTest::mouseClick(ui::item<QPushButton>(page.get(), P::kIdUpdate), Qt::LeftButton);
+    const std::vector<int32_t> sent = Requests(sim, sets);
+    EXPECT_FALSE(sent.empty());
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 29), 0) << "the name was sent";
+    EXPECT_EQ(Sim().Device(sim).name, hostile);
+    EXPECT_EQ(Sim().Device(sim).groupId, 77);
+
+    // A typed name with a control character: refused with a warning, nothing at all sent.
+    ui::DialogScript script;
+    script.Then(Closing([&](QDialog& box) {
+      auto* message = qobject_cast<QMessageBox*>(&box);
+      ASSERT_NE(message, nullptr) << "not a message box: " << box.windowTitle().toStdString();
+      EXPECT_EQ(message->text(), QStringLiteral("Name \"bad") + r +
+                                     QStringLiteral("[2J\" holds a control character"));
+      EXPECT_EQ(message->textFormat(), Qt::PlainText);
+      ui::ClickMessageBoxButton(box, QMessageBox::Ok);
+    }));
+    Edit(page.get(), P::kIdName)->setText(QStringLiteral("bad\x1B[2J"));
+    Edit(page.get(), P::kIdGroupId)->setText(QStringLiteral("78"));
+    Sim().ClearRequests();
+    QTest::mouseClick(ui::item<QPushButton>(page.get(), P::kIdUpdate), Qt::LeftButton);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(Requests(sim, sets), std::vector<int32_t>{});
+    EXPECT_EQ(Sim().Device(sim).groupId, 77);
+    EXPECT_EQ(Sim().Device(sim).name, hostile);
+  };
+  check.template operator()<Tx>(Entry(true, 0), kTxSets);
+  check.template operator()<Rx>(Entry(false, 0), kRxSets);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+
+#include "discovery/device_info.h"
 
 namespace lumetra {
 namespace {
@@ -66,6 +69,32 @@ TEST(DeviceText, TypedNamesWithControlsAreRefusedNotCut) {
   for (const Case& c : cases) {
     EXPECT_EQ(TypedTextProblem(c.typed), c.problem) << testing::PrintToString(c.typed);
   }
+}
+
+TEST(DeviceText, DisplayLinesKeepOnlyTheLineBreaks) {
+  EXPECT_EQ(DisplayLines("a\x1B[2J\nb\r\nc\xE2\x80\xAE\n"),
+            "a" + kR + "[2J\nb" + kR + "\nc" + kR + "\n");
+  EXPECT_EQ(DisplayLines("plain\n\ntext"), "plain\n\ntext");
+}
+
+TEST(DeviceText, NameFromARecordIsItsFieldAsDeviceText) {
+  DeviceInfo d{};
+  const std::string hostile = "\x1B]0;x\x07<img src=x>\xFF";
+  std::copy(hostile.begin(), hostile.end(), d.name);
+  EXPECT_EQ(d.Name().Bytes(), hostile);
+  EXPECT_EQ(d.Name().Display(), kR + "]0;x" + kR + "<img src=x>" + kR);
+  std::fill(std::begin(d.name), std::end(d.name), 'N');
+  EXPECT_EQ(d.Name().Bytes(), std::string(32, 'N'));
+}
+
+TEST(DeviceText, RefusalNamesTheTypedTextAsShown) {
+  EXPECT_EQ(TypedNameRefusal("Lobby"), "");
+  EXPECT_EQ(TypedNameRefusal("a\x1B[2J"), "Name \"a" + kR + "[2J\" holds a control character");
+  EXPECT_EQ(TypedNameRefusal(std::string("a\0b", 3)),
+            "Name \"a" + kR + "b\" holds a NUL character");
+  EXPECT_EQ(TypedNameRefusal("r\xE2\x80\xAEl"),
+            "Name \"r" + kR + "l\" holds a bidirectional control character");
+  EXPECT_EQ(TypedNameRefusal("x\xFF"), "Name \"x" + kR + "\" is not valid UTF-8");
 }
 
 }  // namespace

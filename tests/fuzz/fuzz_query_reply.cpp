@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "discovery/device_info.h"
+#include "discovery/device_text.h"
 #include "discovery/registry.h"
 #include "discovery/utf8_text.h"
 #include "fuzz_support.h"
@@ -23,9 +24,9 @@ void CheckList(int tx) {
   Require(list.entryCount == static_cast<int>(list.items.size()), "count matches the records");
   for (const DeviceInfo& d : list.items) {
     Require(d.kind == (tx ? kKindTx : kKindRx), "a record sits in its kind's list");
-    const std::string name =
-        DecodeNameField(std::span(reinterpret_cast<const uint8_t*>(d.name), sizeof d.name));
-    Require(IsValidUtf8(name), "a decoded name is well-formed UTF-8");
+    const std::string name = d.Name().Display();
+    Require(IsValidUtf8(name), "a shown name is well-formed UTF-8");
+    Require(DisplayText(name) == name, "a shown name holds nothing an output must replace");
     Require(CodePointCount(name) <= Utf16Length(name), "UTF-16 length covers every code point");
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "discovery/device_text.h"
 #include "discovery/utf8_text.h"
 #include "fuzz_support.h"
 #include "protocol/codec.h"
@@ -67,8 +68,9 @@ void CheckLayout(std::span<const uint8_t> value, const Layout& layout) {
   }
   if (layout.size % kDeviceNameSize == 0) {
     for (size_t at = 0; at < layout.size; at += kDeviceNameSize) {
-      Require(IsValidUtf8(DecodeNameField(field.subspan(at, kDeviceNameSize))),
-              "a text field reads as well-formed UTF-8");
+      const std::string shown = DeviceText::FromField(field.subspan(at, kDeviceNameSize)).Display();
+      Require(IsValidUtf8(shown), "a text field shows as well-formed UTF-8");
+      Require(DisplayText(shown) == shown, "a shown text field holds nothing to replace");
     }
   }
 }

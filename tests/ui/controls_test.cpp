@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <optional>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "ui/controls.h"
 #include "ui/gui_test_support.h"
 #include "ui/ip_address_edit.h"
+#include "ui/plain_text.h"
 #include "ui/report_list.h"
 #include "ui/svg_pixmap.h"
 
@@ -171,6 +174,34 @@ TEST_F(ReportListTest, RowsAndColumnsHoldCellTexts) {
   EXPECT_EQ(list_.ColumnCount(), 4);
   list_.DeleteColumn(0);
   EXPECT_EQ(list_.ColumnCount(), 3);
+}
+
+TEST_F(ReportListTest, ACutOffCellShowsItsWholeTextAsPlainTooltip) {
+  list_.show();
+  const QString texts[] = {
+      QStringLiteral("<img src=x onerror=alert(1)><b>bold</b> and a tail the column cuts off"),
+      QStringLiteral("<p>a paragraph &amp; an entity</p> with a tail the column cuts off"),
+      QStringLiteral("plain text, but long enough for the narrow column to cut it off"),
+  };
+  for (const QString& text : texts) {
+    list_.SetItemText(0, 1, text);
+    const QRect cell = list_.visualRect(list_.model()->index(0, 1));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), list_.viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(list_.viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible()) << text.toStdString();
+    EXPECT_EQ(lumetra::testing::AsToolTipShows(QToolTip::text()), text);
+    QToolTip::hideText();
+  }
+}
+
+TEST(PlainToolTipTest, QtShowsExactlyTheText) {
+  for (const QString& text :
+       {QStringLiteral("Lobby"), QStringLiteral("<img src=x>"), QStringLiteral("<b>x</b>\nch 3"),
+        QStringLiteral("<i>two  blanks</i>"), QStringLiteral("&lt;not an entity&gt;"),
+        QStringLiteral("a < b > c"), QStringLiteral("  <table><tr><td>cell"),
+        QStringLiteral("<!DOCTYPE html><i>x</i>")}) {
+    EXPECT_EQ(lumetra::testing::AsToolTipShows(PlainToolTip(text)), text);
+  }
 }
 
 TEST_F(ReportListTest, ManyRowsArriveInOneInsertionAndEmptyingKeepsTheColumns) {

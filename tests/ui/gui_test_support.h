@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QString>
+#include <QTextDocument>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -23,6 +24,15 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace lumetra::testing {
 
 inline constexpr std::chrono::seconds kHangGuard{30};
+
+// A tooltip as Qt draws it: through its rich-text engine when Qt::mightBeRichText takes the
+// string for HTML (markup then vanishes and an image shows as U+FFFC), else as it stands.
+inline QString AsToolTipShows(const QString& tip) {
+  if (!Qt::mightBeRichText(tip)) return tip;
+  QTextDocument document;
+  document.setHtml(tip);
+  return document.toPlainText();
+}
 
 // Handles events until `done` holds; false if it never does.
 template <class Pred>

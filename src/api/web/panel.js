@@ -1,5 +1,8 @@
 // The routing panel: the matrix of receivers (rows) and transmitters (columns) from
 // /api/v1/devices and /api/v1/routes, routes by clicking a cell, and the stored modes.
+// Names (of devices and modes) are always inserted as text, never as HTML, each in its own
+// <bdi> (or, inside a tooltip, between U+2068 and U+2069), so that right-to-left text in one
+// name cannot reorder what stands around it.
 "use strict";
 
 const $ = (id) => document.getElementById(id);
@@ -28,9 +31,10 @@ async function call(method, path, body) {
   return { status: res.status, data };
 }
 
-function say(text, ok) {
+// `parts`: texts and elements (names from named()), in order.
+function say(parts, ok) {
   const o = $("outcome");
-  o.textContent = text;
+  o.replaceChildren(...[].concat(parts));
   o.className = ok ? "ok" : "failed";
 }
 
@@ -41,11 +45,29 @@ function text(tag, value, cls) {
   return e;
 }
 
+// A name as an isolated run of text.
+function named(value) {
+  return text("bdi", value, "name");
+}
+
+// A name inside a plain string (a tooltip): first-strong isolate .. pop directional isolate.
+function isolated(value) {
+  return "\u2068" + value + "\u2069";
+}
+
+// A header cell that shows a name.
+function nameCell(value, cls) {
+  const th = document.createElement("th");
+  th.appendChild(named(value));
+  if (cls) th.className = cls;
+  return th;
+}
+
 async function loadMatrix() {
   const devices = await call("GET", "/api/v1/devices");
   const routes = await call("GET", "/api/v1/routes");
   if (devices.status !== 200 || routes.status !== 200) {
-    say(devices.data.error || routes.data.error, false);
+    say(named(devices.data.error || routes.data.error), false);
     return;
   }
   const txs = devices.data.devices.filter((d) => d.kind === "tx");
@@ -54,7 +76,7 @@ async function loadMatrix() {
   const head = document.createElement("tr");
   head.appendChild(text("th", "Rx \\ Tx"));
   for (const tx of txs) {
-    const th = text("th", tx.name || tx.mac);
+    const th = nameCell(tx.name || tx.mac);
     th.title = tx.mac + " channel " + tx.channel;
     head.appendChild(th);
   }
@@ -62,7 +84,7 @@ async function loadMatrix() {
   for (const route of routes.data.routes) {
     const row = document.createElement("tr");
     row.dataset.rx = route.rx;
-    const th = text("th", route.rxName || route.rx, "rx");
+    const th = nameCell(route.rxName || route.rx, "rx");
     th.title = route.rx + " channel " + route.channel;
     row.appendChild(th);
     for (const tx of txs) {
@@ -70,7 +92,8 @@ async function loadMatrix() {
       const td = text("td", routed ? "\u25cf" : "", routed ? "cell routed" : "cell");
       td.dataset.rx = route.rx;
       td.dataset.tx = tx.mac;
-      td.title = "route " + (route.rxName || route.rx) + " to " + (tx.name || tx.mac);
+      td.title =
+        "route " + isolated(route.rxName || route.rx) + " to " + isolated(tx.name || tx.mac);
       td.addEventListener("click", () => routeCell(td));
       row.appendChild(td);
     }
@@ -85,7 +108,7 @@ async function routeCell(td) {
   say(
     r.status === 200
       ? "Route " + td.dataset.rx + " \u2192 " + td.dataset.tx + ": " + r.data.outcome
-      : "Route failed (HTTP " + r.status + "): " + (r.data.error || r.data.detail || ""),
+      : ["Route failed (HTTP " + r.status + "): ", named(r.data.error || r.data.detail || "")],
     r.status === 200
   );
   await loadMatrix();
@@ -98,15 +121,17 @@ async function loadModes() {
   if (r.status !== 200) return;
   if (r.data.modes.length === 0) list.appendChild(text("li", "No stored modes."));
   for (const name of r.data.modes) {
-    const li = text("li", name);
+    const li = document.createElement("li");
+    li.appendChild(named(name));
     const b = text("button", "Apply");
     b.type = "button";
     b.addEventListener("click", async () => {
       b.disabled = true;
       const a = await call("POST", "/api/v1/modes/" + encodeURIComponent(name) + "/apply");
       b.disabled = false;
-      say(a.status === 200 ? "Mode \u201c" + name + "\u201d applied"
-                           : "Mode \u201c" + name + "\u201d: " + (a.data.error || "HTTP " + a.status),
+      say(a.status === 200
+            ? ["Mode \u201c", named(name), "\u201d applied"]
+            : ["Mode \u201c", named(name), "\u201d: ", named(a.data.error || "HTTP " + a.status)],
           a.status === 200);
       await loadMatrix();
     });
@@ -121,7 +146,7 @@ async function scan() {
   const r = await call("POST", "/api/v1/scan", {});
   $("scan").disabled = false;
   say(r.status === 200 ? "Found " + r.data.tx + " Tx and " + r.data.rx + " Rx"
-                       : "Scan failed: " + (r.data.error || "HTTP " + r.status),
+                       : ["Scan failed: ", named(r.data.error || "HTTP " + r.status)],
       r.status === 200);
   await loadMatrix();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "discovery/device_text.h"
 #include "discovery/registry.h"
 #include "link/log.h"
 #include "protocol/broadcast_commands.h"
@@ -31,7 +32,7 @@ void UpdateEntry(int tx, int i, const DeviceRow& row, DeviceArray& copy, int j,
   const ListUpdateObserver& observer = options.observer;
   DeviceInfo& entry = copy.items[static_cast<size_t>(j)];
   const MacAddress mac = entry.Mac();
-  const std::string deviceName = DeviceNameText(entry);
+  const DeviceText deviceName = DeviceText::FromField(entry.name);
   const std::string groupIdString = std::to_string(entry.groupId);
   const std::string deviceIdString = std::to_string(entry.deviceId);
   if (observer.matched) observer.matched(tx, i, j);
@@ -54,7 +55,9 @@ void UpdateEntry(int tx, int i, const DeviceRow& row, DeviceArray& copy, int j,
     if (observer.field) observer.field(tx, i, j, field, outcome);
   };
 
-  if (row.name != deviceName) {
+  // A row holds the device's own bytes or a form of them with U+FFFD for what a list or a file
+  // could not carry; either leaves the name as it is.
+  if (!deviceName.ShownAs(row.name)) {
     LogLine(tx ? "111111 i :%d, strTxNameItem:%s change\n" : "i :%d, strRxNameItem:%s change\n", j,
             row.name.c_str());
     const std::string utf8 = LoggedNameBytes(row.name);

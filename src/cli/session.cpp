@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/progress_line.h"
 #include "link/link.h"
 #include "link/log.h"
 #include "link/socket.h"
@@ -51,6 +52,7 @@ void StartLink(const GlobalOptions& options) {
 }  // namespace
 
 void Complain(std::string_view message) {
+  ClearProgressLine();  // a message takes a line of its own
   std::fprintf(stderr, "lumetractl: %.*s\n", static_cast<int>(message.size()), message.data());
 }
 

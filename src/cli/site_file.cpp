@@ -290,7 +290,8 @@ std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error
   Json doc;
   try {
     doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Syntax, and numbers no double can hold (1e999), which the parser throws out_of_range for.
     *error = std::string("not a JSON document: ") + e.what();
     return std::nullopt;
   }

@@ -280,6 +280,14 @@ TEST(SiteFile, RefusesWhatCannotBeSentAsItStandsNamingThePath) {
     EXPECT_NE(error.find(c.says), std::string::npos) << c.path << " -> " << error;
   }
 
+  // Not JSON this reader can hold: refused with a message, never thrown.
+  for (const char* text :
+       {"{\"schema\": 1e999, \"devices\": []}", "[1.5e400]", "{\"schema\": 1,"}) {
+    error.clear();
+    EXPECT_FALSE(ReadSiteFile(text, &error)) << text;
+    EXPECT_EQ(error.rfind("not a JSON document: ", 0), 0u) << error;
+  }
+
   // A file written before names kept their bytes still reads: schema 1, no nameHex, and a
   // display form longer than 32 bytes (U+FFFD in place of single bytes) stands for a name.
   Json old = good;

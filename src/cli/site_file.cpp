@@ -300,7 +300,6 @@ std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error
     r.Fail("the file", "must be a JSON object with \"schema\" and \"devices\"");
     return std::nullopt;
   }
-  if (!r.OnlyKnown(doc, "", {"schema", "devices"})) return std::nullopt;
   const Json* schema = r.Member(doc, "the file", "schema", true);
   if (schema == nullptr) return std::nullopt;
   if (!schema->is_number_integer() || schema->get<int64_t>() < 1) {
@@ -313,6 +312,8 @@ std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error
                          std::to_string(site::kSchemaVersion) + ")");
     return std::nullopt;
   }
+  // After the schema: a newer release's members are reported as such.
+  if (!r.OnlyKnown(doc, "", {"schema", "devices"})) return std::nullopt;
   const Json* devices = r.Member(doc, "the file", "devices", true);
   if (devices == nullptr) return std::nullopt;
   if (!devices->is_array()) {

@@ -269,6 +269,12 @@ TEST(SiteFile, RefusesWhatCannotBeSentAsItStandsNamingThePath) {
       {"devices[0].setup.colour", "unknown setting",
        [&](Json& d) { device(d)["setup"]["colour"] = 1; }},
       {"schema", "newer release", [](Json& d) { d["schema"] = 3; }},
+      // A newer release's file is named as such, not by the members this one does not know.
+      {"schema", "newer release",
+       [](Json& d) {
+         d["schema"] = 3;
+         d["zones"] = Json::array();
+       }},
   };
   for (const auto& c : cases) {
     Json doc = good;

@@ -203,10 +203,16 @@ std::optional<DeviceText> ReadName(Reader& r, const Json& d, const std::string& 
                             ": refused, not cut or changed (a device's own bytes go in nameHex)");
     return std::nullopt;
   }
-  // A longer name may be how an older release wrote a name it could not show (U+FFFD in place
-  // of single bytes): it stands for the device's name as it is, and the import refuses it only
-  // when it would have to be sent.
-  if (name->size() > kDeviceNameSize && name->find(kReplacementCharacter) == std::string::npos) {
+  // A longer name may be how an older release wrote a name it could not show (U+FFFD, three
+  // bytes, in place of single bytes): it stands for the device's name as it is if it fits 32
+  // bytes with each U+FFFD counted as one, and the import refuses it only when it would have to
+  // be sent.
+  size_t replaced = 0;
+  for (size_t pos = name->find(kReplacementCharacter); pos != std::string::npos;
+       pos = name->find(kReplacementCharacter, pos + kReplacementCharacter.size())) {
+    ++replaced;
+  }
+  if (name->size() - 2 * replaced > kDeviceNameSize) {
     r.Fail(at + device, "must be UTF-8 of at most 32 bytes");
     return std::nullopt;
   }

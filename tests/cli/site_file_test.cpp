@@ -243,6 +243,14 @@ TEST(SiteFile, RefusesWhatCannotBeSentAsItStandsNamingThePath) {
          device(d).erase("nameHex");
          device(d)["name"] = std::string(33, 'n');
        }},
+      // As an older release wrote 33 single bytes it could not show.
+      {"devices[0].name (02:11:AA:BB:CC:DD)", "at most 32 bytes",
+       [&](Json& d) {
+         device(d).erase("nameHex");
+         std::string shown;
+         for (int i = 0; i < 33; ++i) shown += "\xEF\xBF\xBD";
+         device(d)["name"] = shown;
+       }},
       {"devices[0].name (02:11:AA:BB:CC:DD)", "not what nameHex holds",
        [&](Json& d) { device(d)["name"] = "Stage"; }},
       {"devices[0].nameHex (02:11:AA:BB:CC:DD)", "hexadecimal",

@@ -48,7 +48,8 @@ class DeviceText {
   // cannot carry some characters holds them: with U+FFFD in place of one to three ill-formed
   // bytes or of a character that such a form replaces (a C0 or C1 control, DEL, a
   // bidirectional control, U+FFFE, U+FFFF, or U+FFFD itself). A list, a mode file or a site
-  // file that holds such a form means these bytes, unchanged.
+  // file that holds such a form means these bytes, unchanged. Takes time in proportion to the
+  // product of the two lengths (names are short).
   bool ShownAs(std::string_view text) const;
 
   // The bytes as upper-case hexadecimal digits, two a byte ("" for no bytes).

@@ -104,26 +104,29 @@ void AppendSide(pugi::xml_node mode, const char* side, const ModeRows& rows) {
   for (int i = 0; i < rows.RowCount(); ++i) {
     pugi::xml_node node = element.append_child("NODE");
     for (int j = 0; j < columns; ++j) SetSafe(node, kNodeAttributes[j], rows.CellText(i, j));
-    // A name that XML cannot carry as it is (a control character, bytes that are not UTF-8)
-    // is also kept as its bytes, so that loading it gives the device's own name back.
-    // Readers that know only the four attributes ignore this one.
+    // A device's name (at most 32 bytes) that XML cannot carry as it is (a control character,
+    // bytes that are not UTF-8) is also kept as its bytes, so that loading it gives the
+    // device's own name back. Readers that know only the four attributes ignore this one.
     if (columns > 1) {
       const std::string name = rows.CellText(i, 1);
-      if (!MakeXmlSafe(name).replaced.empty()) {
+      if (name.size() <= kDeviceNameSize && !MakeXmlSafe(name).replaced.empty()) {
         node.append_attribute(kNameHexAttribute).set_value(DeviceText(name).Hex().c_str());
       }
     }
   }
 }
 
-// The name's bytes from `nameHex` when they are what the `name` attribute shows (a name edited
-// by hand without its bytes counts as typed), else the `name` attribute.
+// The name's bytes from `nameHex` when they are a device's name (at most 32 bytes) and what the
+// `name` attribute shows (a name edited by hand without its bytes counts as typed), else the
+// `name` attribute.
 std::string LoadedName(const pugi::xml_node& node) {
   const char* shown = node.attribute("name").value();
   const pugi::xml_attribute hex = node.attribute(kNameHexAttribute);
   if (!hex) return shown;
   const auto bytes = DeviceText::FromHex(hex.value());
-  if (bytes && bytes->ShownAs(shown)) return bytes->Bytes();
+  if (bytes && bytes->Bytes().size() <= kDeviceNameSize && bytes->ShownAs(shown)) {
+    return bytes->Bytes();
+  }
   LogLine("mode file: nameHex \"%s\" does not match name \"%s\"; the name is used\n", hex.value(),
           shown);
   return shown;

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "discovery/device_text.h"
 #include "modes/mode_file.h"
 #include "modes/mode_file_path.h"
 #include "modes/mode_file_store.h"
@@ -296,6 +297,11 @@ TEST_F(ModeFileTest, DeviceNamesKeepTheirBytes) {
   // Edited by hand: the name as written.
   EXPECT_EQ(loaded("<NODE id=\"1\" name=\"Stage\" nameHex=\"43616D01\"/>"), "Stage");
   EXPECT_EQ(loaded("<NODE id=\"1\" name=\"Cam" + r + "\" nameHex=\"43616D0\"/>"), "Cam" + r);
+  // Longer than a device's name: the name as written.
+  const std::string long33 = std::string(33, 'A') + "\x01";
+  EXPECT_EQ(loaded("<NODE id=\"1\" name=\"" + std::string(33, 'A') + r + "\" nameHex=\"" +
+                   DeviceText(long33).Hex() + "\"/>"),
+            std::string(33, 'A') + r);
   // Written before names kept their bytes: the name as written.
   EXPECT_EQ(loaded("<NODE id=\"1\" name=\"Cam" + r + "\"/>"), "Cam" + r);
 }

@@ -103,6 +103,13 @@ TEST_F(SiteTest, OddValuesGoOutAndComeBackAsTheyWere) {
   const ToolRun dry = Run({"import", file, "--dry-run", "--time", "0"});
   EXPECT_EQ(dry.exitCode, 0) << dry.err;
   EXPECT_TRUE(dry.out.ends_with("0 to change, 5 unchanged, 0 failed, 0 not found\n")) << dry.out;
+  // The same as JSON, one line a device: no field differs.
+  const ToolRun dryJson = Run({"--json", "import", file, "--dry-run", "--time", "0"});
+  EXPECT_EQ(dryJson.exitCode, 0) << dryJson.err;
+  const json report = json::parse(dryJson.out);
+  ASSERT_EQ(report["devices"].size(), 5u) << dryJson.out;
+  for (const json& d : report["devices"]) EXPECT_EQ(d["changes"], json::array()) << d;
+  EXPECT_EQ(report["interrupted"], false);
   const ToolRun same = Run({"import", file, "--time", "0"});
   EXPECT_EQ(same.exitCode, 0) << same.err;
   EXPECT_TRUE(same.out.ends_with("0 changed, 5 unchanged, 0 failed, 0 not found\n")) << same.out;

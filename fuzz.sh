@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 root=$PWD
 seconds=${1:-60}
 shift || true
-harnesses=(reply_assembly receive_path query_reply unicast_replies mode_file)
+harnesses=(reply_assembly receive_path query_reply unicast_replies mode_file site_file)
 [ $# -gt 0 ] && harnesses=("$@")
 
 scripts/install-deps.sh
@@ -20,7 +20,7 @@ cmake --build build-fuzz -j "$(nproc)" --target "${harnesses[@]/#/fuzz_}"
 
 # Inputs up to this size; a receive buffer plus the bytes that steer the split.
 declare -A maxlen=([reply_assembly]=4096 [receive_path]=4096 [query_reply]=1024
-                   [unicast_replies]=2048 [mode_file]=4096)
+                   [unicast_replies]=2048 [mode_file]=4096 [site_file]=4096)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

@@ -1,14 +1,18 @@
-// import FILE: the site file checked whole (nothing is sent from a file that fails a check),
-// a scan, the devices matched by hardware address, every difference per device and field
-// (old -> new), and without --dry-run their sending in the console's ways and in this order:
-// names, group and device identifiers as the scan page's Update sends them (all devices),
-// then setup fields as a setup page's Update sends them, then address settings as the Setup IP
-// dialog sends them, last because a new address makes the device reboot. Devices of the file
-// that the scan did not find are listed and left alone. The address policy holds for the whole
-// file (no two devices given one address) and, after the scan and before anything is sent, for
-// each device's new address settings.
+// import FILE: the site file checked whole (nothing is sent from a file that fails a check), a
+// scan, the devices matched by hardware address and checked against the file (a device whose
+// kind differs, or a name that cannot be sent whole, stops the import before anything is
+// sent), then device after device in the file's order: its settings read, every difference
+// per field (old -> new) and without --dry-run their sending in the console's ways: names,
+// group and device identifiers as the scan page's Update sends them, setup fields as a setup
+// page's Update sends them, address settings as the Setup IP dialog sends them, last because a
+// new address makes the device reboot. Each device's lines are printed when it is done (on a
+// terminal a count of the devices done stays below them); Ctrl-C stops after the device in
+// progress, with the summary of what was done. Devices of the file that the scan did not find
+// are listed and left alone. The address policy holds for the whole file (no two devices given
+// one address), after the scan for every new address before anything is sent, and for each
+// device's address settings again once they are read, before that device is sent anything.
+#include <cstdio>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -18,13 +22,17 @@
 #include "cli/address_check.h"
 #include "cli/address_update.h"
 #include "cli/commands.h"
+#include "cli/interrupt_flag.h"
 #include "cli/json_text.h"
+#include "cli/progress_line.h"
 #include "cli/session.h"
 #include "cli/setup_apply.h"
 #include "cli/site_file.h"
 #include "cli/site_read.h"
 #include "cli/text_values.h"
+#include "discovery/registry.h"
 #include "modes/device_row.h"
+#include "modes/list_update.h"
 #include "modes/mode_apply.h"
 
 namespace lumetra::cli {
@@ -83,39 +91,40 @@ std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
 
-// Names, group and device identifiers of every device that has such differences, through the
-// list update; each line gets what the update reports for its field.
-void SendListFields(std::vector<DeviceReport>& reports) {
-  std::vector<DeviceRow> rows[2];  // [tx]
-  std::vector<DeviceReport*> owners[2];
-  for (DeviceReport& r : reports) {
-    const bool anyList =
-        std::any_of(r.lines.begin(), r.lines.end(), [](const Line& l) { return l.group.empty(); });
-    if (!anyList) continue;
-    DeviceInfo info;
-    const MacAddress mac = r.wanted->mac;
-    std::copy(mac.begin(), mac.end(), info.macAddress);
-    const int tx = r.found->kind == DeviceFamily::kTx ? 1 : 0;
-    rows[tx].push_back({std::to_string(r.wanted->deviceId), r.wanted->name,
-                        std::to_string(r.wanted->groupId), MacHex(info)});
-    owners[tx].push_back(&r);
+// The registry's lists as the scan left them, which the list update compares with and writes
+// its successes back to.
+struct ListCopies {
+  DeviceArray list[2];  // [tx]
+  ListCopies() {
+    IptvGetDeviceArray(0, &list[0]);
+    IptvGetDeviceArray(1, &list[1]);
   }
-  if (rows[0].empty() && rows[1].empty()) return;
-  const ModeApplyReport applied = ApplyModeRows(rows[1], rows[0], false);
-  for (const ModeRowReport& row : applied.rows) {
-    DeviceReport& r = *owners[row.tx][row.row];
+};
+
+// Name, group and device identifier of one device, through the list update; each line gets
+// what the update reports for its field.
+void SendListFields(DeviceReport& r, ListCopies& lists) {
+  const bool anyList =
+      std::any_of(r.lines.begin(), r.lines.end(), [](const Line& l) { return l.group.empty(); });
+  if (!anyList) return;
+  DeviceInfo info;
+  const MacAddress mac = r.wanted->mac;
+  std::copy(mac.begin(), mac.end(), info.macAddress);
+  const int tx = r.found->kind == DeviceFamily::kTx ? 1 : 0;
+  const std::vector<DeviceRow> rows = {{std::to_string(r.wanted->deviceId), r.wanted->name.Bytes(),
+                                        std::to_string(r.wanted->groupId), MacHex(info)}};
+  ListUpdateOptions update;
+  update.observer.field = [&](int, int, int, UpdateField field, FieldOutcome outcome) {
     for (Line& l : r.lines) {
-      if (!l.group.empty()) continue;
-      const auto has = [&](const std::vector<std::string>& names) {
-        return std::find(names.begin(), names.end(), l.change.field) != names.end();
-      };
-      if (has(row.failed)) {
-        l.outcome = Outcome::kFailed;
-      } else if (has(row.changed) && l.outcome != Outcome::kFailed) {
+      if (!l.group.empty() || l.change.field != UpdateFieldName(field)) continue;
+      // A device listed twice is sent to twice; one failure makes the line failed.
+      if (outcome == FieldOutcome::kFailed) l.outcome = Outcome::kFailed;
+      if (outcome == FieldOutcome::kSent && l.outcome != Outcome::kFailed) {
         l.outcome = Outcome::kSent;
       }
     }
-  }
+  };
+  UpdateDeviceList(tx, rows, lists.list[tx], update);
 }
 
 // The setup fields of one device, in the page's Update order; it stops at the first failure.
@@ -126,7 +135,8 @@ void SendSetupFields(DeviceReport& r) {
   }
   if (assignments.empty()) return;
   std::string error;
-  const auto change = ParseSetupAssignments(r.found->kind, assignments, &error);
+  const auto change =
+      ParseSetupAssignments(r.found->kind, assignments, &error, ValueRange::kDevice);
   if (!change) {  // checked when the file was read
     Complain("setup of " + FormatMac(r.found->mac) + ": " + error);
     return;
@@ -181,9 +191,103 @@ void SendAddress(DeviceReport& r) {
   }
 }
 
+// One device of the file: its settings read, compared, checked against the address policy
+// and (without a dry run) sent. A refused address sends the device nothing and fails it.
+DeviceReport ImportDevice(site::SiteDevice& found, FoundDevice& where,
+                          const site::SiteDevice& wanted, bool dryRun, ListCopies& lists,
+                          std::span<const ScannedDevice> scan, bool force) {
+  ReadDeviceSettings(
+      found, where,
+      ReadWish{.address = wanted.address.has_value(), .setup = !wanted.setup.empty()});
+  DeviceReport r;
+  r.found = &found;
+  r.wanted = &wanted;
+  r.where = &where;
+  r.readFailed = !where.failedReads.empty();
+  const site::DeviceChanges changes = site::CompareDevice(found, wanted);
+  for (const auto& c : changes.list) r.lines.push_back({"", c});
+  for (const auto& c : changes.setup) r.lines.push_back({"setup.", c});
+  for (const auto& c : changes.address) r.lines.push_back({"address.", c});
+  if (const auto refusal = CheckAddress(r, scan, force)) {
+    Complain(FormatMac(found.mac) + ": " + RefusalText(*refusal));
+    for (Line& l : r.lines) l.outcome = Outcome::kFailed;
+    return r;
+  }
+  if (!dryRun) {
+    SendListFields(r, lists);
+    SendSetupFields(r);
+    // Last: a new address makes the device reboot.
+    SendAddress(r);
+  }
+  for (Line& l : r.lines) {
+    if (l.outcome == Outcome::kPending) l.outcome = Outcome::kNotSent;
+  }
+  return r;
+}
+
 std::string Heading(const DeviceReport& r) {
   return FormatMac(r.found->mac) + " " + site::KindName(r.found->kind) + " (" +
          FormatIpv4(r.where->ip) + ")";
+}
+
+std::string DeviceLines(const DeviceReport& r, bool dryRun) {
+  if (r.lines.empty()) {
+    return Heading(r) + ": " + (r.readFailed ? "settings unreadable" : "unchanged") + "\n";
+  }
+  std::string out = Heading(r) + ":\n";
+  for (const Line& l : r.lines) {
+    const bool quoted = l.group.empty() && l.change.field == "name";
+    out += "  " + l.group + l.change.field + ": " +
+           (quoted ? Quoted(l.change.before) : l.change.before) + " -> " +
+           (quoted ? Quoted(l.change.after) : l.change.after);
+    if (!dryRun) out += "  " + std::string(OutcomeName(l.outcome));
+    out += "\n";
+  }
+  if (std::any_of(r.lines.begin(), r.lines.end(), [](const Line& l) {
+        return l.group == "address." && l.change.field != "dhcp";
+      })) {
+    out += "  (address settings go last: a new address makes the device reboot)\n";
+  }
+  return out;
+}
+
+Json DeviceJson(const DeviceReport& r) {
+  Json changes = Json::array();
+  for (const Line& l : r.lines) {
+    changes.push_back({{"field", l.group + l.change.field},
+                       {"before", l.change.before},
+                       {"after", l.change.after},
+                       {"outcome", OutcomeName(l.outcome)}});
+  }
+  return {{"mac", FormatMac(r.found->mac)},
+          {"kind", site::KindName(r.found->kind)},
+          {"ip", FormatIpv4(r.where->ip)},
+          {"result", r.Result()},
+          {"changes", std::move(changes)}};
+}
+
+// What the file says that the devices found contradict, each with the member's path: a kind
+// other than the device's, a name that is not the device's and cannot be sent whole. Nothing
+// is sent when there is any.
+std::vector<std::string> Contradictions(const site::Site& wanted,
+                                        const site::SiteComparison& comparison) {
+  std::vector<std::string> out;
+  for (const auto& m : comparison.matched) {
+    const std::string at = "devices[" + std::to_string(m.wanted - wanted.devices.data()) + "]";
+    if (m.wanted->kind != m.found->kind) {
+      out.push_back(at + ".kind: \"" + site::KindName(m.wanted->kind) + "\" in the file, but " +
+                    FormatMac(m.found->mac) + " is a " + site::KindName(m.found->kind) +
+                    " (correct the kind, or take the device out of the file)");
+    }
+    const bool nameChanges =
+        std::any_of(m.changes.list.begin(), m.changes.list.end(),
+                    [](const site::FieldChange& c) { return c.field == "name"; });
+    if (nameChanges && m.wanted->name.Bytes().size() > kDeviceNameSize) {
+      out.push_back(at + ".name (" + FormatMac(m.found->mac) + "): \"" + m.wanted->name.Display() +
+                    "\" is longer than 32 bytes and is not the device's name now");
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -210,53 +314,57 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
   }
 
   return WithLink(options, [&] {
-    const FoundSite found = ReadFoundSite(args.seconds, [&](const site::SiteDevice& d) {
-      const site::SiteDevice* w = wanted->Find(d.mac);
-      return ReadWish{.address = w != nullptr && w->address.has_value(),
-                      .setup = w != nullptr && !w->setup.empty()};
-    });
+    const InterruptFlag interrupt;
+    FoundSite found = ScanSite(args.seconds);
+    // List fields only so far; each device's other settings are read when its turn comes.
     const site::SiteComparison comparison = site::CompareSites(found.site, *wanted);
-
-    std::vector<DeviceReport> reports;
-    for (const auto& m : comparison.matched) {
-      DeviceReport r;
-      r.found = m.found;
-      r.wanted = m.wanted;
-      r.where = &found.devices[static_cast<size_t>(m.found - found.site.devices.data())];
-      r.readFailed = !r.where->failedReads.empty();
-      for (const auto& c : m.changes.list) r.lines.push_back({"", c});
-      if (m.wanted->kind == m.found->kind) {
-        for (const auto& c : m.changes.setup) r.lines.push_back({"setup.", c});
-      } else if (!m.wanted->setup.empty()) {
-        Complain(FormatMac(m.found->mac) + " is a " + site::KindName(m.found->kind) + " now, a " +
-                 site::KindName(m.wanted->kind) + " in the file: its setup fields are left alone");
-      }
-      for (const auto& c : m.changes.address) r.lines.push_back({"address.", c});
-      reports.push_back(std::move(r));
+    const std::vector<std::string> contradictions = Contradictions(*wanted, comparison);
+    if (!contradictions.empty()) {
+      for (const std::string& c : contradictions) Complain(args.file + ": " + c);
+      Complain("the file does not fit the devices found; nothing was sent");
+      return kExitUsage;
     }
-
+    // A new address is checked before anything is sent: by its record's rules and against the
+    // other devices of the scan. Its settings now are read later, device by device.
     const std::vector<ScannedDevice> scan = ScannedDevices();
-    for (const DeviceReport& r : reports) {
-      if (const auto refusal = CheckAddress(r, scan, args.force)) {
-        Complain(args.file + ": " + FormatMac(r.found->mac) + ": " + RefusalText(*refusal));
+    for (const auto& m : comparison.matched) {
+      if (!m.wanted->address || m.wanted->address->dhcp) continue;
+      const FoundDevice& where =
+          found.devices[static_cast<size_t>(m.found - found.site.devices.data())];
+      const AddressRecord to = RecordOf(*m.wanted->address);
+      if (to.ipSetup.address == where.ip) continue;  // it keeps the address it answers from
+      const AddressChange change = RecordChange(m.found->mac, IpSetup{}, -1, to.ipSetup, 0);
+      if (const auto refusal = CheckAddressChange(change, scan, args.force)) {
+        Complain(args.file + ": " + FormatMac(m.found->mac) + ": " + RefusalText(*refusal));
         return kExitUsage;
       }
     }
-
-    if (!args.dryRun) {
-      SendListFields(reports);
-      for (DeviceReport& r : reports) SendSetupFields(r);
-      // Last: a new address makes the device reboot.
-      for (DeviceReport& r : reports) SendAddress(r);
-    }
-    for (DeviceReport& r : reports) {
-      for (Line& l : r.lines) {
-        if (l.outcome == Outcome::kPending) l.outcome = Outcome::kNotSent;
-      }
+    if (interrupt.Raised()) {
+      Complain("interrupted during the scan; nothing was sent");
+      return kExitDevice;
     }
 
-    size_t changed = 0, unchanged = 0, failed = 0;
-    for (const DeviceReport& r : reports) {
+    const size_t total = comparison.matched.size();
+    ProgressLine progress(stderr, StandardErrorIsTerminal(), "import", total, "devices");
+    const auto emit = [&](const std::string& out) {
+      progress.Clear();
+      Print(out);
+      std::fflush(stdout);
+    };
+    if (options.json) {
+      emit("{\"dryRun\":" + std::string(args.dryRun ? "true" : "false") + ",\"devices\":[");
+    } else if (args.dryRun) {
+      emit("Dry run: nothing is sent.\n");
+    }
+
+    ListCopies lists;
+    size_t done = 0, changed = 0, unchanged = 0, failed = 0;
+    for (const auto& m : comparison.matched) {
+      if (interrupt.Raised()) break;
+      progress.Show(done);
+      const size_t index = static_cast<size_t>(m.found - found.site.devices.data());
+      const DeviceReport r = ImportDevice(found.site.devices[index], found.devices[index],
+                                          *m.wanted, args.dryRun, lists, scan, args.force);
       if (r.Failed()) {
         ++failed;
       } else if (r.lines.empty()) {
@@ -264,57 +372,32 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
       } else {
         ++changed;
       }
+      emit(options.json ? (done == 0 ? "\n" : ",\n") + JsonText(DeviceJson(r))
+                        : DeviceLines(r, args.dryRun));
+      ++done;
+    }
+    progress.Clear();
+    const size_t notGoneThrough = total - done;
+    if (notGoneThrough > 0) {
+      Complain("interrupted: stopped after " + std::to_string(done) + " of " +
+               std::to_string(total) + " devices; nothing was sent to the other " +
+               std::to_string(notGoneThrough));
     }
 
     if (options.json) {
-      Json devices = Json::array();
-      for (const DeviceReport& r : reports) {
-        Json changes = Json::array();
-        for (const Line& l : r.lines) {
-          changes.push_back({{"field", l.group + l.change.field},
-                             {"before", l.change.before},
-                             {"after", l.change.after},
-                             {"outcome", OutcomeName(l.outcome)}});
-        }
-        devices.push_back({{"mac", FormatMac(r.found->mac)},
-                           {"kind", site::KindName(r.found->kind)},
-                           {"ip", FormatIpv4(r.where->ip)},
-                           {"result", r.Result()},
-                           {"changes", std::move(changes)}});
-      }
+      std::string tail;
       for (const site::SiteDevice* d : comparison.missing) {
-        devices.push_back(
-            {{"mac", FormatMac(d->mac)}, {"kind", site::KindName(d->kind)}, {"result", "absent"}});
+        const Json absent = {
+            {"mac", FormatMac(d->mac)}, {"kind", site::KindName(d->kind)}, {"result", "absent"}};
+        tail += (done == 0 && tail.empty() ? "\n" : ",\n") + JsonText(absent);
       }
       Json extra = Json::array();
       for (const site::SiteDevice* d : comparison.extra) extra.push_back(FormatMac(d->mac));
-      Print(JsonText({{"dryRun", args.dryRun},
-                      {"devices", std::move(devices)},
-                      {"notInFile", std::move(extra)}}) +
-            "\n");
+      tail += "\n],\"notInFile\":" + JsonText(extra) +
+              ",\"interrupted\":" + (notGoneThrough > 0 ? "true" : "false") + "}\n";
+      emit(tail);
     } else {
       std::string out;
-      if (args.dryRun) out += "Dry run: nothing is sent.\n";
-      for (const DeviceReport& r : reports) {
-        if (r.lines.empty()) {
-          out += Heading(r) + ": " + (r.readFailed ? "settings unreadable" : "unchanged") + "\n";
-          continue;
-        }
-        out += Heading(r) + ":\n";
-        for (const Line& l : r.lines) {
-          const bool quoted = l.group.empty() && l.change.field == "name";
-          out += "  " + l.group + l.change.field + ": " +
-                 (quoted ? Quoted(l.change.before) : l.change.before) + " -> " +
-                 (quoted ? Quoted(l.change.after) : l.change.after);
-          if (!args.dryRun) out += "  " + std::string(OutcomeName(l.outcome));
-          out += "\n";
-        }
-        if (std::any_of(r.lines.begin(), r.lines.end(), [](const Line& l) {
-              return l.group == "address." && l.change.field != "dhcp";
-            })) {
-          out += "  (address settings go last: a new address makes the device reboot)\n";
-        }
-      }
       for (const site::SiteDevice* d : comparison.missing) {
         out += FormatMac(d->mac) + " " + site::KindName(d->kind) +
                ": in the file, not found by the scan (nothing sent)\n";
@@ -325,10 +408,11 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
       }
       out += std::to_string(changed) + (args.dryRun ? " to change, " : " changed, ") +
              std::to_string(unchanged) + " unchanged, " + std::to_string(failed) + " failed, " +
-             std::to_string(comparison.missing.size()) + " not found\n";
-      Print(out);
+             std::to_string(comparison.missing.size()) + " not found";
+      if (notGoneThrough > 0) out += ", " + std::to_string(notGoneThrough) + " not gone through";
+      emit(out + "\n");
     }
-    return failed == 0 ? kExitOk : kExitDevice;
+    return failed == 0 && notGoneThrough == 0 ? kExitOk : kExitDevice;
   });
 }
 

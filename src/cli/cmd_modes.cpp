@@ -8,6 +8,7 @@
 #include "cli/json_text.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
+#include "discovery/device_text.h"
 #include "discovery/registry.h"
 #include "modes/mode_apply.h"
 #include "modes/mode_file.h"
@@ -45,7 +46,7 @@ std::string TableOf(const char* title, const std::vector<DeviceRow>& rows) {
   if (rows.empty()) return out;
   TextTable t;
   t.AddRow({"deviceId", "name", "groupId", "mac"});
-  for (const DeviceRow& r : rows) t.AddRow({r.deviceId, r.name, r.group, r.mac});
+  for (const DeviceRow& r : rows) t.AddRow({r.deviceId, DisplayText(r.name), r.group, r.mac});
   return out + t.Render(2);
 }
 
@@ -154,8 +155,8 @@ int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArg
       TextTable t;
       t.AddRow({"list", "mac", "name", "result", a.dryRun ? "would change" : "changed", "failed"});
       for (const ModeRowReport& r : report.rows) {
-        t.AddRow({ListName(r.tx), rowOf(r).mac, rowOf(r).name, r.Result(), Joined(r.changed),
-                  Joined(r.failed)});
+        t.AddRow({ListName(r.tx), rowOf(r).mac, DisplayText(rowOf(r).name), r.Result(),
+                  Joined(r.changed), Joined(r.failed)});
       }
       Print((a.dryRun ? "dry run: nothing was sent\n" : std::string()) + t.Render());
     }

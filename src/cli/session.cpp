@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/progress_line.h"
 #include "discovery/device_text.h"
 #include "link/link.h"
 #include "link/log.h"
@@ -52,6 +53,7 @@ void StartLink(const GlobalOptions& options) {
 }  // namespace
 
 void Complain(std::string_view message) {
+  ClearProgressLine();  // a message takes a line of its own
   const std::string shown = DisplayLines(message);
   std::fprintf(stderr, "lumetractl: %.*s\n", static_cast<int>(shown.size()), shown.data());
 }

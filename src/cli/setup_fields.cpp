@@ -13,17 +13,21 @@ namespace {
 
 enum class ValueKind { kFlag, kNumber, kBaudrate, kIpv4, kMac, kName };
 
+// What a get reads of a number setting: the widest value a device can report.
+constexpr uint32_t kByte = 0xFF, kU16 = 0xFFFF, kU32 = 0xFFFFFFFF;
+
 struct FieldDef {
   std::string_view key;
   SetupField field;
   bool tx, rx;
   ValueKind kind;
-  uint32_t min = 0, max = 0;
+  uint32_t min = 0, max = 0;  // offered (numbers)
+  uint32_t deviceMax = 0;     // what a device can report (numbers, flags, the baud rate)
 };
 
 constexpr FieldDef kFields[] = {
-    {"dhcpEnable", SetupField::kDhcpEnable, true, true, ValueKind::kFlag},
-    {"streamingMode", SetupField::kStreamingMode, true, true, ValueKind::kFlag},
+    {"dhcpEnable", SetupField::kDhcpEnable, true, true, ValueKind::kFlag, 0, 0, kByte},
+    {"streamingMode", SetupField::kStreamingMode, true, true, ValueKind::kFlag, 0, 0, kByte},
     {"ip", SetupField::kIp, true, true, ValueKind::kIpv4},
     {"ipSetup.ip", SetupField::kIp, true, true, ValueKind::kIpv4},
     {"netmask", SetupField::kNetmask, true, true, ValueKind::kIpv4},
@@ -31,26 +35,39 @@ constexpr FieldDef kFields[] = {
     {"ipSetup.mask", SetupField::kNetmask, true, true, ValueKind::kIpv4},
     {"gateway", SetupField::kGateway, true, true, ValueKind::kIpv4},
     {"ipSetup.gateway", SetupField::kGateway, true, true, ValueKind::kIpv4},
-    {"baudrate", SetupField::kBaudrate, true, true, ValueKind::kBaudrate},
-    {"groupId", SetupField::kGroupId, true, true, ValueKind::kNumber, 0, 65535},
-    {"fHdKBitrate", SetupField::kFHdKBitrate, true, false, ValueKind::kNumber, 0, 65535},
-    {"hdKBitrate", SetupField::kHdKBitrate, true, false, ValueKind::kNumber, 0, 65535},
-    {"sdKBitrate", SetupField::kSdKBitrate, true, false, ValueKind::kNumber, 0, 65535},
-    {"outputPath", SetupField::kOutputPath, true, false, ValueKind::kNumber, 0, 3},
-    {"downscaleFullHd", SetupField::kDownscaleFullHd, true, false, ValueKind::kNumber, 0, 2},
+    {"baudrate", SetupField::kBaudrate, true, true, ValueKind::kBaudrate, 0, 0, kU32},
+    {"groupId", SetupField::kGroupId, true, true, ValueKind::kNumber, 0, 65535, kU16},
+    {"fHdKBitrate", SetupField::kFHdKBitrate, true, false, ValueKind::kNumber, 0, 65535, kU16},
+    {"hdKBitrate", SetupField::kHdKBitrate, true, false, ValueKind::kNumber, 0, 65535, kU16},
+    {"sdKBitrate", SetupField::kSdKBitrate, true, false, ValueKind::kNumber, 0, 65535, kU16},
+    {"outputPath", SetupField::kOutputPath, true, false, ValueKind::kNumber, 0, 3, kByte},
+    {"downscaleFullHd", SetupField::kDownscaleFullHd, true, false, ValueKind::kNumber, 0, 2, kByte},
     // The HD downscale setting has the modes 1 ("HD") and 2 ("HD -> SD").
-    {"downscaleHd", SetupField::kDownscaleHd, true, false, ValueKind::kNumber, 1, 2},
+    {"downscaleHd", SetupField::kDownscaleHd, true, false, ValueKind::kNumber, 1, 2, kByte},
     {"macAddress", SetupField::kMacAddress, true, true, ValueKind::kMac},
     {"deviceName", SetupField::kDeviceName, true, true, ValueKind::kName},
-    {"screenMode", SetupField::kScreenMode, false, true, ValueKind::kFlag},
-    {"osdMode", SetupField::kOsdMode, false, true, ValueKind::kNumber, 0, 2},
+    {"screenMode", SetupField::kScreenMode, false, true, ValueKind::kFlag, 0, 0, kByte},
+    {"osdMode", SetupField::kOsdMode, false, true, ValueKind::kNumber, 0, 2, kByte},
 };
 
 // Fields a page shows but cannot change.
 constexpr std::string_view kReadOnly[] = {"txFirmwareVersion", "encoderFirmwareVersion",
                                           "rxFirmwareVersion", "txIp"};
 
-std::optional<FieldValue> ParseValue(const FieldDef& def, std::string_view text, std::string* why) {
+std::optional<FieldValue> ParseValue(const FieldDef& def, std::string_view text, ValueRange range,
+                                     std::string* why) {
+  const bool anyReported = range == ValueRange::kDevice;
+  if (anyReported && (def.kind == ValueKind::kFlag || def.kind == ValueKind::kNumber ||
+                      def.kind == ValueKind::kBaudrate)) {
+    // Every value the device can report, so that what was read goes back as it was.
+    const auto n = ParseDecimal(text, def.deviceMax);
+    if (!n) {
+      *why = "must be a number from 0 to " + std::to_string(def.deviceMax);
+      return std::nullopt;
+    }
+    if (def.kind == ValueKind::kFlag) return uint32_t{*n != 0 ? 1u : 0u};
+    return *n;
+  }
   switch (def.kind) {
     case ValueKind::kFlag:
       if (text == "1" || text == "on") return uint32_t{1};
@@ -108,9 +125,16 @@ const char* FieldKey(SetupField field) {
   return "?";
 }
 
+int64_t ComparedSetupValue(std::string_view key, int64_t reported) {
+  const auto def = std::find_if(std::begin(kFields), std::end(kFields),
+                                [&](const FieldDef& s) { return s.key == key; });
+  if (def != std::end(kFields) && def->kind == ValueKind::kFlag) return reported != 0 ? 1 : 0;
+  return reported;
+}
+
 std::optional<SetupChange> ParseSetupAssignments(DeviceFamily family,
                                                  const std::vector<std::string>& assignments,
-                                                 std::string* error) {
+                                                 std::string* error, ValueRange range) {
   const char* familyName = family == DeviceFamily::kTx ? "Tx" : "Rx";
   SetupChange change;
   for (const std::string& assignment : assignments) {
@@ -137,7 +161,7 @@ std::optional<SetupChange> ParseSetupAssignments(DeviceFamily family,
     }
     if (change.Has(def->field)) return fail(std::string(key) + " is given more than once");
     std::string why;
-    auto value = ParseValue(*def, text, &why);
+    auto value = ParseValue(*def, text, range, &why);
     if (!value) return fail(std::string(key) + " " + why);
     change.items.emplace_back(def->field, std::move(*value));
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -50,10 +51,23 @@ struct SetupChange {
 // parts of the address record).
 const char* FieldKey(SetupField field);
 
+// Which values a number setting may take.
+enum class ValueRange {
+  kOffered,  // what the setup pages offer (their lists and ranges): what an operator types
+  kDevice,   // any value a device can report for it (as many bits as its get reads): what a
+             // site file holds, written back as it was read; a flag reported as nonzero is on
+};
+
 // Checks KEY=VALUE assignments for one family: known keys of that family, each at most
-// once, values in range. nullopt with a message naming the assignment otherwise.
+// once, values in range. nullopt with a message naming the assignment otherwise. Flags given
+// in the device range are 1 when nonzero (their set requests carry 0 or 1).
 std::optional<SetupChange> ParseSetupAssignments(DeviceFamily family,
                                                  const std::vector<std::string>& assignments,
-                                                 std::string* error);
+                                                 std::string* error,
+                                                 ValueRange range = ValueRange::kOffered);
+
+// A number setting as a device reported it, in the form an import compares and sends: a flag
+// as 0 or 1 (nonzero is on), any other number as it is.
+int64_t ComparedSetupValue(std::string_view key, int64_t reported);
 
 }  // namespace lumetra::cli

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 #include "cli/setup_fields.h"
 #include "cli/text_values.h"
 #include "cli/utf8.h"
+#include "discovery/device_text.h"
 #include "protocol/command_types.h"
 
 namespace lumetra::cli {
@@ -19,8 +21,16 @@ constexpr std::array<std::string_view, 9> kNotImported = {
     "macAddress", "txFirmwareVersion", "rxFirmwareVersion", "encoderFirmwareVersion",
     "txIp"};
 
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
+
 bool Imported(std::string_view key) {
   return std::find(kNotImported.begin(), kNotImported.end(), key) == kNotImported.end();
+}
+
+// "where.name", or "name" at the top of the file.
+std::string Path(const std::string& where, std::string_view name) {
+  const std::string shown = DisplayText(name);
+  return where.empty() ? shown : where + "." + shown;
 }
 
 // Collects the first fault with the path of the member at fault.
@@ -64,6 +74,19 @@ class Reader {
     return static_cast<uint16_t>(v->get<int64_t>());
   }
 
+  // Fails at the first member of `object` that is not one of `known`: a misspelt member would
+  // otherwise be dropped without a word, and what it was meant to set left as it is.
+  bool OnlyKnown(const Json& object, const std::string& where,
+                 std::initializer_list<std::string_view> known) {
+    for (const auto& [name, value] : object.items()) {
+      if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+      std::string list;
+      for (const std::string_view k : known) list += (list.empty() ? "" : ", ") + std::string(k);
+      return Fail(Path(where, name), "unknown member (this release reads " + list + ")");
+    }
+    return true;
+  }
+
   std::optional<Ipv4> Address(const Json& object, const std::string& where, const char* name) {
     const auto text = String(object, where, name);
     if (!text) return std::nullopt;
@@ -82,6 +105,7 @@ std::optional<site::AddressSettings> ReadAddress(Reader& r, const Json& a,
     r.Fail(where, "must be an object (or null)");
     return std::nullopt;
   }
+  if (!r.OnlyKnown(a, where, {"ip", "netmask", "gateway", "dhcp"})) return std::nullopt;
   site::AddressSettings s;
   for (const auto& [name, slot] : {std::pair{"ip", &s.ip}, std::pair{"netmask", &s.netmask},
                                    std::pair{"gateway", &s.gateway}}) {
@@ -120,7 +144,8 @@ std::optional<site::SetupFields> ReadSetup(Reader& r, const Json& setup, DeviceF
       return std::nullopt;
     }
     std::string why;
-    const auto change = ParseSetupAssignments(kind, {key + "=" + text}, &why);
+    // Any value a device can report: what was read from it goes back as it was.
+    const auto change = ParseSetupAssignments(kind, {key + "=" + text}, &why, ValueRange::kDevice);
     if (!change) {
       r.Fail(at, why);
       return std::nullopt;
@@ -131,15 +156,76 @@ std::optional<site::SetupFields> ReadSetup(Reader& r, const Json& setup, DeviceF
       r.Fail(at, "set by the device's own members (name, groupId, deviceId, address)");
       return std::nullopt;
     }
-    // Compared in one spelling.
-    out.emplace_back(key, std::to_string(*number));
+    // Compared in one spelling, that of ImportableSetup.
+    out.emplace_back(key, std::to_string(ComparedSetupValue(key, *number)));
   }
   return out;
+}
+
+// The name of a device: the bytes "nameHex" spells (a device's own, written back as they are)
+// while "name" shows them, or else the text of "name", which must be a name an operator could
+// type. Nothing is cut or changed: a name that cannot be sent whole is refused.
+std::optional<DeviceText> ReadName(Reader& r, const Json& d, const std::string& where,
+                                   const std::string& mac) {
+  const auto name = r.String(d, where, "name");
+  if (!name) return std::nullopt;
+  const std::string at = where + ".name";
+  const std::string device = " (" + mac + ")";
+  if (const Json* hex = r.Member(d, where, "nameHex", false)) {
+    const std::string hexAt = where + ".nameHex";
+    if (!hex->is_string()) {
+      r.Fail(hexAt, "must be a string of hexadecimal digits");
+      return std::nullopt;
+    }
+    const auto bytes = DeviceText::FromHex(hex->get<std::string>());
+    if (!bytes) {
+      r.Fail(hexAt + device, "must be hexadecimal digits, two for each byte");
+      return std::nullopt;
+    }
+    if (bytes->Bytes().size() > kDeviceNameSize) {
+      r.Fail(hexAt + device, "holds more than 32 bytes");
+      return std::nullopt;
+    }
+    if (bytes->Bytes().find('\0') != std::string::npos) {
+      r.Fail(hexAt + device, "holds a zero byte, which would end the name there");
+      return std::nullopt;
+    }
+    if (!bytes->ShownAs(*name)) {
+      r.Fail(at + device, "\"" + DisplayText(*name) + "\" is not what nameHex holds (shown as \"" +
+                              bytes->Display() +
+                              "\"): change both, or leave nameHex out to give the name as text");
+      return std::nullopt;
+    }
+    return bytes;
+  }
+  if (const std::string problem = TypedTextProblem(*name); !problem.empty()) {
+    r.Fail(at + device, "the name " + problem +
+                            ": refused, not cut or changed (a device's own bytes go in nameHex)");
+    return std::nullopt;
+  }
+  // A longer name may be how an older release wrote a name it could not show (U+FFFD, three
+  // bytes, in place of single bytes): it stands for the device's name as it is if it fits 32
+  // bytes with each U+FFFD counted as one, and the import refuses it only when it would have to
+  // be sent.
+  size_t replaced = 0;
+  for (size_t pos = name->find(kReplacementCharacter); pos != std::string::npos;
+       pos = name->find(kReplacementCharacter, pos + kReplacementCharacter.size())) {
+    ++replaced;
+  }
+  if (name->size() - 2 * replaced > kDeviceNameSize) {
+    r.Fail(at + device, "must be UTF-8 of at most 32 bytes");
+    return std::nullopt;
+  }
+  return DeviceText(*name);
 }
 
 std::optional<site::SiteDevice> ReadDevice(Reader& r, const Json& d, const std::string& where) {
   if (!d.is_object()) {
     r.Fail(where, "must be an object");
+    return std::nullopt;
+  }
+  if (!r.OnlyKnown(d, where,
+                   {"mac", "kind", "name", "nameHex", "groupId", "deviceId", "address", "setup"})) {
     return std::nullopt;
   }
   site::SiteDevice out;
@@ -158,13 +244,9 @@ std::optional<site::SiteDevice> ReadDevice(Reader& r, const Json& d, const std::
     return std::nullopt;
   }
   out.kind = *kind == "tx" ? DeviceFamily::kTx : DeviceFamily::kRx;
-  const auto name = r.String(d, where, "name");
+  auto name = ReadName(r, d, where, *mac);
   if (!name) return std::nullopt;
-  if (name->size() > kDeviceNameSize || !IsValidUtf8(*name)) {
-    r.Fail(where + ".name", "must be UTF-8 of at most 32 bytes");
-    return std::nullopt;
-  }
-  out.name = *name;
+  out.name = std::move(*name);
   const auto group = r.Number(d, where, "groupId", 65535);
   const auto id = group ? r.Number(d, where, "deviceId", 255) : std::nullopt;
   if (!id) return std::nullopt;
@@ -185,11 +267,12 @@ std::optional<site::SiteDevice> ReadDevice(Reader& r, const Json& d, const std::
 }  // namespace
 
 Json SiteDeviceJson(const site::SiteDevice& d, const Json* setup) {
-  Json out = {{"mac", FormatMac(d.mac)},
-              {"kind", site::KindName(d.kind)},
-              {"name", d.name},
-              {"groupId", d.groupId},
-              {"deviceId", d.deviceId}};
+  Json out = {
+      {"mac", FormatMac(d.mac)}, {"kind", site::KindName(d.kind)}, {"name", d.name.Display()}};
+  // A name that does not show as it is keeps its bytes beside the text.
+  if (!d.name.IsPlain()) out["nameHex"] = d.name.Hex();
+  out["groupId"] = d.groupId;
+  out["deviceId"] = d.deviceId;
   if (d.address) {
     out["address"] = {{"ip", FormatIpv4(d.address->ip)},
                       {"netmask", FormatIpv4(d.address->netmask)},
@@ -203,14 +286,18 @@ Json SiteDeviceJson(const site::SiteDevice& d, const Json* setup) {
 }
 
 Json SiteDocument(Json devices) {
-  return {{"schema", site::kSchemaVersion}, {"devices", std::move(devices)}};
+  // The oldest version that carries everything, so that older releases read what they can.
+  const bool needsBytes = std::any_of(devices.begin(), devices.end(),
+                                      [](const Json& d) { return d.contains("nameHex"); });
+  return {{"schema", needsBytes ? 2 : 1}, {"devices", std::move(devices)}};
 }
 
 std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error) {
   Json doc;
   try {
     doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Syntax, and numbers no double can hold (1e999), which the parser throws out_of_range for.
     *error = std::string("not a JSON document: ") + e.what();
     return std::nullopt;
   }
@@ -227,10 +314,12 @@ std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error
   }
   if (schema->get<int64_t>() > site::kSchemaVersion) {
     r.Fail("schema", std::to_string(schema->get<int64_t>()) +
-                         ": written by a newer release (this one reads schema " +
-                         std::to_string(site::kSchemaVersion) + " files)");
+                         ": written by a newer release (this one reads schemas 1 to " +
+                         std::to_string(site::kSchemaVersion) + ")");
     return std::nullopt;
   }
+  // After the schema: a newer release's members are reported as such.
+  if (!r.OnlyKnown(doc, "", {"schema", "devices"})) return std::nullopt;
   const Json* devices = r.Member(doc, "the file", "devices", true);
   if (devices == nullptr) return std::nullopt;
   if (!devices->is_array()) {
@@ -255,7 +344,9 @@ site::SetupFields ImportableSetup(const std::vector<ShownField>& fields) {
   site::SetupFields out;
   for (const ShownField& f : fields) {
     if (!Imported(f.key)) continue;
-    if (const auto* n = std::get_if<int64_t>(&f.value)) out.emplace_back(f.key, std::to_string(*n));
+    if (const auto* n = std::get_if<int64_t>(&f.value)) {
+      out.emplace_back(f.key, std::to_string(ComparedSetupValue(f.key, *n)));
+    }
   }
   return out;
 }

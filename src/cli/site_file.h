@@ -1,6 +1,9 @@
 // The site file of `export` and `import`: a JSON document with a schema version and one
 // member per device. Reading checks everything (types, hardware and IPv4 addresses, ranges,
-// setup fields) so that an import can refuse a bad file before anything is sent.
+// setup fields, names, members it does not know) so that an import can refuse a bad file
+// before anything is sent. Values are those a device can report, not only those the setup
+// pages offer, so that what was exported goes back as it was; a name that does not show as it
+// is ("name" holds its display form) keeps its bytes in "nameHex".
 #pragma once
 
 #include <optional>
@@ -14,17 +17,17 @@
 
 namespace lumetra::cli {
 
-// {"mac","kind","name","groupId","deviceId","address":{...} or null} and, when `setup` is
-// given, "setup": that object.
+// {"mac","kind","name",["nameHex",]"groupId","deviceId","address":{...} or null} and, when
+// `setup` is given, "setup": that object.
 Json SiteDeviceJson(const site::SiteDevice& device, const Json* setup);
-// {"schema": the version, "devices": [...]}
+// {"schema": the oldest version that carries the devices, "devices": [...]}
 Json SiteDocument(Json devices);
 
 // The site a file describes; nullopt with a message naming the member at fault.
 std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error);
 
 // The setup fields an import compares and sends, from what a page read: those that neither
-// the list fields nor the address settings cover, and that a page can change.
+// the list fields nor the address settings cover, and that a page can change (flags as 0 or 1).
 site::SetupFields ImportableSetup(const std::vector<ShownField>& fields);
 
 }  // namespace lumetra::cli

@@ -7,6 +7,7 @@
 #include "cli/setup_show.h"
 #include "cli/site_file.h"
 #include "cli/text_values.h"
+#include "discovery/device_text.h"
 #include "discovery/registry.h"
 #include "modes/device_row.h"
 #include "setup/setup_record.h"
@@ -34,7 +35,7 @@ bool ReadSetup(DeviceFamily kind, const Ipv4& ip, std::vector<ShownField>& field
 
 }  // namespace
 
-FoundSite ReadFoundSite(int seconds, const std::function<ReadWish(const site::SiteDevice&)>& wish) {
+FoundSite ScanSite(int seconds) {
   ScanIntoRegistry(seconds);
   FoundSite out;
   for (const int tx : {1, 0}) {
@@ -46,36 +47,47 @@ FoundSite ReadFoundSite(int seconds, const std::function<ReadWish(const site::Si
       site::SiteDevice s;
       s.mac = d.Mac();
       s.kind = tx == 1 ? DeviceFamily::kTx : DeviceFamily::kRx;
-      s.name = DeviceNameText(d);
+      s.name = DeviceText::FromField(d.name);
       s.groupId = d.groupId;
       s.deviceId = d.deviceId;
       FoundDevice f;
       f.ip = d.Ip();
-      const ReadWish w = wish(s);
-      std::string failed;
-      if (w.address) {
-        AddressRecord record;
-        if (ReadAddressRecord(s.mac, record, &failed)) {
-          s.address = site::AddressSettings{record.ipSetup.address, record.ipSetup.mask,
-                                            record.ipSetup.gateway, record.dhcpEnable != 0};
-        } else {
-          Complain(RequestFailure(failed, FormatMac(s.mac)));
-          f.failedReads.push_back(failed);
-        }
-      }
-      if (w.setup) {
-        std::vector<ShownField> fields;
-        if (ReadSetup(s.kind, f.ip, fields, &failed)) {
-          f.setupJson = ShowJsonObject(fields);
-          s.setup = ImportableSetup(fields);
-        } else {
-          Complain(RequestFailure(failed, FormatIpv4(f.ip)));
-          f.failedReads.push_back(failed);
-        }
-      }
       out.site.devices.push_back(std::move(s));
       out.devices.push_back(std::move(f));
     }
+  }
+  return out;
+}
+
+void ReadDeviceSettings(site::SiteDevice& s, FoundDevice& f, const ReadWish& w) {
+  std::string failed;
+  if (w.address) {
+    AddressRecord record;
+    if (ReadAddressRecord(s.mac, record, &failed)) {
+      s.address = site::AddressSettings{record.ipSetup.address, record.ipSetup.mask,
+                                        record.ipSetup.gateway, record.dhcpEnable != 0};
+    } else {
+      Complain(RequestFailure(failed, FormatMac(s.mac)));
+      f.failedReads.push_back(failed);
+    }
+  }
+  if (w.setup) {
+    std::vector<ShownField> fields;
+    if (ReadSetup(s.kind, f.ip, fields, &failed)) {
+      f.setupJson = ShowJsonObject(fields);
+      s.setup = ImportableSetup(fields);
+    } else {
+      Complain(RequestFailure(failed, FormatIpv4(f.ip)));
+      f.failedReads.push_back(failed);
+    }
+  }
+}
+
+FoundSite ReadFoundSite(int seconds, const std::function<ReadWish(const site::SiteDevice&)>& wish) {
+  FoundSite out = ScanSite(seconds);
+  for (size_t i = 0; i < out.devices.size(); ++i) {
+    site::SiteDevice& s = out.site.devices[i];
+    ReadDeviceSettings(s, out.devices[i], wish(s));
   }
   return out;
 }

@@ -29,8 +29,15 @@ struct FoundSite {
   std::vector<FoundDevice> devices;  // the same order
 };
 
-// Runs the scan (`seconds`) and the reads `wish` asks for, with the link started. A failed
-// read is named in the device's failedReads and on standard error; the rest still run.
+// Runs the scan (`seconds`) with the link started: every device found, with its list fields
+// only.
+FoundSite ScanSite(int seconds);
+
+// Reads what `wish` asks for of one scanned device into `device` and `found`. A failed read is
+// named in failedReads and on standard error; the other read still runs.
+void ReadDeviceSettings(site::SiteDevice& device, FoundDevice& found, const ReadWish& wish);
+
+// ScanSite, then the reads `wish` asks for, device after device.
 FoundSite ReadFoundSite(int seconds, const std::function<ReadWish(const site::SiteDevice&)>& wish);
 
 }  // namespace lumetra::cli

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,20 @@ class DeviceText {
   std::string Display() const { return DisplayText(bytes_); }
   // True when the bytes show as they are (Display() == Bytes()).
   bool IsPlain() const;
+
+  // True when `text` is these bytes, or these bytes as a display, a UTF-8 repair or a file that
+  // cannot carry some characters holds them: with U+FFFD in place of one to three ill-formed
+  // bytes or of a character that such a form replaces (a C0 or C1 control, DEL, a
+  // bidirectional control, U+FFFE, U+FFFF, or U+FFFD itself). A list, a mode file or a site
+  // file that holds such a form means these bytes, unchanged. Takes time in proportion to the
+  // product of the two lengths (names are short).
+  bool ShownAs(std::string_view text) const;
+
+  // The bytes as upper-case hexadecimal digits, two a byte ("" for no bytes).
+  std::string Hex() const;
+  // The bytes that `hex` spells (an even number of hexadecimal digits, either case), or
+  // nullopt.
+  static std::optional<DeviceText> FromHex(std::string_view hex);
 
   bool operator==(const DeviceText&) const = default;
 

@@ -34,7 +34,10 @@ bool ConnectTcp(int fd, const sockaddr_in& dest) {
   int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&dest), sizeof dest);
   if (rc != 0 && errno == EINPROGRESS) {
     pollfd p{fd, POLLOUT, 0};
-    rc = ::poll(&p, 1, kConnectTimeoutMs);
+    // A signal the process handles (Ctrl-C as a stop request) does not fail the request.
+    do {
+      rc = ::poll(&p, 1, kConnectTimeoutMs);
+    } while (rc < 0 && errno == EINTR);
     int err = 0;
     socklen_t len = sizeof err;
     if (rc == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "discovery/device_text.h"
 #include "discovery/utf8_text.h"
 #include "link/log.h"
 
@@ -21,8 +22,8 @@ std::string DeviceNameText(const DeviceInfo& device) {
 }
 
 DeviceRow DeviceRowOf(const DeviceInfo& device) {
-  return {std::to_string(device.deviceId), DeviceNameText(device), std::to_string(device.groupId),
-          MacHex(device)};
+  return {std::to_string(device.deviceId), DeviceText::FromField(device.name).Bytes(),
+          std::to_string(device.groupId), MacHex(device)};
 }
 
 std::vector<DeviceRow> DeviceRowsOf(const DeviceArray& list) {

@@ -10,8 +10,9 @@
 
 namespace lumetra {
 
-// One list row, UTF-8: column 0 device identifier, 1 name, 2 group identifier (channel),
-// 3 hardware address. A mode file NODE holds exactly these four texts.
+// One list row: column 0 device identifier, 1 name, 2 group identifier (channel), 3 hardware
+// address, as UTF-8 texts, except that a name taken from a device (or kept by a mode file) is
+// the device's own bytes, which need not be UTF-8. A mode file NODE holds these four texts.
 struct DeviceRow {
   std::string deviceId;
   std::string name;
@@ -25,7 +26,7 @@ std::string MacHex(const DeviceInfo& device);
 // The name's display text (DeviceInfo::Name): what every list shows and what a row that
 // leaves the name alone holds.
 std::string DeviceNameText(const DeviceInfo& device);
-// The row a device list shows for a device: decimal identifiers, name, hardware address.
+// The row of a device: decimal identifiers, the name's own bytes, hardware address.
 DeviceRow DeviceRowOf(const DeviceInfo& device);
 // The rows of a whole list, in list order.
 std::vector<DeviceRow> DeviceRowsOf(const DeviceArray& list);

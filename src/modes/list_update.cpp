@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "discovery/device_text.h"
 #include "discovery/registry.h"
 #include "link/log.h"
 #include "protocol/broadcast_commands.h"
@@ -54,8 +55,9 @@ void UpdateEntry(int tx, int i, const DeviceRow& row, DeviceArray& copy, int j,
     if (observer.field) observer.field(tx, i, j, field, outcome);
   };
 
-  // A row that shows the device's name (as lists show it, or its very bytes) leaves it alone.
-  if (row.name != deviceName.Display() && row.name != deviceName.Bytes()) {
+  // A row holds the device's own bytes or a form of them with U+FFFD for what a list or a file
+  // could not carry; either leaves the name as it is.
+  if (!deviceName.ShownAs(row.name)) {
     LogLine(tx ? "111111 i :%d, strTxNameItem:%s change\n" : "i :%d, strRxNameItem:%s change\n", j,
             row.name.c_str());
     if (const std::string refusal = TypedNameRefusal(row.name); !refusal.empty()) {

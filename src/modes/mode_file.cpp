@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "discovery/device_text.h"
 #include "link/log.h"
 #include "modes/mode_file_path.h"
 #include "modes/mode_file_store.h"
@@ -20,6 +21,8 @@ constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_comments;
 constexpr unsigned kSaveFlags = pugi::format_raw | pugi::format_no_declaration;
 
 constexpr const char* kNodeAttributes[] = {"id", "name", "chanel", "mac"};
+// The bytes of a name that `name` cannot carry as they are, as hexadecimal digits.
+constexpr const char* kNameHexAttribute = "nameHex";
 
 enum class LoadState { kOk, kMissing, kUnreadable, kMalformed };
 
@@ -101,7 +104,32 @@ void AppendSide(pugi::xml_node mode, const char* side, const ModeRows& rows) {
   for (int i = 0; i < rows.RowCount(); ++i) {
     pugi::xml_node node = element.append_child("NODE");
     for (int j = 0; j < columns; ++j) SetSafe(node, kNodeAttributes[j], rows.CellText(i, j));
+    // A device's name (at most 32 bytes) that XML cannot carry as it is (a control character,
+    // bytes that are not UTF-8) is also kept as its bytes, so that loading it gives the
+    // device's own name back. Readers that know only the four attributes ignore this one.
+    if (columns > 1) {
+      const std::string name = rows.CellText(i, 1);
+      if (name.size() <= kDeviceNameSize && !MakeXmlSafe(name).replaced.empty()) {
+        node.append_attribute(kNameHexAttribute).set_value(DeviceText(name).Hex().c_str());
+      }
+    }
   }
+}
+
+// The name's bytes from `nameHex` when they are a device's name (at most 32 bytes) and what the
+// `name` attribute shows (a name edited by hand without its bytes counts as typed), else the
+// `name` attribute.
+std::string LoadedName(const pugi::xml_node& node) {
+  const char* shown = node.attribute("name").value();
+  const pugi::xml_attribute hex = node.attribute(kNameHexAttribute);
+  if (!hex) return shown;
+  const auto bytes = DeviceText::FromHex(hex.value());
+  if (bytes && bytes->Bytes().size() <= kDeviceNameSize && bytes->ShownAs(shown)) {
+    return bytes->Bytes();
+  }
+  LogLine("mode file: nameHex \"%s\" does not match name \"%s\"; the name is used\n", hex.value(),
+          shown);
+  return shown;
 }
 
 // Rows of one side: each NODE element with an `id` is a row; anything else is skipped.
@@ -115,7 +143,7 @@ void LoadSide(const pugi::xml_node& side, ModeRows& rows) {
     rows.InsertRow(k, id.value());
     for (pugi::xml_attribute a : node.attributes()) {
       const std::string_view n = a.name();
-      if (n == "name") rows.SetCellText(k, 1, a.value());
+      if (n == "name") rows.SetCellText(k, 1, LoadedName(node));
       if (n == "chanel") rows.SetCellText(k, 2, a.value());
       if (n == "mac") rows.SetCellText(k, 3, a.value());
     }

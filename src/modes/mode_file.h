@@ -3,6 +3,11 @@
 //   <ROOT ID="12345"><MODE NAME="..."><TX><NODE id=".." name=".." chanel=".." mac=".."/>...
 //   </TX><RX>...</RX></MODE>...</ROOT>
 //
+// A name that XML cannot carry as it is (control characters, bytes that are not UTF-8) is
+// written with U+FFFD in their place and, after `mac`, its bytes as `nameHex` (hexadecimal);
+// loading gives those bytes back while `name` still shows them. Files without `nameHex` read
+// as before, and readers that know only the four attributes ignore it.
+//
 // written without declaration and without whitespace between elements, in UTF-8. Every
 // operation reads the whole file and, where it changes something, writes it whole again:
 // to a temporary file renamed over the old one, under an advisory lock held from the read to

@@ -20,7 +20,15 @@ DeviceChanges CompareDevice(const SiteDevice& found, const SiteDevice& wanted) {
                           std::string after) {
     if (before != after) into.push_back({field, std::move(before), std::move(after)});
   };
-  compare(out.list, "name", found.name, wanted.name);
+  if (!found.name.ShownAs(wanted.name.Bytes())) {
+    std::string before = found.name.Display(), after = wanted.name.Display();
+    // Names that show alike are told apart by their bytes.
+    if (before == after) {
+      before += " (bytes " + found.name.Hex() + ")";
+      after += " (bytes " + wanted.name.Hex() + ")";
+    }
+    out.list.push_back({"name", std::move(before), std::move(after)});
+  }
   compare(out.list, "groupId", std::to_string(found.groupId), std::to_string(wanted.groupId));
   compare(out.list, "deviceId", std::to_string(found.deviceId), std::to_string(wanted.deviceId));
 

@@ -9,13 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "discovery/device_text.h"
 #include "link/ipv4.h"
 #include "setup/setup_record.h"
 
 namespace lumetra::site {
 
-// The version of the site file this build writes and the newest it reads.
-inline constexpr int kSchemaVersion = 1;
+// The newest version of the site file this build reads and writes. Version 2 added a name's
+// bytes ("nameHex"); a file that needs nothing newer is written as version 1.
+inline constexpr int kSchemaVersion = 2;
 
 struct AddressSettings {
   Ipv4 ip{};
@@ -31,7 +33,9 @@ using SetupFields = std::vector<std::pair<std::string, std::string>>;
 struct SiteDevice {
   MacAddress mac{};
   DeviceFamily kind = DeviceFamily::kRx;
-  std::string name;  // UTF-8, at most 32 bytes
+  // Found: the device's own bytes. Wanted: those bytes, or a text that may show them with
+  // U+FFFD in place of what a file could not carry (DeviceText::ShownAs).
+  DeviceText name;
   uint16_t groupId = 0;
   uint16_t deviceId = 0;
   std::optional<AddressSettings> address;  // absent: not known, nothing to compare
@@ -47,7 +51,7 @@ struct Site {
 struct FieldChange {
   std::string field;  // "name", "groupId", "deviceId", "ip", "netmask", "gateway", "dhcp", or
                       // a setup field's name
-  std::string before, after;
+  std::string before, after;  // as text to show (names in their display form)
 };
 
 // What differs for one device of the wanted site, grouped by the way it is sent.
@@ -58,9 +62,10 @@ struct DeviceChanges {
   bool Empty() const { return list.empty() && setup.empty() && address.empty(); }
 };
 
-// The fields of `wanted` that differ from `found` (the same device, found now). Address
-// settings and setup fields are compared only where both sides know them; a setup field
-// `found` does not have counts as changed from "".
+// The fields of `wanted` that differ from `found` (the same device, found now). A wanted name
+// that the found one is shown as is the same name. Address settings and setup fields are
+// compared only where both sides know them; a setup field `found` does not have counts as
+// changed from "".
 DeviceChanges CompareDevice(const SiteDevice& found, const SiteDevice& wanted);
 
 struct SiteComparison {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,46 @@ TEST(SetupAssignments, RefusesBadKeysAndValues) {
   // A name of exactly 32 bytes fits.
   EXPECT_TRUE(
       ParseSetupAssignments(DeviceFamily::kTx, {"deviceName=" + std::string(32, 'n')}, &error));
+}
+
+// What a site file holds: any value a device can report (as many bits as the get reads), not
+// only what the pages offer; a flag reported as nonzero is on. Typed values keep the pages'
+// lists.
+TEST(SetupAssignments, DeviceRangeTakesEveryValueADeviceCanReport) {
+  const struct {
+    DeviceFamily family;
+    std::string assignment;
+    std::optional<uint32_t> value;  // nullopt: refused
+  } cases[] = {
+      {DeviceFamily::kTx, "baudrate=230400", 230400},
+      {DeviceFamily::kTx, "baudrate=0", 0},
+      {DeviceFamily::kTx, "baudrate=4294967295", 4294967295u},
+      {DeviceFamily::kTx, "baudrate=4294967296", std::nullopt},
+      {DeviceFamily::kTx, "downscaleHd=0", 0},
+      {DeviceFamily::kTx, "downscaleFullHd=255", 255},
+      {DeviceFamily::kTx, "outputPath=200", 200},
+      {DeviceFamily::kTx, "outputPath=256", std::nullopt},
+      {DeviceFamily::kTx, "outputPath=-1", std::nullopt},
+      {DeviceFamily::kTx, "fHdKBitrate=65536", std::nullopt},
+      {DeviceFamily::kTx, "streamingMode=5", 1},
+      {DeviceFamily::kRx, "screenMode=7", 1},
+      {DeviceFamily::kRx, "screenMode=256", std::nullopt},
+      {DeviceFamily::kRx, "osdMode=200", 200},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto change =
+        ParseSetupAssignments(c.family, {c.assignment}, &error, ValueRange::kDevice);
+    ASSERT_EQ(change.has_value(), c.value.has_value()) << c.assignment << " -> " << error;
+    if (change) {
+      EXPECT_EQ(std::get<uint32_t>(change->items[0].second), *c.value) << c.assignment;
+    }
+    // Typed, every one of them is outside the pages' lists.
+    EXPECT_FALSE(ParseSetupAssignments(c.family, {c.assignment}, &error)) << c.assignment;
+  }
+  EXPECT_EQ(ComparedSetupValue("screenMode", 7), 1);
+  EXPECT_EQ(ComparedSetupValue("streamingMode", 0), 0);
+  EXPECT_EQ(ComparedSetupValue("osdMode", 7), 7);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The site file written and read back, and the comparison of a wanted device with a found one.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "cli/site_file.h"
 #include "site/site_snapshot.h"
 
@@ -11,7 +14,7 @@ site::SiteDevice Sample() {
   site::SiteDevice d;
   d.mac = {0x02, 0x11, 0xAA, 0xBB, 0xCC, 0xDD};
   d.kind = DeviceFamily::kTx;
-  d.name = "Bühne 1";
+  d.name = DeviceText("Bühne 1");
   d.groupId = 65535;
   d.deviceId = 255;
   d.address = site::AddressSettings{{10, 0, 0, 5}, {255, 255, 255, 0}, {10, 0, 0, 1}, true};
@@ -51,7 +54,7 @@ TEST(SiteFile, WhatIsWrittenReadsBackTheSame) {
 TEST(SiteSnapshot, ComparesOnlyWhatBothSidesKnow) {
   const site::SiteDevice found = Sample();
   site::SiteDevice wanted = found;
-  wanted.name = "Stage";
+  wanted.name = DeviceText("Stage");
   wanted.address->ip = {10, 0, 0, 6};
   wanted.address->dhcp = false;
   wanted.setup = {{"baudrate", "115200"}, {"osdMode", "1"}};
@@ -125,6 +128,191 @@ TEST(SiteSnapshot, ComparesOnlyWhatBothSidesKnow) {
     EXPECT_EQ(changed.address[0].before, a.before);
     EXPECT_EQ(changed.address[0].after, a.after);
   }
+}
+
+// Every value a device can report goes out and back unchanged: names that are not UTF-8 or
+// hold controls keep their bytes, numbers outside the pages' lists stay as they are, and the
+// device compares as unchanged with what was read back.
+TEST(SiteFile, OddValuesOfDevicesComeBackAsTheyWere) {
+  const std::string names[] = {"Plain",
+                               "\xFF\xFE bad",
+                               "Cam\x01\x1B[2J",
+                               "r\xE2\x80\xAEl",
+                               std::string(32, '\xFF'),
+                               "tab\there",
+                               "\xEF\xBF\xBD real U+FFFD"};
+  for (const std::string& name : names) {
+    site::SiteDevice d = Sample();
+    d.name = DeviceText(name);
+    d.setup = {{"baudrate", "230400"}, {"outputPath", "200"}, {"downscaleFullHd", "255"},
+               {"downscaleHd", "0"},   {"fHdKBitrate", "0"},  {"streamingMode", "1"}};
+    // As export writes the setup object: what the page read.
+    const Json setup = {{"baudrate", 230400},     {"outputPath", 200}, {"downscaleFullHd", 255},
+                        {"downscaleHd", 0},       {"fHdKBitrate", 0},  {"streamingMode", 1},
+                        {"deviceName", "ignored"}};
+    site::SiteDevice zero = d;
+    zero.mac[5] = 0x01;
+    zero.setup = {{"baudrate", "0"}};
+    const Json zeroSetup = {{"baudrate", 0}};
+    const Json doc = SiteDocument({SiteDeviceJson(d, &setup), SiteDeviceJson(zero, &zeroSetup)});
+    const bool plain = d.name.IsPlain();
+    EXPECT_EQ(doc["schema"], plain ? 1 : 2) << ::testing::PrintToString(name);
+    EXPECT_EQ(doc["devices"][0].contains("nameHex"), !plain);
+    std::string error;
+    const auto site = ReadSiteFile(JsonText(doc, 2), &error);
+    ASSERT_TRUE(site) << ::testing::PrintToString(name) << ": " << error;
+    EXPECT_EQ(site->devices[0].name, d.name) << ::testing::PrintToString(name);
+    EXPECT_EQ(site->devices[0].setup, d.setup);
+    EXPECT_TRUE(site::CompareDevice(d, site->devices[0]).Empty());
+    EXPECT_TRUE(site::CompareDevice(zero, site->devices[1]).Empty());
+  }
+  // A receiver's screen flag reported as 7 is on, as 1 is: the same, and sent as 1.
+  std::string error;
+  const Json rx = {{"mac", "02:11:AA:BB:CC:02"},
+                   {"kind", "rx"},
+                   {"name", "R"},
+                   {"groupId", 1},
+                   {"deviceId", 1},
+                   {"address", nullptr},
+                   {"setup", {{"screenMode", 7}, {"osdMode", 255}}}};
+  const auto read = ReadSiteFile(JsonText(SiteDocument({rx})), &error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(read->devices[0].setup, (site::SetupFields{{"screenMode", "1"}, {"osdMode", "255"}}));
+  EXPECT_EQ(ImportableSetup({{"screenMode", int64_t{7}, ""}, {"osdMode", int64_t{255}, ""}}),
+            read->devices[0].setup);
+}
+
+// A name that was only shown with U+FFFD (an older release's file, or a mode file) means the
+// device's name as it is; another name is a change, shown so that the two can be told apart.
+TEST(SiteSnapshot, ANameShownWithReplacementsIsTheSameName) {
+  site::SiteDevice found = Sample();
+  found.name = DeviceText("Cam\x01\xFF");
+  site::SiteDevice wanted = found;
+  wanted.name = DeviceText("Cam\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_TRUE(site::CompareDevice(found, wanted).Empty());
+  wanted.name = DeviceText("Cam\x02\xFF");
+  const site::DeviceChanges c = site::CompareDevice(found, wanted);
+  ASSERT_EQ(c.list.size(), 1u);
+  EXPECT_NE(c.list[0].before, c.list[0].after);
+  EXPECT_NE(c.list[0].before.find("43616D01FF"), std::string::npos) << c.list[0].before;
+  EXPECT_NE(c.list[0].after.find("43616D02FF"), std::string::npos) << c.list[0].after;
+}
+
+// Every refusal names the member at fault by its path; names are refused, never cut.
+TEST(SiteFile, RefusesWhatCannotBeSentAsItStandsNamingThePath) {
+  const Json good = {{"schema", 2},
+                     {"devices",
+                      {{{"mac", "02:11:AA:BB:CC:DD"},
+                        {"kind", "tx"},
+                        {"name", "Cam\xEF\xBF\xBD"},
+                        {"nameHex", "43616D01"},
+                        {"groupId", 7},
+                        {"deviceId", 3},
+                        {"address",
+                         {{"ip", "10.0.0.2"},
+                          {"netmask", "255.255.255.0"},
+                          {"gateway", "10.0.0.1"},
+                          {"dhcp", false}}},
+                        {"setup", {{"baudrate", 230400}}}}}}};
+  std::string error;
+  ASSERT_TRUE(ReadSiteFile(good.dump(), &error)) << error;
+  using Edit = std::function<void(Json&)>;
+  const auto device = [](Json& doc) -> Json& { return doc["devices"][0]; };
+  const struct {
+    const char* path;
+    const char* says;
+    Edit edit;
+  } cases[] = {
+      {"devices[0].name (02:11:AA:BB:CC:DD)", "NUL",
+       [&](Json& d) {
+         device(d).erase("nameHex");
+         device(d)["name"] = std::string("ab\0cd", 5);
+       }},
+      {"devices[0].name (02:11:AA:BB:CC:DD)", "control character",
+       [&](Json& d) {
+         device(d).erase("nameHex");
+         device(d)["name"] = "a\x1B[2J";
+       }},
+      {"devices[0].name (02:11:AA:BB:CC:DD)", "bidirectional",
+       [&](Json& d) {
+         device(d).erase("nameHex");
+         device(d)["name"] = "r\xE2\x80\xAEl";
+       }},
+      {"devices[0].name (02:11:AA:BB:CC:DD)", "at most 32 bytes",
+       [&](Json& d) {
+         device(d).erase("nameHex");
+         device(d)["name"] = std::string(33, 'n');
+       }},
+      // As an older release wrote 33 single bytes it could not show.
+      {"devices[0].name (02:11:AA:BB:CC:DD)", "at most 32 bytes",
+       [&](Json& d) {
+         device(d).erase("nameHex");
+         std::string shown;
+         for (int i = 0; i < 33; ++i) shown += "\xEF\xBF\xBD";
+         device(d)["name"] = shown;
+       }},
+      {"devices[0].name (02:11:AA:BB:CC:DD)", "not what nameHex holds",
+       [&](Json& d) { device(d)["name"] = "Stage"; }},
+      {"devices[0].nameHex (02:11:AA:BB:CC:DD)", "hexadecimal",
+       [&](Json& d) { device(d)["nameHex"] = "43616D0"; }},
+      {"devices[0].nameHex (02:11:AA:BB:CC:DD)", "zero byte",
+       [&](Json& d) {
+         device(d)["nameHex"] = "43610001";
+         device(d)["name"] = "Ca";
+       }},
+      {"devices[0].nameHex (02:11:AA:BB:CC:DD)", "more than 32 bytes",
+       [&](Json& d) { device(d)["nameHex"] = std::string(66, 'A'); }},
+      {"devices[0].nameHex", "must be a string", [&](Json& d) { device(d)["nameHex"] = 5; }},
+      {"devices[0].adress", "unknown member",
+       [&](Json& d) { device(d)["adress"] = device(d)["address"]; }},
+      {"devices[0].address.gateway2", "unknown member",
+       [&](Json& d) { device(d)["address"]["gateway2"] = "10.0.0.1"; }},
+      {"comment", "unknown member", [](Json& d) { d["comment"] = "x"; }},
+      {"devices[0].setup.baudrate", "0 to 4294967295",
+       [&](Json& d) { device(d)["setup"]["baudrate"] = 4294967296; }},
+      {"devices[0].setup.downscaleHd", "0 to 255",
+       [&](Json& d) { device(d)["setup"]["downscaleHd"] = 256; }},
+      {"devices[0].setup.outputPath", "0 to 255",
+       [&](Json& d) { device(d)["setup"]["outputPath"] = -1; }},
+      {"devices[0].setup.colour", "unknown setting",
+       [&](Json& d) { device(d)["setup"]["colour"] = 1; }},
+      {"schema", "newer release", [](Json& d) { d["schema"] = 3; }},
+      // A newer release's file is named as such, not by the members this one does not know.
+      {"schema", "newer release",
+       [](Json& d) {
+         d["schema"] = 3;
+         d["zones"] = Json::array();
+       }},
+  };
+  for (const auto& c : cases) {
+    Json doc = good;
+    c.edit(doc);
+    error.clear();
+    EXPECT_FALSE(ReadSiteFile(doc.dump(-1, ' ', false, Json::error_handler_t::replace), &error))
+        << c.path;
+    EXPECT_EQ(error.rfind(std::string(c.path) + ": ", 0), 0u) << c.path << " -> " << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.path << " -> " << error;
+  }
+
+  // Not JSON this reader can hold: refused with a message, never thrown.
+  for (const char* text :
+       {"{\"schema\": 1e999, \"devices\": []}", "[1.5e400]", "{\"schema\": 1,"}) {
+    error.clear();
+    EXPECT_FALSE(ReadSiteFile(text, &error)) << text;
+    EXPECT_EQ(error.rfind("not a JSON document: ", 0), 0u) << error;
+  }
+
+  // A file written before names kept their bytes still reads: schema 1, no nameHex, and a
+  // display form longer than 32 bytes (U+FFFD in place of single bytes) stands for a name.
+  Json old = good;
+  old["schema"] = 1;
+  device(old).erase("nameHex");
+  std::string shown;
+  for (int i = 0; i < 16; ++i) shown += "\xEF\xBF\xBD";
+  device(old)["name"] = shown;
+  const auto site = ReadSiteFile(old.dump(), &error);
+  ASSERT_TRUE(site) << error;
+  EXPECT_TRUE(DeviceText(std::string(16, '\xFF')).ShownAs(site->devices[0].name.Bytes()));
 }
 
 }  // namespace

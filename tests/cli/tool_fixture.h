@@ -34,6 +34,14 @@ class ToolTest : public ::lumetra::testing::SmallNetworkTest {
     return RunProgram(LUMETRACTL_PATH, all, env, whileRunning);
   }
 
+  // Run() with `whileRunning` also given the tool's output so far.
+  ToolRun RunWatched(const std::vector<std::string>& args,
+                     const std::function<void(int pid, const OutputSoFar& out)>& whileRunning) {
+    std::vector<std::string> all = {"--local", "127.0.0.1", "--mask", "255.0.0.0"};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgramWatched(LUMETRACTL_PATH, all, {}, whileRunning);
+  }
+
   // Device i as the tool shows it.
   static devsim::DeviceState Device(size_t i) { return Sim().Device(i); }
   static std::string Mac(size_t i) { return FormatMac(Device(i).mac); }

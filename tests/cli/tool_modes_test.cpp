@@ -1,6 +1,9 @@
 // modes: save what a scan finds, list, show, delete, and apply with and without --dry-run.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 
 #include "modes/mode_file.h"
 #include "support/temp_folder.h"
@@ -134,6 +137,45 @@ TEST_F(ModesToolTest, ApplySendsOnlyTheDifferencesAndDryRunSendsNothing) {
   run = Modes({"apply", "evening", "--time", "0"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(Sent().empty());
+}
+
+// Names that a mode file cannot hold as they are (control characters, bytes that are not
+// UTF-8, a bidirectional override): saved, then applied, nothing is sent; applied after the
+// devices were renamed, each name goes back byte for byte. A file written before names kept
+// their bytes (U+FFFD in their place) sends nothing either.
+TEST_F(ModesToolTest, SaveThenApplySendsNothingWhateverTheNames) {
+  const std::string names[] = {"Cam\x01", "\xFF\xFE x", "\x1B[2J wall", "r\xE2\x80\xAEl",
+                               "tab\there"};
+  for (size_t i = 0; i < kTx + kRx; ++i) {
+    Sim().UpdateDevice(i, [&](devsim::DeviceState& s) { s.name = names[i]; });
+  }
+  ASSERT_EQ(Modes({"save", "hostile", "--time", "0"}).exitCode, 0);
+  Sim().ClearRequests();
+  ToolRun run = Modes({"apply", "hostile", "--time", "0"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Sent(), (std::vector<std::pair<size_t, int32_t>>{}));
+  EXPECT_EQ(run.out.find("\x1B"), std::string::npos) << "a name reached the terminal as it is";
+
+  for (size_t i = 0; i < kTx + kRx; ++i) {
+    Sim().UpdateDevice(i, [](devsim::DeviceState& s) { s.name = "renamed"; });
+  }
+  run = Modes({"apply", "hostile", "--time", "0"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (size_t i = 0; i < kTx + kRx; ++i) EXPECT_EQ(Device(i).name, names[i]) << i;
+
+  // Without the bytes, the names as the file shows them stand for the devices' names.
+  std::string file;
+  {
+    std::ifstream in(path_, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::regex kept(" nameHex=\"[0-9A-F]*\"");
+  ASSERT_TRUE(std::regex_search(file, kept)) << file;
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << std::regex_replace(file, kept, "");
+  Sim().ClearRequests();
+  run = Modes({"apply", "hostile", "--time", "0"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Sent(), (std::vector<std::pair<size_t, int32_t>>{}));
 }
 
 }  // namespace

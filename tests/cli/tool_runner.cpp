@@ -58,6 +58,15 @@ class FileActions {
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::vector<std::string>& env,
                    const std::function<void(int pid)>& whileRunning) {
+  if (!whileRunning) return RunProgramWatched(program, args, env, {});
+  return RunProgramWatched(program, args, env,
+                           [&](int pid, const OutputSoFar&) { whileRunning(pid); });
+}
+
+ToolRun RunProgramWatched(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::vector<std::string>& env,
+    const std::function<void(int pid, const OutputSoFar& out)>& whileRunning) {
   TempFile out, err;
   FileActions actions;
   ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -89,7 +98,7 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
   if (::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), envp.data()) != 0) {
     throw std::runtime_error("cannot start " + program);
   }
-  if (whileRunning) whileRunning(pid);
+  if (whileRunning) whileRunning(pid, [&out] { return out.Read(); });
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

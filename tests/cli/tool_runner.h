@@ -21,4 +21,13 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
                    const std::vector<std::string>& env = {},
                    const std::function<void(int pid)>& whileRunning = {});
 
+// What the child has written to standard output so far.
+using OutputSoFar = std::function<std::string()>;
+
+// RunProgram with `whileRunning` also given a reader of the child's output so far (to see
+// that it prints as it goes, or to act at a point of its output).
+ToolRun RunProgramWatched(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env,
+                          const std::function<void(int pid, const OutputSoFar& out)>& whileRunning);
+
 }  // namespace lumetra::cli::testing

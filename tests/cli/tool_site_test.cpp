@@ -1,8 +1,13 @@
 // export and import: a site written out, the devices changed, the site read back in; the
 // checks of a site file before anything is sent.
+#include <signal.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
+#include <set>
+#include <sstream>
+#include <thread>
 #include <tuple>
 
 #include "protocol/broadcast_commands.h"
@@ -24,7 +29,147 @@ class SiteTest : public ToolTest {
   std::string WriteText(const std::string& name, const std::string& text) {
     return WriteFile(name, std::vector<uint8_t>(text.begin(), text.end()));
   }
+
+  // The requests that change a device (sets, reboots, resets) since the log was cleared, as
+  // "device index:request id".
+  static std::vector<std::string> Changes() {
+    static const std::set<int32_t> kBroadcast = {80, 84, 88, 92, 98, 100, 102};
+    static const std::set<int32_t> kUnicast = {1, 3, 5, 7, 9, 11, 29, 35, 43, 47, 51, 240, 498};
+    static const std::set<int32_t> kTxOnly = {257, 261, 263}, kRxOnly = {257, 265};
+    std::vector<std::string> out;
+    for (const devsim::ReceivedRequest& r : Sim().Requests()) {
+      const bool tx = Device(r.device).kind == devsim::kKindTx;
+      const bool changes =
+          r.tcp ? kUnicast.count(r.commandId) > 0 || (tx ? kTxOnly : kRxOnly).count(r.commandId) > 0
+                : kBroadcast.count(r.commandId) > 0;
+      if (changes) out.push_back(std::to_string(r.device) + ":" + std::to_string(r.commandId));
+    }
+    return out;
+  }
 };
+
+// What export and import cover of a device, the setup fields outside the pages' lists too.
+auto CoveredWhole(const devsim::DeviceState& s) {
+  return std::tuple_cat(Covered(s), std::make_tuple(s.downscaleFullHd, s.downscaleHd));
+}
+
+// Every value a device can report, the console's lists or not, and names that are not UTF-8 or
+// hold control characters: exported as they are, a dry run finds nothing to change and the
+// import sends nothing; once the devices changed, the import writes each back as it was, the
+// names byte for byte.
+TEST_F(SiteTest, OddValuesGoOutAndComeBackAsTheyWere) {
+  Sim().UpdateDevice(0, [](devsim::DeviceState& s) {
+    s.name = "\xFF\xFEodd\x01";
+    s.baudrate = 230400;
+    s.downscaleHd = 0;
+    s.downscaleFullHd = 9;
+    s.outputPath = 200;
+  });
+  Sim().UpdateDevice(1, [](devsim::DeviceState& s) {
+    s.name = std::string(32, '\xC3');  // 32 bytes, not one whole character
+    s.baudrate = 0;
+    s.bitrates = {0, 65535, 1};
+    s.downscaleHd = 255;
+  });
+  Sim().UpdateDevice(2, [](devsim::DeviceState& s) {
+    s.name = "r\xE2\x80\xAEl \x1B[2J";
+    s.osdMode = 255;
+    s.baudrate = 1;
+  });
+  Sim().UpdateDevice(3, [](devsim::DeviceState& s) {
+    s.name = "tab\there";
+    s.osdMode = 3;
+  });
+  std::vector<devsim::DeviceState> original;
+  for (size_t i = 0; i < 5; ++i) original.push_back(Device(i));
+
+  const ToolRun exported = Run({"export", "--with-setup", "--time", "0"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const json doc = json::parse(exported.out);
+  EXPECT_EQ(doc["schema"], 2);  // it holds names' bytes
+  for (const json& d : doc["devices"]) {
+    if (d["mac"] == FormatMac(original[0].mac)) {
+      EXPECT_EQ(d["nameHex"], "FFFE6F646401");
+      EXPECT_EQ(d["setup"]["baudrate"], 230400);
+      EXPECT_EQ(d["setup"]["downscaleHd"], 0);
+    }
+    if (d["mac"] == FormatMac(original[4].mac)) {
+      EXPECT_FALSE(d.contains("nameHex")) << d;
+    }
+  }
+  const std::string file = WriteText("odd.json", exported.out);
+
+  Sim().ClearRequests();
+  const ToolRun dry = Run({"import", file, "--dry-run", "--time", "0"});
+  EXPECT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_TRUE(dry.out.ends_with("0 to change, 5 unchanged, 0 failed, 0 not found\n")) << dry.out;
+  // The same as JSON, one line a device: no field differs.
+  const ToolRun dryJson = Run({"--json", "import", file, "--dry-run", "--time", "0"});
+  EXPECT_EQ(dryJson.exitCode, 0) << dryJson.err;
+  const json report = json::parse(dryJson.out);
+  ASSERT_EQ(report["devices"].size(), 5u) << dryJson.out;
+  for (const json& d : report["devices"]) EXPECT_EQ(d["changes"], json::array()) << d;
+  EXPECT_EQ(report["interrupted"], false);
+  const ToolRun same = Run({"import", file, "--time", "0"});
+  EXPECT_EQ(same.exitCode, 0) << same.err;
+  EXPECT_TRUE(same.out.ends_with("0 changed, 5 unchanged, 0 failed, 0 not found\n")) << same.out;
+  EXPECT_EQ(Changes(), std::vector<std::string>{});
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(CoveredWhole(Device(i)), CoveredWhole(original[i])) << i;
+
+  // Changed to ordinary values, put back as they were.
+  for (size_t i = 0; i < 5; ++i) {
+    Sim().UpdateDevice(i, [](devsim::DeviceState& s) {
+      s.name = "plain";
+      s.baudrate = 9600;
+      s.downscaleFullHd = 0;
+      s.downscaleHd = 1;
+      s.outputPath = 0;
+      s.osdMode = 0;
+    });
+  }
+  const ToolRun back = Run({"import", file, "--time", "0"});
+  EXPECT_EQ(back.exitCode, 0) << back.err << back.out;
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(CoveredWhole(Device(i)), CoveredWhole(original[i])) << i << "\n" << back.out;
+  }
+  const ToolRun again = Run({"import", file, "--dry-run", "--time", "0"});
+  EXPECT_TRUE(again.out.ends_with("0 to change, 5 unchanged, 0 failed, 0 not found\n"))
+      << again.out;
+}
+
+// What the file says that the devices found contradict is refused after the scan, with the
+// member's path, before anything is sent: a kind that is not the device's, a name too long to
+// send whole that is not the device's name now.
+TEST_F(SiteTest, ImportRefusesAFileTheDevicesContradict) {
+  const devsim::DeviceState s = Device(2);  // a receiver
+  std::string shown;  // 16 bytes shown as U+FFFD each, as an older release wrote them
+  for (int i = 0; i < 16; ++i) shown += "\xEF\xBF\xBD";
+  const struct {
+    const char* path;
+    const char* kind;
+    std::string name;
+  } cases[] = {
+      {"devices[0].kind: \"tx\" in the file, but ", "tx", s.name},
+      {"devices[0].name (", "rx", shown},
+  };
+  for (const auto& c : cases) {
+    const json doc = {{"schema", 1},
+                      {"devices",
+                       {{{"mac", FormatMac(s.mac)},
+                         {"kind", c.kind},
+                         {"name", c.name},
+                         {"groupId", s.groupId + 1},
+                         {"deviceId", s.deviceId}}}}};
+    const std::string file = WriteText("contradicted.json", doc.dump());
+    Sim().ClearRequests();
+    const ToolRun run = Run({"import", file, "--time", "0"});
+    EXPECT_EQ(run.exitCode, 2) << c.path << run.err;
+    EXPECT_NE(run.err.find(c.path), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
+    EXPECT_EQ(Changes(), std::vector<std::string>{}) << c.path;
+  }
+  EXPECT_EQ(Device(2).groupId, s.groupId);
+}
 
 TEST_F(SiteTest, ExportThenImportRestoresTheSite) {
   const ToolRun exported = Run({"export", "--with-setup", "--time", "0"});
@@ -160,7 +305,7 @@ TEST_F(SiteTest, ImportRefusesABadFileAndSendsNothing) {
     std::string text;  // used instead of the edited document when not empty
   } cases[] = {
       {"not a JSON document", {}, "{\"schema\": 1, \"devices\": ["},
-      {"newer release", [](json& d) { d["schema"] = 2; }, ""},
+      {"newer release", [](json& d) { d["schema"] = 3; }, ""},
       {"schema", [](json& d) { d["schema"] = "1"; }, ""},
       {"schema", [](json& d) { d.erase("schema"); }, ""},
       {"devices", [](json& d) { d["devices"] = json::object(); }, ""},
@@ -175,8 +320,16 @@ TEST_F(SiteTest, ImportRefusesABadFileAndSendsNothing) {
       {"devices[0].deviceId", [](json& d) { d["devices"][0]["deviceId"] = 256; }, ""},
       {"devices[0].address.ip", [](json& d) { d["devices"][0]["address"]["ip"] = "10.0.0"; }, ""},
       {"devices[0].address.dhcp", [](json& d) { d["devices"][0]["address"]["dhcp"] = 1; }, ""},
-      {"devices[0].setup.baudrate", [](json& d) { d["devices"][0]["setup"]["baudrate"] = 1234; },
-       ""},
+      // Beyond what a device can report (any 32-bit baud rate can be).
+      {"devices[0].setup.baudrate",
+       [](json& d) { d["devices"][0]["setup"]["baudrate"] = 4294967296; }, ""},
+      // Names are refused, never cut: a NUL would end the name there, a control character
+      // would go to the device as typed.
+      {"devices[0].name", [](json& d) { d["devices"][0]["name"] = std::string("Lob\0by", 6); }, ""},
+      {"devices[0].name", [](json& d) { d["devices"][0]["name"] = "Lob\x1B[2Jby"; }, ""},
+      {"devices[0].nameHex", [](json& d) { d["devices"][0]["nameHex"] = "4C6F00"; }, ""},
+      // A misspelt member would leave what it was meant to set as it is.
+      {"devices[0].adress", [](json& d) { d["devices"][0]["adress"] = nullptr; }, ""},
       {"osdMode", [](json& d) { d["devices"][0]["kind"] = "tx"; }, ""},
       {"devices[0].setup.ip", [](json& d) { d["devices"][0]["setup"]["ip"] = "10.0.0.9"; }, ""},
       {"appears twice", [](json& d) { d["devices"].push_back(d["devices"][0]); }, ""},
@@ -206,6 +359,76 @@ TEST_F(SiteTest, ImportRefusesABadFileAndSendsNothing) {
   const ToolRun missing = Run({"import", TempPath("no-such-site.json")});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}
+
+// A site of many devices, each answering a little late, so that an import takes a while.
+class LargeSiteTest : public SiteTest {
+ protected:
+  static constexpr size_t kDevices = 2 + 30;
+  ::lumetra::testing::NetworkOptions Options() const override {
+    auto options = SiteTest::Options();
+    options.rx = 30;
+    return options;
+  }
+  // Lines of the import's output that report a device ("<mac> rx (<ip>)...").
+  static size_t DeviceLines(const std::string& out) {
+    size_t n = 0;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(" tx (") != std::string::npos || line.find(" rx (") != std::string::npos) ++n;
+    }
+    return n;
+  }
+};
+
+// The import prints each device when it is done, and Ctrl-C stops it after the device in
+// progress: what was sent is reported and the rest is left alone, with exit code 1.
+TEST_F(LargeSiteTest, ImportReportsEachDeviceAsItGoesAndStopsAtCtrlC) {
+  const ToolRun exported = Run({"export", "--time", "0"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  json doc = json::parse(exported.out);
+  ASSERT_EQ(doc["devices"].size(), kDevices);
+  for (json& d : doc["devices"]) d["address"] = nullptr;  // one request a device: the channel
+  const std::string file = WriteText("large.json", doc.dump());
+  std::vector<uint16_t> original;
+  for (size_t i = 0; i < kDevices; ++i) {
+    original.push_back(Device(i).groupId);
+    Sim().UpdateDevice(i, [](devsim::DeviceState& s) { s.groupId = 999; });
+    Sim().SetFaults(i, {.delayMs = 40});
+  }
+
+  size_t linesWhileRunning = 0;
+  const ToolRun run =
+      RunWatched({"import", file, "--time", "0"}, [&](int pid, const OutputSoFar& out) {
+        // Three devices reported while the import still runs, then Ctrl-C.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (DeviceLines(out()) < 3 && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        linesWhileRunning = DeviceLines(out());
+        ::kill(pid, SIGINT);
+      });
+  EXPECT_GE(linesWhileRunning, 3u) << run.out;
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("lumetractl: interrupted: stopped after "), std::string::npos) << run.err;
+
+  // Exactly the devices reported as sent were changed, and not all of them were.
+  size_t restored = 0;
+  for (size_t i = 0; i < kDevices; ++i) {
+    const uint16_t now = Device(i).groupId;
+    EXPECT_TRUE(now == 999 || now == original[i]) << i;
+    if (now == original[i]) {
+      ++restored;
+      EXPECT_NE(run.out.find(Mac(i) + " "), std::string::npos) << "device " << i << " not reported";
+    }
+  }
+  EXPECT_GE(restored, linesWhileRunning);
+  EXPECT_LT(restored, kDevices);
+  EXPECT_EQ(DeviceLines(run.out), restored) << run.out;
+  const std::string summary = std::to_string(restored) +
+                              " changed, 0 unchanged, 0 failed, 0 not found, " +
+                              std::to_string(kDevices - restored) + " not gone through\n";
+  EXPECT_TRUE(run.out.ends_with(summary)) << run.out;
 }
 
 }  // namespace

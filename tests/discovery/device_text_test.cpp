@@ -97,5 +97,56 @@ TEST(DeviceText, RefusalNamesTheTypedTextAsShown) {
   EXPECT_EQ(TypedNameRefusal("x\xFF"), "Name \"x" + kR + "\" is not valid UTF-8");
 }
 
+// The forms that stand for a device's bytes unchanged: the bytes, and what a display, a UTF-8
+// repair, a converter that replaces a run of ill-formed bytes at once, or a file that cannot
+// carry control characters makes of them. Anything else is another name.
+TEST(DeviceText, ShownAsAcceptsTheFormsOfTheSameBytesOnly) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Lobby", "Lobby", true},
+      {"Lobby", "Lobby ", false},
+      {"", "", true},
+      {"", kR, false},
+      {"Cam\x01", "Cam" + kR, true},  // display or mode file
+      {"Cam\x01", "Cam", false},
+      {"Cam\x01", "Cam" + kR + kR, false},            // one character, one replacement
+      {"a\tb", "a" + kR + "b", true},                 // display replaces tab
+      {"a\tb", "a\tb", true},                         // a mode file keeps it
+      {"x\xFF\xFEy", "x" + kR + kR + "y", true},      // one per byte
+      {"x\xFF\xFEy", "x" + kR + "y", true},           // one per run
+      {"x\xE2\x82y", "x" + kR + "y", true},           // a cut sequence
+      {"x\xFF\xFE\xFD\xFCy", "x" + kR + "y", false},  // at most three bytes a replacement
+      {"x\xFFy", "x?y", false},
+      {"r\xE2\x80\xAEl", "r" + kR + "l", true},  // bidirectional override
+      {"\xEF\xBF\xBE", kR, true},                // U+FFFE, which XML cannot carry
+      {"a" + kR, "a" + kR, true},
+      {"\xC3\xA9", kR, false},  // a plain character is not replaced
+      {"\xC3\xA9", "\xC3\xA9", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DeviceText(c.bytes).ShownAs(c.text), c.same)
+        << testing::PrintToString(c.bytes) << " as " << testing::PrintToString(c.text);
+  }
+  // Every display form stands for its bytes.
+  for (const std::string& bytes :
+       {std::string("\x1B[2J\xFF\xC0\xAF\xC2\x9B"), std::string("\xF0\x9F\x93\xBA\x7F")}) {
+    EXPECT_TRUE(DeviceText(bytes).ShownAs(DeviceText(bytes).Display()));
+  }
+}
+
+TEST(DeviceText, HexSpellsEveryByteAndReadsBack) {
+  const DeviceText odd(std::string("A\x01\xFF\0z", 5));
+  EXPECT_EQ(odd.Hex(), "4101FF007A");
+  EXPECT_EQ(DeviceText::FromHex("4101ff007A"), odd);
+  EXPECT_EQ(DeviceText::FromHex(""), DeviceText(""));
+  for (const char* bad : {"4", "4G", "41 01", "0x41", "-1"}) {
+    EXPECT_FALSE(DeviceText::FromHex(bad).has_value()) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace lumetra

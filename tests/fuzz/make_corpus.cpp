@@ -238,8 +238,37 @@ void ModeSeeds() {
        "<x:NODE id=\"1\" mac=\"a\"/></x:TX><RX><NODE id=\"2\"/></RX></x:MODE>"
        "</x:ROOT>"},
       {"utf16", std::string("a\\\n\xFF\xFE<\0R\0/\0>\0", 14)},
+      {"name_bytes",
+       "m\\\n<ROOT ID=\"12345\"><MODE NAME=\"m\"><TX><NODE id=\"1\" name=\"Cam\xEF\xBF\xBD\" "
+       "chanel=\"3\" mac=\"02A0B0000001\" nameHex=\"43616D01\"/></TX><RX/></MODE></ROOT>"},
   };
   for (const auto& [name, text] : seeds) Write("mode_file", name, Bytes(text.begin(), text.end()));
+}
+
+void SiteSeeds() {
+  const std::vector<std::pair<std::string, std::string>> seeds = {
+      {"export",
+       R"({"schema":1,"devices":[{"mac":"02:11:AA:BB:CC:01","kind":"tx","name":"Lobby Tx 1",)"
+       R"("groupId":3,"deviceId":1,"address":{"ip":"10.0.0.5","netmask":"255.255.255.0",)"
+       R"("gateway":"10.0.0.1","dhcp":false},"setup":{"deviceName":"Lobby Tx 1","dhcpEnable":0,)"
+       R"("ipSetup":{"ip":"10.0.0.5","mask":"255.255.255.0","gateway":"10.0.0.1"},"groupId":3,)"
+       R"("baudrate":115200,"fHdKBitrate":8000,"hdKBitrate":4000,"sdKBitrate":2000,)"
+       R"("outputPath":0,"downscaleFullHd":0,"downscaleHd":1,"macAddress":"0211AABBCC01",)"
+       R"("txFirmwareVersion":"1.0","encoderFirmwareVersion":"2.0","streamingMode":0}},)"
+       R"({"mac":"02:11:AA:BB:CC:02","kind":"rx","name":"Wall","groupId":3,"deviceId":2,)"
+       R"("address":null,"setup":{"dhcpEnable":1,"groupId":3,"baudrate":9600,"screenMode":1,)"
+       R"("osdMode":2,"txIp":"10.0.0.5","streamingMode":1}}]})"},
+      {"odd_values", R"({"schema":2,"devices":[{"mac":"02:11:AA:BB:CC:03","kind":"tx",)"
+                     R"("name":"�� odd�","nameHex":"FFFE206F646401","groupId":65535,)"
+                     R"("deviceId":255,"address":null,"setup":{"baudrate":230400,"downscaleHd":0,)"
+                     R"("outputPath":200}},{"mac":"02-11-aa-bb-cc-04","kind":"rx","name":"r‮l",)"
+                     R"("nameHex":"72E280AE6C","groupId":0,"deviceId":0,"setup":{"baudrate":0,)"
+                     R"("screenMode":7,"osdMode":255}}]})"},
+      {"older_names", R"({"schema":1,"devices":[{"mac":"0211AABBCC05","kind":"rx","name":)"
+                      R"("������������",)"
+                      R"("groupId":1,"deviceId":1}]})"},
+  };
+  for (const auto& [name, text] : seeds) Write("site_file", name, Bytes(text.begin(), text.end()));
 }
 
 }  // namespace
@@ -257,5 +286,6 @@ int main(int argc, char** argv) {
   QuerySeeds();
   UnicastSeeds();
   ModeSeeds();
+  SiteSeeds();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "discovery/device_text.h"
 #include "modes/mode_file.h"
 #include "modes/mode_file_path.h"
 #include "modes/mode_file_store.h"
@@ -147,7 +148,8 @@ TEST_F(ModeFileTest, AwkwardNamesSurviveARoundTrip) {
   for (const Case& c : cases) {
     const Lists l = Load(file, c.readBack);
     ASSERT_EQ(l.tx.RowCount(), 1) << c.readBack;
-    EXPECT_EQ(l.tx.CellText(0, 1), c.readBack);
+    // A device name comes back as its own bytes (kept beside the name as nameHex).
+    EXPECT_EQ(l.tx.CellText(0, 1), c.name);
   }
 
   // A name stored twice is listed twice; loading and deleting act on the first.
@@ -255,6 +257,53 @@ TEST_F(ModeFileTest, AHandEditedFileIsRead) {
       written.rfind("<!-- presets for the hall --><ROOT ID=\"12345\"><MODE NAME=\"hall\">", 0), 0u)
       << written;
   EXPECT_EQ(written.find('\n'), std::string::npos);
+}
+
+// A device name that XML cannot carry as it is: `name` shows it with U+FFFD, `nameHex` after
+// `mac` keeps its bytes, and loading gives the bytes back. Names XML carries get no nameHex;
+// a name edited by hand (or a nameHex that is not hexadecimal) leaves the name as written.
+TEST_F(ModeFileTest, DeviceNamesKeepTheirBytes) {
+  const ZQ_Xml_Parse file(path_);
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const struct {
+    std::string bytes;
+    std::string attributes;  // of the NODE, as written
+  } cases[] = {
+      {"Plain & <b>", "id=\"1\" name=\"Plain &amp; &lt;b>\" chanel=\"2\" mac=\"02A0B0000001\""},
+      {"tab\there", "id=\"1\" name=\"tab&#09;here\" chanel=\"2\" mac=\"02A0B0000001\""},
+      {"Cam\x01\x1B[2J", "id=\"1\" name=\"Cam" + r + r +
+                             "[2J\" chanel=\"2\" mac=\"02A0B0000001\" "
+                             "nameHex=\"43616D011B5B324A\""},
+      {"\xFF\xFE x",
+       "id=\"1\" name=\"" + r + r + " x\" chanel=\"2\" mac=\"02A0B0000001\" nameHex=\"FFFE2078\""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(file.replaceXmlModeNode("m", DeviceRowList({{"1", c.bytes, "2", "02A0B0000001"}}),
+                                      DeviceRowList()),
+              ModeFileResult::kDone);
+    const std::string written = ReadBytes(path_);
+    EXPECT_NE(written.find("<NODE " + c.attributes + "/>"), std::string::npos) << written;
+    EXPECT_EQ(Load(file, "m").tx.rows(),
+              (std::vector<DeviceRow>{{"1", c.bytes, "2", "02A0B0000001"}}))
+        << ::testing::PrintToString(c.bytes);
+  }
+
+  const auto loaded = [&](const std::string& node) {
+    WriteBytes(path_,
+               "<ROOT ID=\"12345\"><MODE NAME=\"m\"><TX>" + node + "</TX><RX/></MODE></ROOT>");
+    return Load(file, "m").tx.CellText(0, 1);
+  };
+  EXPECT_EQ(loaded("<NODE id=\"1\" name=\"Cam" + r + "\" nameHex=\"43616d01\"/>"), "Cam\x01");
+  // Edited by hand: the name as written.
+  EXPECT_EQ(loaded("<NODE id=\"1\" name=\"Stage\" nameHex=\"43616D01\"/>"), "Stage");
+  EXPECT_EQ(loaded("<NODE id=\"1\" name=\"Cam" + r + "\" nameHex=\"43616D0\"/>"), "Cam" + r);
+  // Longer than a device's name: the name as written.
+  const std::string long33 = std::string(33, 'A') + "\x01";
+  EXPECT_EQ(loaded("<NODE id=\"1\" name=\"" + std::string(33, 'A') + r + "\" nameHex=\"" +
+                   DeviceText(long33).Hex() + "\"/>"),
+            std::string(33, 'A') + r);
+  // Written before names kept their bytes: the name as written.
+  EXPECT_EQ(loaded("<NODE id=\"1\" name=\"Cam" + r + "\"/>"), "Cam" + r);
 }
 
 TEST_F(ModeFileTest, TwoWritersAtOnceLoseNothing) {

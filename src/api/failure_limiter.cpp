@@ -1,0 +1,49 @@
+#include "api/failure_limiter.h"
+
+#include <algorithm>
+
+namespace lumetra::api {
+
+int FailureLimiter::SecondsLocked(const std::string& address, Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(address);
+  if (it == entries_.end() || it->second.lockedUntil <= now) return 0;
+  const auto left = it->second.lockedUntil - now;
+  // Rounded up: a client that waits that long is let in.
+  return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count());
+}
+
+void FailureLimiter::Failed(const std::string& address, Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  if (entries_.size() >= kMaxAddresses && entries_.count(address) == 0) Forget(now);
+  Entry& e = entries_[address];
+  if (e.failures == 0 || now - e.firstFailure > kWindow) {
+    e.failures = 0;
+    e.firstFailure = now;
+  }
+  if (++e.failures >= kMaxFailures) {
+    e.lockedUntil = now + kLockout;
+    e.failures = 0;
+  }
+}
+
+void FailureLimiter::Succeeded(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  entries_.erase(address);
+}
+
+void FailureLimiter::Forget(Clock::time_point now) {
+  // Entries that lock nothing and count nothing within the window go first.
+  std::erase_if(entries_, [&](const auto& item) {
+    return item.second.lockedUntil <= now && now - item.second.firstFailure > kWindow;
+  });
+  // Still full: the entry whose count began longest ago goes.
+  if (entries_.size() >= kMaxAddresses) {
+    entries_.erase(
+        std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
+          return a.second.firstFailure < b.second.firstFailure;
+        }));
+  }
+}
+
+}  // namespace lumetra::api

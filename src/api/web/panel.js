@@ -4,7 +4,8 @@
 
 const $ = (id) => document.getElementById(id);
 
-// The token, when the server asks for one, is kept for this tab only.
+// The token, when the server asks for one, is kept for this tab only. Every request says it
+// carries JSON: the server takes no state change in any other form.
 function headers() {
   const h = { "Content-Type": "application/json" };
   const token = sessionStorage.getItem("lumetraToken");
@@ -103,7 +104,7 @@ async function loadModes() {
     b.type = "button";
     b.addEventListener("click", async () => {
       b.disabled = true;
-      const a = await call("POST", "/api/v1/modes/" + encodeURIComponent(name) + "/apply");
+      const a = await call("POST", "/api/v1/modes/" + encodeURIComponent(name) + "/apply", {});
       b.disabled = false;
       say(a.status === 200 ? "Mode \u201c" + name + "\u201d applied"
                            : "Mode \u201c" + name + "\u201d: " + (a.data.error || "HTTP " + a.status),

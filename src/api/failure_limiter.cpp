@@ -37,13 +37,16 @@ void FailureLimiter::Forget(Clock::time_point now) {
   std::erase_if(entries_, [&](const auto& item) {
     return item.second.lockedUntil <= now && now - item.second.firstFailure > kWindow;
   });
-  // Still full: the entry whose count began longest ago goes.
-  if (entries_.size() >= kMaxAddresses) {
-    entries_.erase(
-        std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-          return a.second.firstFailure < b.second.firstFailure;
-        }));
-  }
+  if (entries_.size() < kMaxAddresses) return;
+  // Still full: the count begun longest ago goes; a locked address only when every one is, the
+  // lock that ends first.
+  const auto worse = [&](const auto& a, const auto& b) {
+    const bool aLocked = a.second.lockedUntil > now, bLocked = b.second.lockedUntil > now;
+    if (aLocked != bLocked) return bLocked;
+    return aLocked ? a.second.lockedUntil < b.second.lockedUntil
+                   : a.second.firstFailure < b.second.firstFailure;
+  };
+  entries_.erase(std::min_element(entries_.begin(), entries_.end(), worse));
 }
 
 }  // namespace lumetra::api

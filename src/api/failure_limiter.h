@@ -17,7 +17,7 @@ class FailureLimiter {
   static constexpr int kMaxFailures = 5;
   static constexpr std::chrono::seconds kWindow{60};
   static constexpr std::chrono::seconds kLockout{60};
-  static constexpr size_t kMaxAddresses = 4096;  // beyond: the stalest entries are forgotten
+  static constexpr size_t kMaxAddresses = 4096;  // beyond: the stalest counts are forgotten
 
   // Whole seconds until `address` may try again; 0 when it may now.
   int SecondsLocked(const std::string& address, Clock::time_point now = Clock::now());

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <string>
+#include <string_view>
 
 #include "api/api_reply.h"
 #include "api/connection_stream.h"
@@ -31,14 +32,15 @@ class CurrentScope {
   CurrentScope& operator=(const CurrentScope&) = delete;
 };
 
-// The answer to a connection beyond the limits, written before its request is read.
-std::string BusyAnswer() {
-  const ApiReply reply =
-      ErrorReply(kHttpServiceUnavailable, "too many connections: close some, or try again shortly");
-  const std::string body = reply.body.dump();
-  std::string answer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n";
+// An error answer written here, outside cpp-httplib's request handling: to a connection beyond
+// the limits (before its request is read), and to a request line that did not arrive in time.
+std::string ErrorAnswer(int status, std::string_view reason, std::string message,
+                        std::string_view extraHeaders = {}) {
+  const std::string body = ErrorReply(status, std::move(message)).body.dump();
+  std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
+                       "\r\nContent-Type: application/json\r\n";
   answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-  answer += "Connection: close\r\nRetry-After: 1\r\n";
+  answer += "Connection: close\r\n" + std::string(extraHeaders);
   answer += std::string(kApiCacheHeader.name) + ": " + std::string(kApiCacheHeader.value) + "\r\n";
   for (const HeaderLine& h : kSecurityHeaders) {
     answer += std::string(h.name) + ": " + std::string(h.value) + "\r\n";
@@ -71,7 +73,10 @@ void ServeConnection(int fd, SSL_CTX* tls, const ConnectionRules& rules, Connect
   if (!stream.Handshake(Clock::now() + rules.request)) return;
   if (!slot) {
     stream.BeginRequest(Clock::now() + rules.request, 0, rules.write);
-    if (WriteAll(stream, BusyAnswer())) stream.Linger(Clock::now() + rules.linger);
+    const std::string busy =
+        ErrorAnswer(kHttpServiceUnavailable, "Service Unavailable",
+                    "too many connections: close some, or try again shortly", "Retry-After: 1\r\n");
+    if (WriteAll(stream, busy)) stream.Linger(Clock::now() + rules.linger);
     return;
   }
 
@@ -82,7 +87,12 @@ void ServeConnection(int fd, SSL_CTX* tls, const ConnectionRules& rules, Connect
     stream.BeginRequest(Clock::now() + rules.request, rules.maxRequestBytes, rules.write);
     current.closeAfterAnswer = false;
     bool closed = false;
-    const bool answered = process(stream, left == 1, closed);
+    bool answered = process(stream, left == 1, closed);
+    if (!answered && stream.timedOut()) {
+      // Not even the request line came in time: cpp-httplib gave up without an answer.
+      answered = WriteAll(
+          stream, ErrorAnswer(kHttpRequestTimeout, "Request Timeout", TimeoutMessage(rules)));
+    }
     if (current.closeAfterAnswer || stream.timedOut() || stream.overLimit()) {
       // What the client still sends of this request is read and dropped, not parsed as the
       // next request.
@@ -91,6 +101,12 @@ void ServeConnection(int fd, SSL_CTX* tls, const ConnectionRules& rules, Connect
     }
     if (!answered || closed) return;
   }
+}
+
+std::string TimeoutMessage(const ConnectionRules& rules) {
+  const long long ms = rules.request.count();
+  return "the request did not arrive whole within " +
+         (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
 }
 
 void CloseConnectionAfterAnswer(httplib::Response& res) {

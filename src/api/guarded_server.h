@@ -5,11 +5,13 @@
 #pragma once
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -17,6 +19,8 @@
 #include "api/worker_pool.h"
 
 namespace lumetra::api {
+
+inline constexpr int kListenQueue = 256;
 
 struct ConnectionRules {
   size_t perAddress = 16;              // open connections from one client address
@@ -37,6 +41,9 @@ using RequestProcessor =
 // Serves the accepted connection `fd` until it ends, then closes it.
 void ServeConnection(int fd, SSL_CTX* tls, const ConnectionRules& rules, ConnectionLimits& limits,
                      const std::function<bool()>& stopping, const RequestProcessor& process);
+
+// What a request that did not arrive in time is told.
+std::string TimeoutMessage(const ConnectionRules& rules);
 
 // For a handler of the current request: the connection closes after this answer `res` (a
 // request refused before its body was read leaves the body unread); the answer says so.
@@ -62,6 +69,13 @@ class GuardedServer final : public Base {
   }
 
   const ConnectionLimits& limits() const { return limits_; }
+
+  // After binding: a listen queue long enough for a burst of connections. cpp-httplib listens
+  // with a queue of 5; beyond it the kernel drops connections (or answers with SYN cookies
+  // whose connections it may drop again), and a client waits seconds for its retry.
+  bool WidenListenQueue() {
+    return this->svr_sock_ != INVALID_SOCKET && ::listen(this->svr_sock_, kListenQueue) == 0;
+  }
 
  private:
   bool Stopping() const { return this->svr_sock_ == INVALID_SOCKET; }

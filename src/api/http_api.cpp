@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
@@ -78,6 +79,7 @@ struct ApiServer::Impl {
   ServerConfig config;
   std::unique_ptr<httplib::Server> server;
   const ConnectionLimits* limits = nullptr;
+  std::function<bool()> widenListenQueue;
   std::vector<RouteEntry> routes;
   std::unique_ptr<RequestRules> rules;  // made by Bind, which knows the port
   std::thread thread;
@@ -92,10 +94,12 @@ ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std
       SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     }
     limits = &tls->limits();
+    widenListenQueue = [guarded = tls.get()] { return guarded->WidenListenQueue(); };
     server = std::move(tls);
   } else {
     auto plain = std::make_unique<GuardedServer<httplib::Server>>(config.connections);
     limits = &plain->limits();
+    widenListenQueue = [guarded = plain.get()] { return guarded->WidenListenQueue(); };
     server = std::move(plain);
   }
   Checks();
@@ -154,10 +158,7 @@ void ApiServer::Impl::Checks() {
     if (!res.body.empty()) return;
     CloseConnectionAfterAnswer(res);
     if (RequestTimedOut()) {
-      const auto seconds =
-          std::chrono::duration_cast<std::chrono::seconds>(config.connections.request).count();
-      SendError(res, kHttpRequestTimeout, "request_timeout",
-                "the request did not arrive within " + std::to_string(seconds) + " s");
+      SendError(res, kHttpRequestTimeout, "request_timeout", TimeoutMessage(config.connections));
     } else if (RequestOverLimit()) {
       SendError(res, kHttpPayloadTooLarge, "request_too_large",
                 "the request is longer than " + std::to_string(config.connections.maxRequestBytes) +
@@ -267,7 +268,7 @@ bool ApiServer::Bind(const std::string& host, int port, std::string* error) {
   const bool bound = port == 0 ? (port_ = impl_->server->bind_to_any_port(host)) > 0
                                : impl_->server->bind_to_port(host, port);
   if (bound && port != 0) port_ = port;
-  if (!bound) {
+  if (!bound || !impl_->widenListenQueue()) {
     if (error) {
       *error =
           "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);

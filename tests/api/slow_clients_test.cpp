@@ -202,6 +202,21 @@ TEST_F(SlowClientsTest, ChunkedBodiesAreHeldToTheLimit) {
   EXPECT_EQ(Sim().Device(kTx).groupId, Sim().Device(tx).groupId);
 }
 
+TEST_F(SlowClientsTest, HeadsAreHeldToTheirLimit) {
+  // Header lines each within cpp-httplib's line limit, many of them: the head as a whole is
+  // refused once it passes the request's byte limit, and the connection closes.
+  std::string headers = HostOf(*server_);
+  for (int i = 0; i < 200; ++i)
+    headers += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'f') + "\r\n";
+  RawConnection c(server_->port());
+  c.Send(RawRequest("GET", "/api/v1/devices", headers));
+  const auto answer = c.Answer();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->status, 413);
+  EXPECT_EQ(json::parse(answer->body)["code"], "request_too_large");
+  EXPECT_TRUE(c.ClosedByServer());
+}
+
 TEST_F(SlowClientsTest, ErrorsEchoOnlyAShortPrefixOfWhatWasSent) {
   const std::string longText(3000, 'q');
   const std::string host = HostOf(*server_);

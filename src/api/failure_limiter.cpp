@@ -1,6 +1,8 @@
 #include "api/failure_limiter.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 namespace lumetra::api {
 
@@ -38,15 +40,22 @@ void FailureLimiter::Forget(Clock::time_point now) {
     return item.second.lockedUntil <= now && now - item.second.firstFailure > kWindow;
   });
   if (entries_.size() < kMaxAddresses) return;
-  // Still full: the count begun longest ago goes; a locked address only when every one is, the
-  // lock that ends first.
-  const auto worse = [&](const auto& a, const auto& b) {
-    const bool aLocked = a.second.lockedUntil > now, bLocked = b.second.lockedUntil > now;
+  // Still full: a quarter goes at once (so an address after the next does not search again),
+  // the counts begun longest ago; locked addresses only when every other is gone, the locks
+  // that end first.
+  using Item = std::map<std::string, Entry>::iterator;
+  std::vector<Item> items;
+  items.reserve(entries_.size());
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) items.push_back(it);
+  const auto sooner = [&](const Item& a, const Item& b) {
+    const bool aLocked = a->second.lockedUntil > now, bLocked = b->second.lockedUntil > now;
     if (aLocked != bLocked) return bLocked;
-    return aLocked ? a.second.lockedUntil < b.second.lockedUntil
-                   : a.second.firstFailure < b.second.firstFailure;
+    return aLocked ? a->second.lockedUntil < b->second.lockedUntil
+                   : a->second.firstFailure < b->second.firstFailure;
   };
-  entries_.erase(std::min_element(entries_.begin(), entries_.end(), worse));
+  const auto cut = items.begin() + static_cast<std::ptrdiff_t>(kMaxAddresses / 4);
+  std::nth_element(items.begin(), cut, items.end(), sooner);
+  for (auto it = items.begin(); it != cut; ++it) entries_.erase(*it);
 }
 
 }  // namespace lumetra::api

@@ -1,7 +1,9 @@
 #include "api/api_options.h"
 
 #include <charconv>
+#include <cstdlib>
 
+#include "api/origin_policy.h"
 #include "args/help_text.h"
 #include "args/option_scanner.h"
 
@@ -12,22 +14,36 @@ constexpr args::Option kOptions[] = {
     {"--local", "IP", "the link's own address: no adapter search", ""},
     {"--mask", "MASK", "its subnet mask (give both or neither)", ""},
     {"--listen", "ADDR:PORT", "where the HTTP API listens (default 127.0.0.1:8080)", ""},
+    {"--tls-cert", "FILE", "serve HTTPS with this certificate (PEM; with --tls-key)", ""},
+    {"--tls-key", "FILE", "the certificate's private key (PEM)", ""},
+    {"--insecure-http", "", "serve plain HTTP on an address other than loopback", ""},
+    {"--allow-host", "NAMES", "more host names to answer for (comma-separated)", ""},
     {"--verbose", "", "the diagnostic log (every packet) on standard error", "-v"},
     {"--help", "", "this text", "-h"},
     {"--version", "", "the version", ""},
 };
 
+constexpr args::Setting kHostsSetting = {
+    kHostsVariable,
+    "more host names the server answers for (comma-separated), besides the\n"
+    "listen address, localhost, 127.0.0.1 and [::1]"};
+constexpr args::Setting kOriginsSetting = {
+    kOriginsVariable,
+    "origins (\"https://name:port\", comma-separated) of other sites whose\n"
+    "pages may call the API; the server's own need not be listed"};
+
 constexpr args::Setting kSettings[] = {
-    args::kApiTokenSetting, args::kAesKeySetting,     args::kAesIvSetting,
-    args::kModeFileSetting, args::kQuietDumpsSetting,
+    args::kApiTokenSetting, kHostsSetting,          kOriginsSetting,          args::kAesKeySetting,
+    args::kAesIvSetting,    args::kModeFileSetting, args::kQuietDumpsSetting,
 };
 
 constexpr args::ExitStatus kExits[] = {
     {0, "stopped by SIGINT or SIGTERM; --help, --version"},
     {2,
-     "bad arguments, a bad LUMETRA_AES_KEY or LUMETRA_AES_IV, a non-loopback --listen\n"
-     "without LUMETRA_API_TOKEN, the reply ports 9011/9012 taken by another program,\n"
-     "or the listen address cannot be bound"},
+     "bad arguments or settings, a LUMETRA_API_TOKEN shorter than 16 bytes, a\n"
+     "non-loopback --listen without LUMETRA_API_TOKEN or without TLS (and without\n"
+     "--insecure-http), a certificate or key that cannot be used, the reply ports\n"
+     "9011/9012 taken by another program, or the listen address cannot be bound"},
 };
 
 constexpr args::HelpPage kHelp = {
@@ -40,7 +56,8 @@ constexpr args::HelpPage kHelp = {
     .options = kOptions,
     .optionNotes =
         "Without --local and --mask the link starts on the adapter the console would "
-        "choose.",
+        "choose.\nAny --listen address other than loopback needs LUMETRA_API_TOKEN, and "
+        "--tls-cert with --tls-key\n(or --insecure-http).",
     .settings = kSettings,
     .exits = kExits,
 };
@@ -82,6 +99,21 @@ ParsedDaemonArgs ParseDaemonArgs(const std::vector<std::string>& args) {
       parsed.options.version = true;
     } else if (name == "--verbose") {
       parsed.options.verbose = true;
+    } else if (name == "--insecure-http") {
+      parsed.options.insecureHttp = true;
+    } else if (name == "--tls-cert") {
+      parsed.options.tlsCert = std::move(item.value);
+    } else if (name == "--tls-key") {
+      parsed.options.tlsKey = std::move(item.value);
+    } else if (name == "--allow-host") {
+      for (const std::string& text : SplitList(item.value)) {
+        const auto host = HostName(text);
+        if (!host) {
+          parsed.error = "--allow-host: not a host name: \"" + text + "\"";
+          return parsed;
+        }
+        parsed.options.allowHosts.push_back(*host);
+      }
     } else {
       (name == "--local"  ? localText
        : name == "--mask" ? maskText
@@ -111,8 +143,33 @@ ParsedDaemonArgs ParseDaemonArgs(const std::vector<std::string>& args) {
   if (listenText &&
       !ParseListen(*listenText, parsed.options.listenAddress, parsed.options.listenPort)) {
     parsed.error = "--listen: not ADDR:PORT with an IPv4 address: \"" + *listenText + "\"";
+    return parsed;
+  }
+  if (parsed.options.tlsCert.has_value() != parsed.options.tlsKey.has_value()) {
+    parsed.error = "--tls-cert and --tls-key must be given together";
+  } else if (parsed.options.tlsCert && parsed.options.insecureHttp) {
+    parsed.error = "--insecure-http and --tls-cert exclude each other";
   }
   return parsed;
+}
+
+std::string ReadSiteSettings(SiteSettings& settings) {
+  const char* hosts = std::getenv(kHostsVariable);
+  for (const std::string& text : SplitList(hosts ? hosts : "")) {
+    const auto host = HostName(text);
+    if (!host) return std::string(kHostsVariable) + ": not a host name: \"" + text + "\"";
+    settings.hosts.push_back(*host);
+  }
+  const char* origins = std::getenv(kOriginsVariable);
+  for (const std::string& text : SplitList(origins ? origins : "")) {
+    const auto origin = NormalOrigin(text);
+    if (!origin) {
+      return std::string(kOriginsVariable) + ": not an origin (http[s]://NAME[:PORT]): \"" + text +
+             "\"";
+    }
+    settings.origins.push_back(*origin);
+  }
+  return {};
 }
 
 std::string DaemonUsage() {

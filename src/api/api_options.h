@@ -1,5 +1,6 @@
-// lumetrad's command line: `--local IP --mask MASK` as the console takes them, and
-// `--listen ADDR:PORT` for the HTTP server.
+// lumetrad's command line: `--local IP --mask MASK` as the console takes them, `--listen
+// ADDR:PORT`, TLS and the host names for the HTTP server; and the settings of the HTTP server
+// in the environment (hosts and origins besides the token).
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,11 @@ struct DaemonOptions {
   std::optional<Ipv4> localMask;
   Ipv4 listenAddress = kDefaultListenAddress;
   uint16_t listenPort = kDefaultListenPort;
-  bool verbose = false;  // the diagnostic log on standard error
+  std::optional<std::string> tlsCert;  // with tlsKey: HTTPS
+  std::optional<std::string> tlsKey;
+  bool insecureHttp = false;            // plain HTTP off loopback, on purpose
+  std::vector<std::string> allowHosts;  // --allow-host, as HostName gives them
+  bool verbose = false;                 // the diagnostic log on standard error
   bool help = false;
   bool version = false;
 };
@@ -30,6 +35,14 @@ struct ParsedDaemonArgs {
 };
 
 ParsedDaemonArgs ParseDaemonArgs(const std::vector<std::string>& args);
+
+// Host names and origins from LUMETRA_API_HOSTS and LUMETRA_API_ORIGINS (comma-separated).
+struct SiteSettings {
+  std::vector<std::string> hosts;    // as HostName gives them
+  std::vector<std::string> origins;  // as NormalOrigin gives them
+};
+// The settings from the environment into `settings`; what is wrong with them, or "".
+std::string ReadSiteSettings(SiteSettings& settings);
 
 // "ADDR:PORT" with a dotted IPv4 address and a port 1 to 65535.
 bool ParseListen(const std::string& text, Ipv4& address, uint16_t& port);

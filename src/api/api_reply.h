@@ -1,28 +1,84 @@
 // What an API operation answers: an HTTP status and a JSON body. The operations know nothing
 // of HTTP beyond the status number, so they can be called and tested without a server.
+//
+// An error body is {"error": MESSAGE, "code": CODE}: the message for people, the code (one of
+// the short names below) for programs; codes never change once published.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace lumetra::api {
 
 inline constexpr int kHttpOk = 200;
+inline constexpr int kHttpNoContent = 204;
 inline constexpr int kHttpBadRequest = 400;
 inline constexpr int kHttpUnauthorized = 401;
+inline constexpr int kHttpForbidden = 403;
 inline constexpr int kHttpNotFound = 404;
+inline constexpr int kHttpMethodNotAllowed = 405;
+inline constexpr int kHttpRequestTimeout = 408;
+inline constexpr int kHttpConflict = 409;
+inline constexpr int kHttpLengthRequired = 411;
 inline constexpr int kHttpPayloadTooLarge = 413;
+inline constexpr int kHttpUnsupportedMediaType = 415;
+inline constexpr int kHttpMisdirected = 421;
+inline constexpr int kHttpTooManyRequests = 429;
 inline constexpr int kHttpInternalError = 500;
-inline constexpr int kHttpBadGateway = 502;      // a device refused or answered wrongly
-inline constexpr int kHttpGatewayTimeout = 504;  // a device did not answer
+inline constexpr int kHttpBadGateway = 502;          // a device refused or answered wrongly
+inline constexpr int kHttpServiceUnavailable = 503;  // too many connections
+inline constexpr int kHttpGatewayTimeout = 504;      // a device did not answer
 
 struct ApiReply {
   int status = kHttpOk;
   nlohmann::json body = nlohmann::json::object();
 };
 
+// The code an error of this status has when nothing more precise is said.
+inline std::string_view DefaultErrorCode(int status) {
+  switch (status) {
+    case kHttpUnauthorized:
+      return "unauthorized";
+    case kHttpForbidden:
+      return "forbidden";
+    case kHttpNotFound:
+      return "not_found";
+    case kHttpMethodNotAllowed:
+      return "method_not_allowed";
+    case kHttpRequestTimeout:
+      return "request_timeout";
+    case kHttpConflict:
+      return "conflict";
+    case kHttpLengthRequired:
+      return "length_required";
+    case kHttpPayloadTooLarge:
+      return "body_too_large";
+    case kHttpUnsupportedMediaType:
+      return "unsupported_media_type";
+    case kHttpMisdirected:
+      return "unknown_host";
+    case kHttpTooManyRequests:
+      return "too_many_tries";
+    case kHttpInternalError:
+      return "internal_error";
+    case kHttpBadGateway:
+      return "device_refused";
+    case kHttpServiceUnavailable:
+      return "too_many_connections";
+    case kHttpGatewayTimeout:
+      return "device_silent";
+    default:
+      return "bad_request";
+  }
+}
+
 inline ApiReply ErrorReply(int status, std::string message) {
-  return {status, {{"error", std::move(message)}}};
+  return {status, {{"error", std::move(message)}, {"code", DefaultErrorCode(status)}}};
+}
+
+inline ApiReply ErrorReply(int status, std::string_view code, std::string message) {
+  return {status, {{"error", std::move(message)}, {"code", code}}};
 }
 
 }  // namespace lumetra::api

@@ -117,7 +117,11 @@ ApiReply DeviceService::RouteReceiver(std::string_view rx, std::string_view tx) 
                {"rx", DisplayText(rx)},
                {"tx", DisplayText(tx)}};
   if (result.groupId >= 0) body["channel"] = result.groupId;
-  const int status = RouteStatus(result.outcome);
+  int status = RouteStatus(result.outcome);
+  if (!result.candidates.empty()) {
+    status = kHttpConflict;  // a name several transmitters have
+    body["candidates"] = result.candidates;
+  }
   if (status != kHttpOk) body["error"] = result.detail;
   return {status, std::move(body)};
 }

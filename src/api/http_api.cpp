@@ -1,219 +1,319 @@
 #include "api/http_api.h"
 
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <thread>
 
-#include "api/access_policy.h"
 #include "api/api_reply.h"
 #include "api/device_service.h"
+#include "api/echo_text.h"
+#include "api/json_answer.h"
+#include "api/origin_policy.h"
 #include "api/panel_assets.h"
+#include "api/request_body.h"
+#include "api/request_rules.h"
+#include "api/security_headers.h"
+#include "link/interface_choice.h"
+#include "link/ipv4.h"
+#include "lumetra_version.h"
 
 namespace lumetra::api {
 namespace {
 
 using nlohmann::json;
+using Request = httplib::Request;
+using Response = httplib::Response;
+using ContentReader = httplib::ContentReader;
 
 constexpr int kDefaultScanSeconds = 1;
-constexpr size_t kKeepAliveRequests = 1000;
-constexpr char kJsonType[] = "application/json";
+constexpr char kAnyAddress[] = "0.0.0.0";
+constexpr char kOpenApiFile[] = "openapi.json";
 
-void Send(httplib::Response& res, const ApiReply& reply) {
-  res.status = reply.status;
-  // Names from devices are repaired UTF-8 already; replace guards the rest.
-  res.set_content(reply.body.dump(-1, ' ', false, json::error_handler_t::replace), kJsonType);
+// The addresses of this machine's adapters: the names a server on 0.0.0.0 answers for.
+std::vector<std::string> AdapterAddresses() {
+  std::vector<std::string> addresses;
+  if (const AdapterList adapters = ReadLinuxAdapters()) {
+    for (const AdapterRecord& a : *adapters) {
+      for (const AdapterAddress& address : a.addresses) {
+        if (address.ip != kAnyAddress) addresses.push_back(address.ip);
+      }
+    }
+  }
+  return addresses;
 }
 
-void SendError(httplib::Response& res, int status, std::string message) {
-  Send(res, ErrorReply(status, std::move(message)));
-}
-
-// The request body as a JSON object; an empty body is an empty object. nullopt (with the
-// 400 answer already set) when it is anything else.
-std::optional<json> BodyObject(const httplib::Request& req, httplib::Response& res) {
-  if (req.body.empty()) return json::object();
-  json body = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
-  if (body.is_discarded()) {
-    SendError(res, kHttpBadRequest, "the body is not valid JSON");
-    return std::nullopt;
-  }
-  if (!body.is_object()) {
-    SendError(res, kHttpBadRequest, "the body must be a JSON object");
-    return std::nullopt;
-  }
-  return body;
-}
-
-// The optional whole number `name` of `body` in [min, max]; `fallback` when it is absent.
-std::optional<int> NumberField(const json& body, const char* name, int min, int max, int fallback,
-                               httplib::Response& res) {
-  const auto it = body.find(name);
-  if (it == body.end()) return fallback;
-  if (!it->is_number_integer() || *it < min || *it > max) {
-    SendError(res, kHttpBadRequest,
-              std::string("\"") + name + "\" must be a whole number from " + std::to_string(min) +
-                  " to " + std::to_string(max));
-    return std::nullopt;
-  }
-  return it->get<int>();
-}
-
-// A device reference: text, or (for a transmitter) a channel number.
-std::optional<std::string> DeviceField(const json& body, const char* name, bool numberAllowed,
-                                       httplib::Response& res) {
-  const auto it = body.find(name);
-  if (it != body.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
-    return it->get<std::string>();
-  }
-  if (numberAllowed && it != body.end() && it->is_number_integer() && *it >= 0 && *it <= 65535) {
-    return std::to_string(it->get<int>());
-  }
-  SendError(res, kHttpBadRequest,
-            std::string("\"") + name + "\" must be " +
-                (numberAllowed ? "a hardware address, a name or a channel number"
-                               : "a hardware address"));
-  return std::nullopt;
+// A more precise code than the status's own for an operation's error answer.
+ApiReply WithCode(ApiReply reply, int status, std::string_view code) {
+  if (reply.status == status) reply.body["code"] = code;
+  return reply;
 }
 
 }  // namespace
 
 struct ApiServer::Impl {
-  Impl(DeviceService& s, ServerConfig c) : service(s), config(std::move(c)) {}
+  Impl(DeviceService& s, ServerConfig c);
+
+  struct RouteEntry {
+    std::string method;
+    std::regex pattern;
+    std::string documented;  // the OpenAPI path; empty for the panel's files
+  };
+
+  void Get(const std::string& pattern, std::string documented, httplib::Server::Handler handler);
+  void Post(const std::string& pattern, std::string documented,
+            httplib::Server::HandlerWithContentReader handler);
+  std::vector<std::string> MethodsOf(const std::string& path) const;
+  void Checks();
+  void ApiRoutes();
+  void PanelRoutes();
+
   DeviceService& service;
   ServerConfig config;
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> server;
+  const ConnectionLimits* limits = nullptr;
+  std::function<bool()> widenListenQueue;
+  std::vector<RouteEntry> routes;
+  std::unique_ptr<RequestRules> rules;  // made by Bind, which knows the port
   std::thread thread;
   std::atomic<bool> ended{false};  // the serving loop has returned
-
-  void Routes();
 };
 
-void ApiServer::Impl::Routes() {
-  server.set_payload_max_length(config.maxBodyBytes);
-  // Headers and body go out in separate writes; without this, Nagle's algorithm holds the
-  // body back for the client's delayed acknowledgement.
-  server.set_tcp_nodelay(true);
-  // A client that keeps its connection (the panel, a script) is not made to reconnect every
-  // few requests.
-  server.set_keep_alive_max_count(kKeepAliveRequests);
+ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std::move(c)) {
+  if (config.tls) {
+    auto tls = std::make_unique<GuardedServer<httplib::SSLServer>>(
+        config.connections, config.tls->certificate.c_str(), config.tls->privateKey.c_str());
+    if (SSL_CTX* context = tls->ssl_context()) {
+      SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    }
+    limits = &tls->limits();
+    widenListenQueue = [guarded = tls.get()] { return guarded->WidenListenQueue(); };
+    server = std::move(tls);
+  } else {
+    auto plain = std::make_unique<GuardedServer<httplib::Server>>(config.connections);
+    limits = &plain->limits();
+    widenListenQueue = [guarded = plain.get()] { return guarded->WidenListenQueue(); };
+    server = std::move(plain);
+  }
+  Checks();
+  ApiRoutes();
+  PanelRoutes();
+}
 
-  // The token, when there is one, guards every /api request.
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (!config.token || req.path.rfind("/api/", 0) != 0) {
-      return httplib::Server::HandlerResponse::Unhandled;
+void ApiServer::Impl::Get(const std::string& pattern, std::string documented,
+                          httplib::Server::Handler handler) {
+  routes.push_back({"GET", std::regex(pattern), std::move(documented)});
+  server->Get(pattern, std::move(handler));
+}
+
+void ApiServer::Impl::Post(const std::string& pattern, std::string documented,
+                           httplib::Server::HandlerWithContentReader handler) {
+  routes.push_back({"POST", std::regex(pattern), std::move(documented)});
+  server->Post(pattern, std::move(handler));
+}
+
+std::vector<std::string> ApiServer::Impl::MethodsOf(const std::string& path) const {
+  std::vector<std::string> methods;
+  for (const RouteEntry& r : routes) {
+    if (std::regex_match(path, r.pattern)) methods.push_back(r.method);
+  }
+  return methods;
+}
+
+void ApiServer::Impl::Checks() {
+  server->set_payload_max_length(config.maxBodyBytes);
+  server->set_keep_alive_max_count(config.connections.maxRequests);
+  server->set_keep_alive_timeout(
+      std::chrono::duration_cast<std::chrono::seconds>(config.connections.idle).count());
+
+  // Host, origin, framing, token, method and type: before any body is read.
+  server->set_pre_routing_handler([this](const Request& req, Response& res) {
+    const std::optional<EarlyAnswer> early = rules->Check(req);
+    if (!early) return httplib::Server::HandlerResponse::Unhandled;
+    for (const auto& [name, value] : early->headers) res.set_header(name, value);
+    if (early->status == kHttpNoContent) {
+      res.status = kHttpNoContent;
+    } else {
+      CloseConnectionAfterAnswer(res);
+      SendError(res, early->status, early->code, early->message);
     }
-    if (BearerMatches(req.get_header_value("Authorization"), *config.token)) {
-      return httplib::Server::HandlerResponse::Unhandled;
-    }
-    res.set_header("WWW-Authenticate", "Bearer");
-    SendError(res, kHttpUnauthorized, "missing or wrong token (Authorization: Bearer TOKEN)");
     return httplib::Server::HandlerResponse::Handled;
   });
-  // Every error has a JSON body: unknown paths, oversize bodies, malformed requests.
-  server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+  server->set_post_routing_handler([this](const Request& req, Response& res) {
+    for (const HeaderLine& h : kSecurityHeaders) {
+      res.set_header(std::string(h.name), std::string(h.value));
+    }
+    for (const auto& [name, value] : rules->AnswerHeaders(req)) res.set_header(name, value);
+  });
+  // Every error has a JSON body, also those the library answers itself (a request it cannot
+  // read: the connection closes after it, as what is left of the request is unread).
+  server->set_error_handler([this](const Request&, Response& res) {
     if (!res.body.empty()) return;
-    const int status = res.status;
-    // The server refuses a POST that states no length before any handler sees it.
-    const bool postWithoutLength = status == kHttpBadRequest && req.method == "POST" &&
-                                   !req.has_header("Content-Length") &&
-                                   !req.has_header("Transfer-Encoding");
-    SendError(res, status,
-              status == kHttpNotFound          ? "no such path"
-              : status == kHttpPayloadTooLarge ? "the body is too large"
-              : postWithoutLength ? "a POST needs a body: send {} when there is nothing to say"
-                                  : "bad request");
+    CloseConnectionAfterAnswer(res);
+    if (RequestTimedOut()) {
+      SendError(res, kHttpRequestTimeout, "request_timeout", TimeoutMessage(config.connections));
+    } else if (RequestOverLimit()) {
+      SendError(res, kHttpPayloadTooLarge, "request_too_large",
+                "the request is longer than " + std::to_string(config.connections.maxRequestBytes) +
+                    " bytes");
+    } else if (res.status == 414) {
+      SendError(res, res.status, "uri_too_long", "the path is too long");
+    } else {
+      SendError(res, res.status, DefaultErrorCode(res.status),
+                res.status == kHttpNotFound ? "no such path" : "bad request");
+    }
   });
-  server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        SendError(res, kHttpInternalError, "internal error");
+  server->set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
+    SendError(res, kHttpInternalError, "internal_error", "internal error");
+  });
+}
+
+void ApiServer::Impl::ApiRoutes() {
+  Get("/api/v1/health", "/api/v1/health", [](const Request&, Response& res) {
+    Send(res, {kHttpOk, {{"status", "ok"}}});
+  });
+  Get("/api/v1/version", "/api/v1/version", [](const Request&, Response& res) {
+    Send(res, {kHttpOk, {{"program", "lumetrad"}, {"version", kVersion}, {"api", "v1"}}});
+  });
+  Get("/api/v1/openapi.json", "/api/v1/openapi.json", [](const Request&, Response& res) {
+    for (const PanelFile& f : PanelFiles()) {
+      if (f.name == kOpenApiFile) res.set_content(std::string(f.content), "application/json");
+    }
+  });
+  Get("/api/v1/devices", "/api/v1/devices",
+      [this](const Request&, Response& res) { Send(res, service.Devices()); });
+  Post("/api/v1/scan", "/api/v1/scan",
+       [this](const Request&, Response& res, const ContentReader& reader) {
+         const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+         if (!body) return;
+         const auto seconds =
+             NumberField(*body, "seconds", 1, kMaxScanSeconds, kDefaultScanSeconds, res);
+         if (!seconds) return;
+         Send(res, service.Scan(*seconds));
+       });
+  Get("/api/v1/routes", "/api/v1/routes",
+      [this](const Request&, Response& res) { Send(res, service.Routes()); });
+  Post("/api/v1/routes", "/api/v1/routes",
+       [this](const Request&, Response& res, const ContentReader& reader) {
+         const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+         if (!body) return;
+         const auto rx = MacField(*body, "rx", res);
+         if (!rx) return;
+         const auto tx = TransmitterField(*body, "tx", res);
+         if (!tx) return;
+         ApiReply reply =
+             WithCode(service.RouteReceiver(*rx, *tx), kHttpNotFound, "no_such_device");
+         Send(res, WithCode(std::move(reply), kHttpConflict, "ambiguous_name"));
+       });
+  Get("/api/v1/modes", "/api/v1/modes",
+      [this](const Request&, Response& res) { Send(res, service.Modes()); });
+  Post(R"(/api/v1/modes/(.+)/apply)", "/api/v1/modes/{name}/apply",
+       [this](const Request& req, Response& res, const ContentReader& reader) {
+         const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+         if (!body) return;
+         const auto seconds = NumberField(*body, "seconds", 0, kMaxScanSeconds, 0, res);
+         if (!seconds) return;
+         const std::string name = req.matches[1].str();
+         ApiReply reply = service.ApplyMode(name, *seconds);
+         if (reply.status == kHttpNotFound) {
+           reply = ErrorReply(kHttpNotFound, "no_such_mode", "no mode named " + QuotedEcho(name));
+         }
+         Send(res, WithCode(std::move(reply), kHttpBadGateway, "devices_failed"));
+       });
+  Get(R"(/api/v1/devices/([^/]+)/status)", "/api/v1/devices/{mac}/status",
+      [this](const Request& req, Response& res) {
+        const std::string mac = req.matches[1].str();
+        if (!ParseMac(mac)) {
+          SendError(res, kHttpBadRequest, "bad_mac", "not a hardware address: " + QuotedEcho(mac));
+          return;
+        }
+        Send(res, WithCode(service.Status(mac), kHttpNotFound, "no_such_device"));
       });
+}
 
-  server.Get("/api/v1/devices", [this](const httplib::Request&, httplib::Response& res) {
-    Send(res, service.Devices());
-  });
-  server.Post("/api/v1/scan", [this](const httplib::Request& req, httplib::Response& res) {
-    const auto body = BodyObject(req, res);
-    if (!body) return;
-    const auto seconds =
-        NumberField(*body, "seconds", 1, kMaxScanSeconds, kDefaultScanSeconds, res);
-    if (!seconds) return;
-    Send(res, service.Scan(*seconds));
-  });
-  server.Get("/api/v1/routes", [this](const httplib::Request&, httplib::Response& res) {
-    Send(res, service.Routes());
-  });
-  server.Post("/api/v1/routes", [this](const httplib::Request& req, httplib::Response& res) {
-    const auto body = BodyObject(req, res);
-    if (!body) return;
-    const auto rx = DeviceField(*body, "rx", false, res);
-    if (!rx) return;
-    const auto tx = DeviceField(*body, "tx", true, res);
-    if (!tx) return;
-    Send(res, service.RouteReceiver(*rx, *tx));
-  });
-  server.Get("/api/v1/modes", [this](const httplib::Request&, httplib::Response& res) {
-    Send(res, service.Modes());
-  });
-  server.Post(R"(/api/v1/modes/(.+)/apply)",
-              [this](const httplib::Request& req, httplib::Response& res) {
-                const auto body = BodyObject(req, res);
-                if (!body) return;
-                const auto seconds = NumberField(*body, "seconds", 0, kMaxScanSeconds, 0, res);
-                if (!seconds) return;
-                Send(res, service.ApplyMode(req.matches[1].str(), *seconds));
-              });
-  server.Get(R"(/api/v1/devices/([^/]+)/status)",
-             [this](const httplib::Request& req, httplib::Response& res) {
-               Send(res, service.Status(req.matches[1].str()));
-             });
-
-  // The browser panel.
+void ApiServer::Impl::PanelRoutes() {
   for (const PanelFile& f : PanelFiles()) {
+    if (f.name == kOpenApiFile) continue;
     const std::string path = f.name == "index.html" ? "/" : "/" + std::string(f.name);
-    server.Get(path, [&f](const httplib::Request&, httplib::Response& res) {
+    Get(path, "", [&f](const Request&, Response& res) {
       res.set_content(std::string(f.content), std::string(f.contentType));
     });
   }
 }
 
 ApiServer::ApiServer(DeviceService& service, ServerConfig config)
-    : impl_(std::make_unique<Impl>(service, std::move(config))) {
-  impl_->Routes();
-}
+    : impl_(std::make_unique<Impl>(service, std::move(config))) {}
 
 ApiServer::~ApiServer() {
   Stop();
 }
 
 bool ApiServer::Bind(const std::string& host, int port, std::string* error) {
-  const bool bound = port == 0 ? (port_ = impl_->server.bind_to_any_port(host)) > 0
-                               : impl_->server.bind_to_port(host, port);
-  if (bound && port != 0) port_ = port;
-  if (!bound && error) {
-    *error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+  const ServerConfig& config = impl_->config;
+  if (!impl_->server->is_valid()) {
+    if (error) {
+      *error = "cannot serve HTTPS with the certificate " + config.tls->certificate +
+               " and the key " + config.tls->privateKey +
+               ": unreadable, not PEM, or not a certificate and its key";
+    }
+    return false;
   }
-  return bound;
+  const bool bound = port == 0 ? (port_ = impl_->server->bind_to_any_port(host)) > 0
+                               : impl_->server->bind_to_port(host, port);
+  if (bound && port != 0) port_ = port;
+  if (!bound || !impl_->widenListenQueue()) {
+    if (error) {
+      *error =
+          "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+    }
+    return false;
+  }
+  std::vector<std::string> hosts = config.allowedHosts;
+  hosts.push_back(host);
+  if (host == kAnyAddress) {
+    const std::vector<std::string> own = AdapterAddresses();
+    hosts.insert(hosts.end(), own.begin(), own.end());
+  }
+  impl_->rules = std::make_unique<RequestRules>(
+      OriginPolicy(config.tls ? "https" : "http", port_, hosts, config.allowedOrigins),
+      config.token, config.maxBodyBytes,
+      [impl = impl_.get()](const std::string& path) { return impl->MethodsOf(path); });
+  return true;
 }
 
 void ApiServer::Start() {
   impl_->thread = std::thread([this] {
-    impl_->server.listen_after_bind();
+    impl_->server->listen_after_bind();
     impl_->ended = true;
   });
   // stop() is only heard once the server runs.
-  while (!impl_->server.is_running() && !impl_->ended) {
+  while (!impl_->server->is_running() && !impl_->ended) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
 void ApiServer::Stop() {
-  impl_->server.stop();
+  impl_->server->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+std::vector<ServedRoute> ApiServer::Routes() const {
+  std::vector<ServedRoute> served;
+  for (const Impl::RouteEntry& r : impl_->routes) {
+    if (!r.documented.empty()) served.push_back({r.method, r.documented});
+  }
+  return served;
+}
+
+size_t ApiServer::OpenConnections() const {
+  return impl_->limits->Open();
 }
 
 }  // namespace lumetra::api

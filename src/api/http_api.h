@@ -1,11 +1,15 @@
 // lumetrad's HTTP server: the /api/v1 endpoints over a DeviceService, the browser panel at "/",
-// the token check and the request size limit.
+// and the rules every request passes first: the host and origin it comes from, the token, the
+// method, the body's size, framing and type.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "api/guarded_server.h"
 
 namespace lumetra::api {
 
@@ -13,10 +17,29 @@ class DeviceService;
 
 inline constexpr size_t kMaxBodyBytes = 4096;
 
+struct TlsFiles {
+  std::string certificate;  // PEM, the server's certificate (and its chain)
+  std::string privateKey;   // PEM
+};
+
 struct ServerConfig {
   // Set: every /api request must carry "Authorization: Bearer TOKEN". Never logged.
-  std::optional<std::string> token;
+  std::optional<std::string> token{};
   size_t maxBodyBytes = kMaxBodyBytes;
+  std::optional<TlsFiles> tls{};  // set: HTTPS only
+  // Host names the server answers for besides its listen address (for 0.0.0.0: this
+  // machine's addresses), localhost, 127.0.0.1 and [::1]; as HostName gives them.
+  std::vector<std::string> allowedHosts{};
+  // Origins (as NormalOrigin gives them) of other sites whose pages may call the API.
+  std::vector<std::string> allowedOrigins{};
+  ConnectionRules connections{};
+};
+
+// A route the server serves: its method and its path as the OpenAPI document writes it
+// ("/api/v1/devices/{mac}/status"); the panel's files have their own paths.
+struct ServedRoute {
+  std::string method;
+  std::string path;
 };
 
 class ApiServer {
@@ -26,7 +49,8 @@ class ApiServer {
   ApiServer(const ApiServer&) = delete;
   ApiServer& operator=(const ApiServer&) = delete;
 
-  // Binds the listening socket; port 0 takes any free port. false with a message on failure.
+  // Binds the listening socket; port 0 takes any free port. false with a message on failure
+  // (also when the TLS certificate or key cannot be used).
   bool Bind(const std::string& host, int port, std::string* error);
   // The bound port.
   int port() const { return port_; }
@@ -34,6 +58,10 @@ class ApiServer {
   void Start();
   // Stops serving and joins the thread.
   void Stop();
+
+  std::vector<ServedRoute> Routes() const;
+  // Connections open now (within the limits of ServerConfig::connections).
+  size_t OpenConnections() const;
 
  private:
   struct Impl;

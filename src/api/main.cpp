@@ -50,9 +50,32 @@ int main(int argc, char** argv) {
 
   ServerConfig config;
   config.token = TokenFromEnvironment();
-  if (const std::string refusal = ListenRefusal(options.listenAddress, config.token);
-      !refusal.empty()) {
-    Say("will not start: " + refusal);
+  if (options.tlsCert) config.tls = TlsFiles{*options.tlsCert, *options.tlsKey};
+  const ListenSecurity security{config.token, config.tls.has_value(), options.insecureHttp};
+  for (const std::string& refusal :
+       {TokenRefusal(config.token), ListenRefusal(options.listenAddress, security)}) {
+    if (!refusal.empty()) {
+      Say("will not start: " + refusal);
+      return kExitUsage;
+    }
+  }
+  SiteSettings site;
+  if (const std::string problem = ReadSiteSettings(site); !problem.empty()) {
+    Say(problem);
+    return kExitUsage;
+  }
+  config.allowedHosts = options.allowHosts;
+  config.allowedHosts.insert(config.allowedHosts.end(), site.hosts.begin(), site.hosts.end());
+  config.allowedOrigins = site.origins;
+
+  // Bound before the link starts: a certificate that cannot be used or a port that is taken
+  // is said before anything else happens.
+  DeviceService service;
+  ApiServer server(service, config);
+  const std::string host = FormatIpv4(options.listenAddress);
+  std::string error;
+  if (!server.Bind(host, options.listenPort, &error)) {
+    Say(error);
     return kExitUsage;
   }
 
@@ -78,18 +101,10 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  DeviceService service;
-  ApiServer server(service, config);
-  const std::string host = FormatIpv4(options.listenAddress);
-  std::string error;
-  if (!server.Bind(host, options.listenPort, &error)) {
-    Say(error);
-    return kExitUsage;
-  }
   const nlohmann::json found = service.Scan(kStartScanSeconds).body;
   Say("link on " + FormatIpv4(LinkLocalIp()) + ", " + found["tx"].dump() + " Tx and " +
-      found["rx"].dump() + " Rx found; serving http://" + host + ":" +
-      std::to_string(server.port()) + "/" + (config.token ? " (token required)" : ""));
+      found["rx"].dump() + " Rx found; serving " + (config.tls ? "https" : "http") + "://" + host +
+      ":" + std::to_string(server.port()) + "/" + (config.token ? " (token required)" : ""));
 
   server.Start();
   int signal = 0;

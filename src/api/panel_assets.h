@@ -1,4 +1,5 @@
-// The browser panel's files (src/api/web), built into lumetrad.
+// The browser panel's files (src/api/web) and the OpenAPI document (src/api/openapi.json),
+// built into lumetrad.
 #pragma once
 
 #include <span>
@@ -7,7 +8,7 @@
 namespace lumetra::api {
 
 struct PanelFile {
-  std::string_view name;  // "index.html", "panel.js", ...
+  std::string_view name;  // "index.html", "panel.js", ..., "openapi.json"
   std::string_view contentType;
   std::string_view content;
 };

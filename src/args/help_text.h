@@ -52,7 +52,7 @@ inline constexpr Setting kQuietDumpsSetting = {
 inline constexpr Setting kApiTokenSetting = {
     "LUMETRA_API_TOKEN",
     "the token every /api request must carry\n"
-    "(\"Authorization: Bearer TOKEN\"); needed to listen on an address other\n"
-    "than loopback"};
+    "(\"Authorization: Bearer TOKEN\"), at least 16 bytes; needed to listen on\n"
+    "an address other than loopback"};
 
 }  // namespace lumetra::args

@@ -87,6 +87,7 @@ bool FindTransmitter(std::string_view tx, const std::vector<DeviceInfo>& list,
   } else {
     result.detail = "transmitter name " + Quoted(tx) +
                     " is ambiguous: " + std::to_string(named.size()) + " transmitters have it";
+    for (const size_t i : named) result.candidates.push_back(FormatMac(list[i].Mac()));
   }
   return false;
 }

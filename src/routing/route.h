@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumetra {
 
@@ -21,13 +22,16 @@ struct RouteResult {
   int rxEntry = -1;    // registry index of the receiver, when found
   int txEntry = -1;    // registry index of the transmitter, when one was named and found
   int groupId = -1;    // the channel routed to, when known
+  // When the name given is shown by several transmitters: their hardware addresses.
+  std::vector<std::string> candidates;
 };
 
 // rx: a receiver's hardware address as text (AA:BB:CC:DD:EE:FF, any case, ':' or '-').
 // tx: a transmitter's hardware address, its name, or a channel number (a channel number that
 // no listed transmitter has: kNoSuchDevice). A text in hardware-address form is read as one;
 // a text of decimal digits only is a channel number; anything else is a name, matched exactly
-// against the names the lists show (several transmitters with that name: kNoSuchDevice).
+// against the names the lists show (several transmitters with that name: kNoSuchDevice, with
+// their hardware addresses as candidates).
 RouteResult Route(std::string_view rx, std::string_view tx);
 
 // "done", "already", "no-such-device", "silent", "refused"

@@ -155,7 +155,7 @@ TEST_F(ApiTest, BadRequestsGetClearErrors) {
       {"GET", "/api/v1/devices/001122334455/status", "", 404},
       {"GET", "/api/v2/devices", "", 404},
       {"GET", "/api/v1/nothing", "", 404},
-      {"DELETE", "/api/v1/routes", "", 404},
+      {"DELETE", "/api/v1/routes", "", 405},
       {"POST", "/api/v1/routes", std::string(kMaxBodyBytes + 1, ' '), 413},
       {"POST", "/api/v1/routes", "{\"rx\": \"" + std::string(8000, 'a') + "\"}", 413},
   };
@@ -169,6 +169,7 @@ TEST_F(ApiTest, BadRequestsGetClearErrors) {
     const json body = Body(r);
     ASSERT_TRUE(body.is_object()) << r->body;
     EXPECT_TRUE(body["error"].is_string()) << r->body;
+    EXPECT_TRUE(body["code"].is_string()) << r->body;
   }
   // The server still answers.
   const auto after = c.Get("/api/v1/devices");
@@ -310,7 +311,7 @@ TEST_F(ApiTest, ConcurrentClientsAreServedOneDeviceRequestAtATime) {
 }
 
 TEST_F(ApiTest, TokenGuardsEveryApiRequest) {
-  auto guarded = StartServer({.token = "s3cret-token"});
+  auto guarded = StartServer({.token = "s3cret-token-0123"});
   ASSERT_NE(guarded, nullptr);
   auto c = Client(*guarded);
   struct Case {
@@ -320,11 +321,13 @@ TEST_F(ApiTest, TokenGuardsEveryApiRequest) {
   };
   const Case cases[] = {
       {"no header", {}, 401},
-      {"wrong token", {{"Authorization", "Bearer s3cret-tokem"}}, 401},
-      {"token prefix", {{"Authorization", "Bearer s3cret"}}, 401},
-      {"other scheme", {{"Authorization", "Basic s3cret-token"}}, 401},
-      {"bare token", {{"Authorization", "s3cret-token"}}, 401},
-      {"right token", {{"Authorization", "Bearer s3cret-token"}}, 200},
+      {"wrong token", {{"Authorization", "Bearer s3cret-token-0124"}}, 401},
+      {"token prefix", {{"Authorization", "Bearer s3cret-token"}}, 401},
+      {"token and more", {{"Authorization", "Bearer s3cret-token-01234"}}, 401},
+      {"other scheme", {{"Authorization", "Basic s3cret-token-0123"}}, 401},
+      {"bare token", {{"Authorization", "s3cret-token-0123"}}, 401},
+      {"right token", {{"Authorization", "Bearer s3cret-token-0123"}}, 200},
+      {"scheme in any case", {{"Authorization", "bEARER s3cret-token-0123"}}, 200},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -339,6 +342,10 @@ TEST_F(ApiTest, TokenGuardsEveryApiRequest) {
     const auto post = c.Post("/api/v1/routes", k.headers, "{}", kJson);
     ASSERT_TRUE(post);
     EXPECT_EQ(post->status, k.status == 401 ? 401 : 400);
+    // The right token starts the count of failed tries again, so the next case is not
+    // turned away for the tries of this one.
+    ASSERT_EQ(c.Get("/api/v1/health", {{"Authorization", "Bearer s3cret-token-0123"}})->status,
+              200);
   }
   // The panel itself is static; it asks for the token when the API refuses it.
   const auto page = c.Get("/");
@@ -346,17 +353,56 @@ TEST_F(ApiTest, TokenGuardsEveryApiRequest) {
   EXPECT_EQ(page->status, 200);
 }
 
-TEST(AccessPolicyTest, OnlyLoopbackServesWithoutAToken) {
-  EXPECT_EQ(ListenRefusal({127, 0, 0, 1}, std::nullopt), "");
-  EXPECT_EQ(ListenRefusal({127, 1, 2, 3}, std::nullopt), "");
-  EXPECT_NE(ListenRefusal({0, 0, 0, 0}, std::nullopt).find("LUMETRA_API_TOKEN"), std::string::npos);
-  EXPECT_NE(ListenRefusal({192, 168, 1, 5}, std::nullopt), "");
-  EXPECT_EQ(ListenRefusal({0, 0, 0, 0}, std::string("t")), "");
-  EXPECT_TRUE(BearerMatches("Bearer abc", "abc"));
-  EXPECT_FALSE(BearerMatches("Bearer abcd", "abc"));
-  EXPECT_FALSE(BearerMatches("Bearer ", "abc"));
-  EXPECT_FALSE(BearerMatches("", "abc"));
-  EXPECT_FALSE(BearerMatches("bearer abc", "abc"));
+TEST(AccessPolicyTest, OffLoopbackNeedsATokenAndTls) {
+  const std::string token = "0123456789abcdef";
+  struct Case {
+    const char* what;
+    Ipv4 address;
+    ListenSecurity security;
+    const char* refusalNames;  // "" when the server may start
+  };
+  const Case cases[] = {
+      {"loopback", {127, 0, 0, 1}, {}, ""},
+      {"other loopback address", {127, 1, 2, 3}, {}, ""},
+      {"any address, no token", {0, 0, 0, 0}, {}, "LUMETRA_API_TOKEN"},
+      {"LAN address, no token", {192, 168, 1, 5}, {.tls = true}, "LUMETRA_API_TOKEN"},
+      {"token over plain HTTP", {0, 0, 0, 0}, {.token = token}, "--insecure-http"},
+      {"token over plain HTTP on purpose", {0, 0, 0, 0}, {token, false, true}, ""},
+      {"token over TLS", {10, 1, 2, 3}, {token, true, false}, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string refusal = ListenRefusal(k.address, k.security);
+    if (*k.refusalNames == '\0') {
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_NE(refusal.find(k.refusalNames), std::string::npos) << refusal;
+    }
+  }
+  EXPECT_EQ(TokenRefusal(std::nullopt), "");
+  EXPECT_EQ(TokenRefusal(token), "");
+  EXPECT_NE(TokenRefusal("1").find("at least 16"), std::string::npos);
+  EXPECT_NE(TokenRefusal(token.substr(1)).find("15 bytes"), std::string::npos);
+}
+
+TEST(AccessPolicyTest, BearerSchemeInAnyCaseThenTheExactToken) {
+  struct Case {
+    const char* header;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"Bearer abc", true},   {"bearer abc", true},
+      {"BEARER abc", true},   {"Bearer  abc", true},
+      {"Bearer\tabc", true},  {"Bearer abcd", false},
+      {"Bearer ab", false},   {"Bearer abc ", false},
+      {"Bearer ", false},     {"Bearer", false},
+      {"Bearerabc", false},   {"Basic abc", false},
+      {"abc", false},         {"", false},
+      {"Bearers abc", false},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(BearerMatches(k.header, "abc"), k.matches) << "\"" << k.header << "\"";
+  }
 }
 
 }  // namespace

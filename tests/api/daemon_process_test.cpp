@@ -40,6 +40,27 @@ TEST_F(DaemonProcessTest, RefusesWithoutTheLinkOrTheToken) {
        "LUMETRA_API_TOKEN"},
       {"bad listen text", {"--listen", "localhost"}, {}, "--listen"},
       {"port 0", {"--listen", "127.0.0.1:0"}, {}, "--listen"},
+      {"a token of one byte", {}, {"LUMETRA_API_TOKEN=1"}, "at least 16"},
+      {"a token of 15 bytes",
+       {"--listen", "127.0.0.1:18080"},
+       {"LUMETRA_API_TOKEN=0123456789abcde"},
+       "15 bytes"},
+      {"any address with a token but plain HTTP",
+       {"--listen", "0.0.0.0:18080"},
+       {"LUMETRA_API_TOKEN=0123456789abcdef"},
+       "--insecure-http"},
+      {"a certificate without its key", {"--tls-cert", "cert.pem"}, {}, "--tls-key"},
+      {"TLS and plain HTTP at once",
+       {"--tls-cert", "c.pem", "--tls-key", "k.pem", "--insecure-http"},
+       {},
+       "exclude"},
+      {"certificate files that are not there",
+       {"--tls-cert", "/nonexistent/cert.pem", "--tls-key", "/nonexistent/key.pem"},
+       {},
+       "cannot serve HTTPS"},
+      {"a host list with a path", {}, {"LUMETRA_API_HOSTS=example.org/x"}, "LUMETRA_API_HOSTS"},
+      {"an origin that is no origin", {}, {"LUMETRA_API_ORIGINS=null"}, "LUMETRA_API_ORIGINS"},
+      {"--allow-host with a scheme", {"--allow-host", "http://x"}, {}, "--allow-host"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -50,11 +71,13 @@ TEST_F(DaemonProcessTest, RefusesWithoutTheLinkOrTheToken) {
     EXPECT_NE(run.err.find(k.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
-  // With a token any address is allowed, so it stops at the reply ports. The token is never
+  // With a token and plain HTTP asked for, any address is allowed, so it binds (this test's
+  // network namespace has loopback only) and stops at the reply ports. The token is never
   // printed.
-  const auto withToken = RunProgram(
-      LUMETRAD_PATH, {"--local", "127.0.0.1", "--mask", "255.0.0.0", "--listen", "10.1.2.3:18080"},
-      {"LUMETRA_API_TOKEN=do-not-print-me"});
+  const auto withToken = RunProgram(LUMETRAD_PATH,
+                                    {"--local", "127.0.0.1", "--mask", "255.0.0.0", "--listen",
+                                     "0.0.0.0:18080", "--insecure-http"},
+                                    {"LUMETRA_API_TOKEN=do-not-print-me-please"});
   EXPECT_EQ(withToken.exitCode, 2);
   EXPECT_NE(withToken.err.find("reply port"), std::string::npos) << withToken.err;
   EXPECT_EQ(withToken.err.find("do-not-print-me"), std::string::npos);

@@ -2,7 +2,9 @@
 """The browser panel in headless Chromium, driven through chromedriver's WebDriver protocol:
 load the page against lumetrad and simulated devices on loopback, see names that look like
 markup or run right to left shown as isolated text, route one receiver by clicking its cell,
-and see the cell marked. Exit 77 (skipped) when Chromium is not installed.
+and see the cell marked. Then a page of another site (on another loopback address) tries to
+route through the operator's browser and moves nothing. Exit 77 (skipped) when Chromium is not
+installed.
 
 usage: panel_browser_test.py LUMETRAD LUMETRA_DEVSIM LUMETRACTL
 """
@@ -13,7 +15,9 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 import urllib.error
 import urllib.request
 
@@ -53,6 +57,40 @@ def wait_for(what, check, seconds=20):
             pass
         time.sleep(0.1)
     raise AssertionError("timed out waiting for " + what)
+
+
+# A page of another site that tries to re-route a receiver through the browser: a no-cors POST
+# as text (no preflight), a mode apply without a body, and a JSON POST (preflighted).
+ATTACK_PAGE = """<!DOCTYPE html><html><body><script>
+window.results = [];
+const api = %(api)s, body = JSON.stringify(%(body)s);
+const note = (what) => [() => results.push(what + " answered"), () => results.push(what + " failed")];
+Promise.all([
+  fetch(api + "/api/v1/routes", {method: "POST", mode: "no-cors",
+        headers: {"Content-Type": "text/plain"}, body}).then(...note("text")),
+  fetch(api + "/api/v1/modes/x/apply", {method: "POST", mode: "no-cors"}).then(...note("apply")),
+  fetch(api + "/api/v1/routes", {method: "POST",
+        headers: {"Content-Type": "application/json"}, body}).then(...note("json")),
+]).then(() => results.push("done"));
+</script></body></html>"""
+
+
+def serve_page(address, page):
+    class Handler(BaseHTTPRequestHandler):
+        def do_GET(self):
+            data = page.encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
+        def log_message(self, *args):
+            pass
+
+    server = ThreadingHTTPServer((address, 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
 
 
 class WebDriver:
@@ -178,6 +216,24 @@ def main():
         status, routes = http("GET", api + "/api/v1/routes")
         assert [r["tx"] for r in routes["routes"] if r["rx"] == rx] == [target], routes
         print("panel routed %s to %s" % (rx, target))
+
+        # A page on another loopback address, opened in the same browser, cannot move it back.
+        other = txs[0] if target == txs[1] else txs[1]
+        attack = serve_page("127.0.0.2", ATTACK_PAGE % {
+            "api": json.dumps(api), "body": json.dumps({"rx": rx, "tx": other})})
+        try:
+            driver.call("POST", "/url", {"url": "http://127.0.0.2:%d/" % attack.server_port})
+            results = wait_for("the attack page", lambda: (lambda r: r if "done" in r else None)(
+                driver.script("return window.results || [];")))
+        finally:
+            attack.shutdown()
+        # The server answered the requests a page may send without asking (so they reached
+        # it) and refused them; the preflighted one never went out.
+        assert "text answered" in results and "apply answered" in results, results
+        assert "json failed" in results, results
+        status, routes = http("GET", api + "/api/v1/routes")
+        assert [r["tx"] for r in routes["routes"] if r["rx"] == rx] == [target], routes
+        print("a page of another site routed nothing: %s" % ", ".join(results))
         return 0
     finally:
         if driver:

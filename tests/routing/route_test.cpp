@@ -2,6 +2,8 @@
 // registry written back on success only.
 #include "routing/route.h"
 
+#include <algorithm>
+
 #include "discovery/registry.h"
 #include "discovery/scan.h"
 #include "protocol/broadcast_commands.h"
@@ -132,6 +134,12 @@ TEST_F(RouteTest, UnknownDevicesSendNothing) {
     EXPECT_EQ(r.outcome, RouteOutcome::kNoSuchDevice);
     EXPECT_EQ(RouteOutcomeName(r.outcome), "no-such-device");
     EXPECT_NE(r.detail.find(c.detail), std::string::npos) << r.detail;
+    // Only an ambiguous name has candidates: the transmitters that have it.
+    std::vector<std::string> stages = {FormatMac(Mac(0)), FormatMac(Mac(1))};
+    std::vector<std::string> candidates = r.candidates;
+    std::sort(stages.begin(), stages.end());
+    std::sort(candidates.begin(), candidates.end());
+    EXPECT_EQ(candidates, c.tx == "Stage" ? stages : std::vector<std::string>{});
   }
   EXPECT_EQ(GroupRequests(), 0u);
   EXPECT_EQ(Sim().Device(3).groupId, 20);

@@ -7,7 +7,8 @@
 
 const $ = (id) => document.getElementById(id);
 
-// The token, when the server asks for one, is kept for this tab only.
+// The token, when the server asks for one, is kept for this tab only. Every request says it
+// carries JSON: the server takes no state change in any other form.
 function headers() {
   const h = { "Content-Type": "application/json" };
   const token = sessionStorage.getItem("lumetraToken");
@@ -127,7 +128,7 @@ async function loadModes() {
     b.type = "button";
     b.addEventListener("click", async () => {
       b.disabled = true;
-      const a = await call("POST", "/api/v1/modes/" + encodeURIComponent(name) + "/apply");
+      const a = await call("POST", "/api/v1/modes/" + encodeURIComponent(name) + "/apply", {});
       b.disabled = false;
       say(a.status === 200
             ? ["Mode \u201c", named(name), "\u201d applied"]

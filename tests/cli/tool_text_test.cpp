@@ -202,7 +202,10 @@ TEST_F(DeviceTextToolTest, ModesAndImportShowDisplayTextAndLeaveTheNamesAlone) {
   ExpectClean(exported, "export");
   json site = json::parse(exported.out);
   for (json& d : site["devices"]) {
-    if (ParseMac(d["mac"].get<std::string>()) == Device(2).mac) d["name"] = "Plain";
+    if (ParseMac(d["mac"].get<std::string>()) == Device(2).mac) {
+      d["name"] = "Plain";
+      d.erase("nameHex");  // the name given as text
+    }
   }
   const std::string text = site.dump(2);
   const std::string file = WriteFile("site.json", std::vector<uint8_t>(text.begin(), text.end()));

@@ -83,7 +83,7 @@ TEST_F(ListUpdateTest, NamesAsShownStayAndNamesWithControlsAreRefused) {
   size_t row = 0;
   while (row < tx.size() && SimIndex(tx[row]) != 0) ++row;
   ASSERT_LT(row, tx.size());
-  EXPECT_EQ(tx[row].name, "\xEF\xBF\xBD[2J<b>\xEF\xBF\xBD");
+  EXPECT_EQ(tx[row].name, hostile);  // a row holds the device's own bytes
 
   std::vector<std::string> outcomes;
   ListUpdateOptions options;
@@ -95,7 +95,8 @@ TEST_F(ListUpdateTest, NamesAsShownStayAndNamesWithControlsAreRefused) {
   // The row shows the name as lists do, or holds the device's very bytes: nothing is sent.
   // A name with a control character is refused whole: nothing is sent, the name failed.
   for (const std::string& name :
-       {tx[row].name, hostile, std::string("x\ny"), std::string("r\xE2\x80\xAEl")}) {
+       {std::string("\xEF\xBF\xBD[2J<b>\xEF\xBF\xBD"), hostile, std::string("x\ny"),
+        std::string("r\xE2\x80\xAEl")}) {
     tx[row].name = name;
     Sim().ClearRequests();
     UpdateDeviceLists(tx, {}, options);

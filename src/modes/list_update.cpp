@@ -60,20 +60,16 @@ void UpdateEntry(int tx, int i, const DeviceRow& row, DeviceArray& copy, int j,
   if (!deviceName.ShownAs(row.name)) {
     LogLine(tx ? "111111 i :%d, strTxNameItem:%s change\n" : "i :%d, strRxNameItem:%s change\n", j,
             row.name.c_str());
-    if (const std::string refusal = TypedNameRefusal(row.name); !refusal.empty()) {
-      // Refused whole, never cut or cleaned: the device keeps its name.
-      LogLine("name refused: %s\n", refusal.c_str());
-      if (observer.field) observer.field(tx, i, j, UpdateField::kName, FieldOutcome::kFailed);
-    } else {
-      const std::string utf8 = LoggedNameBytes(row.name);
-      if (!tx) LogLine("new name len:%d, name:%s \n", static_cast<int>(utf8.size()), utf8.c_str());
-      const DeviceName newDeviceName = NameFieldFromUtf8(utf8);
-      apply(
-          UpdateField::kName,
-          tx ? "IptvTxSetDeviceName error!!!\n" : "IptvRxSetDeviceName error!!!\n",
-          [&] { return SendName(tx, newDeviceName, mac); },
-          [&] { std::memcpy(entry.name, newDeviceName.data(), sizeof entry.name); });
-    }
+    // Names typed by an operator were checked where they were typed; a row from a file holds
+    // a device's own bytes, which go back as they are.
+    const std::string utf8 = LoggedNameBytes(row.name);
+    if (!tx) LogLine("new name len:%d, name:%s \n", static_cast<int>(utf8.size()), utf8.c_str());
+    const DeviceName newDeviceName = NameFieldFromUtf8(utf8);
+    apply(
+        UpdateField::kName,
+        tx ? "IptvTxSetDeviceName error!!!\n" : "IptvRxSetDeviceName error!!!\n",
+        [&] { return SendName(tx, newDeviceName, mac); },
+        [&] { std::memcpy(entry.name, newDeviceName.data(), sizeof entry.name); });
   }
   if (row.group != groupIdString) {
     LogLine(tx ? "i :%d, strTxChanelItem:%s change\n" : "i :%d, strRxChanelItem:%s change\n", j,

@@ -30,8 +30,8 @@ struct ListUpdateOptions {
 
 // One list against a copy of its registry list. Every entry with the row's hardware address is
 // compared (the search does not stop at the first); a row that matches none is skipped.
-// Failures are logged; the remaining fields and rows are still processed. A row's name that
-// TypedNameRefusal refuses is not sent: it counts as a failed name.
+// Failures are logged; the remaining fields and rows are still processed. A row's name is sent
+// as its bytes: names an operator types are checked where they are typed.
 void UpdateDeviceList(int tx, const std::vector<DeviceRow>& rows, DeviceArray& copy,
                       const ListUpdateOptions& options = {});
 

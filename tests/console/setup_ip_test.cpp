@@ -55,7 +55,7 @@ TEST_F(SetupIpTest, UpdateSendsWhatChangedAndReportsSuccessOnlyWhenNothingFailed
        true},
       {"address change answered No: nothing sent",
        [](QDialog& d) {
-         Field(d, S::kIdIp)->SetAddress({192, 168, 7, 9});
+         Field(d, S::kIdIp)->SetAddress({192, 168, 1, 7});
        },
        false,
        QMessageBox::No,
@@ -268,6 +268,10 @@ TEST_F(SetupIpTest, UsableEdgesOfThePolicyAreSent) {
         Field(d, S::kIdGateway)->SetAddress(none);
         ui::ClickButton(d, S::kIdUpdate);
         d.reject();
+      }))
+      .Then(Closing([](QDialog& box) {  // the question before an address change
+        ASSERT_NE(qobject_cast<QMessageBox*>(&box), nullptr) << box.windowTitle().toStdString();
+        ui::ClickMessageBoxButton(box, QMessageBox::Yes);
       }))
       .Then([](QDialog& box) {
         auto* message = ui::item<QLabel>(&box, OK::kIdMessage);

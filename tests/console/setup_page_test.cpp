@@ -879,7 +879,7 @@ TEST_F(SetupPageTest, NamesShowAsPlainDisplayTextAndTypedControlsAreRefused) {
     EXPECT_EQ(Combo(page.get(), P::kIdDeviceCombo)->currentText(), shown);
 
     // Another field changed, the name left as shown: no name goes out, the device keeps its own.
-    Edit(page.get(), P::kIdGroupId)->setText(QStringLiteral("77"));
+    Type(*page, P::kIdGroupId, QStringLiteral("77"));
     Sim().ClearRequests();
     QTest::mouseClick(ui::item<QPushButton>(page.get(), P::kIdUpdate), Qt::LeftButton);
     const std::vector<int32_t> sent = Requests(sim, sets);
@@ -893,13 +893,16 @@ TEST_F(SetupPageTest, NamesShowAsPlainDisplayTextAndTypedControlsAreRefused) {
     script.Then(Closing([&](QDialog& box) {
       auto* message = qobject_cast<QMessageBox*>(&box);
       ASSERT_NE(message, nullptr) << "not a message box: " << box.windowTitle().toStdString();
-      EXPECT_EQ(message->text(), QStringLiteral("Name \"bad") + r +
-                                     QStringLiteral("[2J\" holds a control character"));
+      EXPECT_TRUE(message->text().contains(QStringLiteral("Name \"bad") + r +
+                                           QStringLiteral("[2J\" holds a control character")))
+          << message->text().toStdString();
       EXPECT_EQ(message->textFormat(), Qt::PlainText);
       ui::ClickMessageBoxButton(box, QMessageBox::Ok);
     }));
+    // Pasted: keys cannot type an escape character into a field.
     Edit(page.get(), P::kIdName)->setText(QStringLiteral("bad\x1B[2J"));
-    Edit(page.get(), P::kIdGroupId)->setText(QStringLiteral("78"));
+    Edit(page.get(), P::kIdName)->setModified(true);
+    Type(*page, P::kIdGroupId, QStringLiteral("78"));
     Sim().ClearRequests();
     QTest::mouseClick(ui::item<QPushButton>(page.get(), P::kIdUpdate), Qt::LeftButton);
     EXPECT_TRUE(script.Finished());

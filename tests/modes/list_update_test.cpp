@@ -75,7 +75,7 @@ TEST_F(ListUpdateTest, SendsDifferencesInOrderAndCarriesOnAfterAFailure) {
   EXPECT_NE(Rows(0)[1].deviceId, "77");
 }
 
-TEST_F(ListUpdateTest, NamesAsShownStayAndNamesWithControlsAreRefused) {
+TEST_F(ListUpdateTest, NamesAsShownStayAndOthersGoBackAsTheirBytes) {
   const std::string hostile = "\x1B[2J<b>\xFF";
   Sim().UpdateDevice(0, [&](devsim::DeviceState& d) { d.name = hostile; });
   Scan();
@@ -85,26 +85,18 @@ TEST_F(ListUpdateTest, NamesAsShownStayAndNamesWithControlsAreRefused) {
   ASSERT_LT(row, tx.size());
   EXPECT_EQ(tx[row].name, hostile);  // a row holds the device's own bytes
 
-  std::vector<std::string> outcomes;
-  ListUpdateOptions options;
-  options.observer.field = [&](int, int r, int, UpdateField f, FieldOutcome o) {
-    if (r == static_cast<int>(row) && f == UpdateField::kName) {
-      outcomes.push_back(std::to_string(static_cast<int>(o)));
-    }
-  };
   // The row shows the name as lists do, or holds the device's very bytes: nothing is sent.
-  // A name with a control character is refused whole: nothing is sent, the name failed.
-  for (const std::string& name :
-       {std::string("\xEF\xBF\xBD[2J<b>\xEF\xBF\xBD"), hostile, std::string("x\ny"),
-        std::string("r\xE2\x80\xAEl")}) {
+  for (const std::string& name : {std::string("\xEF\xBF\xBD[2J<b>\xEF\xBF\xBD"), hostile}) {
     tx[row].name = name;
     Sim().ClearRequests();
-    UpdateDeviceLists(tx, {}, options);
+    UpdateDeviceLists(tx, {}, {});
     for (const auto& r : Sim().Requests()) ADD_FAILURE() << "sent " << r.commandId;
   }
-  EXPECT_EQ(outcomes, (std::vector<std::string>{"1", "1"}));
-  EXPECT_TRUE(log_.Contains("name refused: Name \"x\xEF\xBF\xBDy\" holds a control character\n"));
-  EXPECT_EQ(Sim().Device(0).name, hostile);
+  // Another device's bytes (a file's nameHex) go to the device byte for byte.
+  const std::string other = "x\ty\xFE";
+  tx[row].name = other;
+  UpdateDeviceLists(tx, {}, {});
+  EXPECT_EQ(Sim().Device(0).name, other);
 }
 
 }  // namespace

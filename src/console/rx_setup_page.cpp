@@ -191,13 +191,7 @@ QStringList IPTV_Rx_SetupDlg::FieldProblems() {
 
 bool IPTV_Rx_SetupDlg::ConfirmChanges() {
   const RxSetupInfo wanted = ValuesFromControls();
-  // The address policy refuses before anything is asked.
-  const DeviceInfo* entry = SelectedEntry();
-  if (entry == nullptr || !AddressChangeAllowed(*entry, setupInfo, wanted)) return false;
-  if (!Sends(SetupSetting::kIpSetup, wanted) && !Sends(SetupSetting::kDhcpEnable, wanted)) {
-    return true;
-  }
-  return ConfirmAddressChange(wanted.ipSetup, wanted.dhcpEnable == 1);
+  return ConfirmFamilyChanges(setupInfo, wanted, [&](SetupSetting s) { return Sends(s, wanted); });
 }
 
 SetupPage::UpdateResult IPTV_Rx_SetupDlg::ApplyChanges(DeviceInfo& entry) {

@@ -22,6 +22,7 @@
 #include "protocol/command_types.h"
 #include "setup/address_policy.h"
 #include "setup/setting_limits.h"
+#include "setup/setup_apply.h"
 #include "setup/setup_record.h"
 #include "ui/dialog.h"
 #include "ui/invoke.h"
@@ -139,6 +140,15 @@ class SetupPage : public ui::Dialog {
     return AddressChangeAllowed(change);
   }
   bool AddressChangeAllowed(const AddressChange& change);
+  // ConfirmChanges of a family: the address policy refuses first; then, when the Update sends
+  // new address settings (`sends` tells for a setting), the operator is asked.
+  template <class Info, class Sends>
+  bool ConfirmFamilyChanges(const Info& now, const Info& wanted, Sends sends) {
+    const DeviceInfo* entry = SelectedEntry();
+    if (entry == nullptr || !AddressChangeAllowed(*entry, now, wanted)) return false;
+    if (!sends(SetupSetting::kIpSetup) && !sends(SetupSetting::kDhcpEnable)) return true;
+    return ConfirmAddressChange(wanted.ipSetup, wanted.dhcpEnable == 1);
+  }
   void ShowDeviceSetup();
   template <class Info, class Read>
   bool ReadAndShow(Info& record, const Ipv4& device, const MacAddress& mac, Read read) {

@@ -24,6 +24,24 @@
 namespace lumetra {
 namespace {
 
+// Sends datagrams to the console's reply port on loopback, as anything on the LAN may.
+class StraySender {
+ public:
+  StraySender() : socket_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    to_.sin_family = AF_INET;
+    to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to_.sin_port = htons(kConsoleUdpPort);
+  }
+  ssize_t Send(const void* data, size_t size) const {
+    return ::sendto(socket_.fd(), data, size, 0, reinterpret_cast<const sockaddr*>(&to_),
+                    sizeof to_);
+  }
+
+ private:
+  Socket socket_;
+  sockaddr_in to_{};
+};
+
 class Scan : public ::testing::Test {
  protected:
   void StartDevices(int tx, int rx) {
@@ -92,18 +110,12 @@ TEST_F(Scan, FindsEveryDeviceWithItsRecordSorted) {
 // that decipher to nothing usable, are skipped; only a wait that sees nothing ends a round.
 TEST_F(Scan, StrayDatagramsDoNotCutARoundShort) {
   StartDevices(2, 3);
-  Socket stray(::socket(AF_INET, SOCK_DGRAM, 0));
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(kConsoleUdpPort);
+  const StraySender stray;
   const std::vector<uint8_t> junk[] = {std::vector<uint8_t>(8, 0x41),
                                        std::vector<uint8_t>(20, 0x42),
                                        std::vector<uint8_t>(32, 0x43)};
   for (const auto& bytes : junk) {
-    ASSERT_EQ(::sendto(stray.fd(), bytes.data(), bytes.size(), 0,
-                       reinterpret_cast<const sockaddr*>(&to), sizeof to),
-              static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(stray.Send(bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   IptvScanDevices(2, 0);  // one round
   EXPECT_EQ(Copy(1).entryCount, 2);
@@ -116,15 +128,11 @@ TEST_F(Scan, AStreamOfUnusableDatagramsDoesNotHoldTheRoundOpen) {
   StartDevices(1, 2);
   std::atomic<bool> streamOver = false;
   std::jthread stream([&](std::stop_token stop) {
-    Socket s(::socket(AF_INET, SOCK_DGRAM, 0));
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(kConsoleUdpPort);
+    const StraySender stray;
     const uint8_t junk[8] = {};
     // About six seconds of one short datagram every 50 ms, unless stopped sooner.
     for (int i = 0; i < 120 && !stop.stop_requested(); ++i) {
-      ::sendto(s.fd(), junk, sizeof junk, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      stray.Send(junk, sizeof junk);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     streamOver = true;
@@ -142,16 +150,12 @@ TEST_F(Scan, AStreamOfUnusableDatagramsDoesNotHoldTheRoundOpen) {
 TEST_F(Scan, DecipherableJunkDoesNotExtendTheScan) {
   StartDevices(2, 3);
   std::jthread stream([&](std::stop_token stop) {
-    Socket s(::socket(AF_INET, SOCK_DGRAM, 0));
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(kConsoleUdpPort);
+    const StraySender stray;
     uint8_t junk[32];
     // At most eight seconds, so that a scan the junk holds open fails rather than hangs.
     for (uint8_t i = 0; i < 20 && !stop.stop_requested(); ++i) {
       std::fill(std::begin(junk), std::end(junk), i);
-      ::sendto(s.fd(), junk, sizeof junk, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      stray.Send(junk, sizeof junk);
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
   });

@@ -213,9 +213,11 @@ TEST(MessageBoxTest, AWorkersBoxOverAModalDialogTakesKeys) {
       })
       .Then([&](QDialog& box) {
         EXPECT_EQ(QApplication::activeModalWidget(), &box);
+        // A closed box may be deleted while the key is handled.
+        const QPointer<QDialog> alive(&box);
         QTest::keyClick(box.windowHandle(), Qt::Key_Return);  // as the window system does
-        boxClosedByKey = !box.isVisible();
-        if (!boxClosedByKey) box.done(QMessageBox::Cancel);  // or the worker waits for ever
+        boxClosedByKey = alive == nullptr || !alive->isVisible();
+        if (!boxClosedByKey) alive->done(QMessageBox::Cancel);  // or the worker waits for ever
       });
   QTimer::singleShot(0, &dialog, [&] {
     // Closes the dialog once the worker has its answer.

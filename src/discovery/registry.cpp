@@ -66,26 +66,26 @@ void IptvCreateDeviceInfoDb() {
   (void)DeviceInfoDbMutex();
 }
 
-void IptvAddDeviceInfo(const CommandSet& reply) {
+bool IptvAddDeviceInfo(const CommandSet& reply) {
   DeviceInfo record;
   if (!DecodeQueryReply(reply.value, reply.valueLength, record)) {
     LogLine("query reply of %d bytes is too short, skipped\n", reply.valueLength);
-    return;
+    return false;
   }
   std::lock_guard lock(DeviceInfoDbMutex());
-  if (record.kind != kKindRx && record.kind != kKindTx) return;
+  if (record.kind != kKindRx && record.kind != kKindTx) return false;
   const int tx = record.kind == kKindTx;
   DeviceArray& list = List(tx);
   RecordCounts& counts = Counts(tx);
   const std::string key = RecordKey(record);
-  if (counts.contains(key)) return;
+  if (counts.contains(key)) return false;
   if (list.items.size() >= kRegistryCapacity) {
     // Logged once when the list fills, not for every answer after it.
     if (!std::exchange(FullLogged(tx), true)) {
       LogLine("device registry full at %zu %s devices, further devices not added\n",
               kRegistryCapacity, tx ? "Tx" : "Rx");
     }
-    return;
+    return false;
   }
   try {
     list.items.push_back(record);
@@ -93,9 +93,10 @@ void IptvAddDeviceInfo(const CommandSet& reply) {
   } catch (const std::bad_alloc&) {
     if (list.items.size() > static_cast<size_t>(list.entryCount)) list.items.pop_back();
     LogLine("device registry full, device not added\n");
-    return;
+    return false;
   }
   list.entryCount = static_cast<int>(list.items.size());
+  return true;
 }
 
 void IptvGetDeviceArray(int tx, DeviceArray* out) {

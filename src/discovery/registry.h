@@ -14,8 +14,8 @@ std::mutex& DeviceInfoDbMutex();
 
 void IptvCreateDeviceInfoDb();
 // Enters one query reply into the registry (exact duplicates are not added, nor records beyond
-// kRegistryCapacity).
-void IptvAddDeviceInfo(const CommandSet& reply);
+// kRegistryCapacity); true when it added a record.
+bool IptvAddDeviceInfo(const CommandSet& reply);
 // Sorts one list in place in the registry's order.
 void IptvSortDeviceArray(DeviceArray& list);
 // Copies the Tx list (tx = 1) or the Rx list (tx = 0) into `out` (null is ignored).

@@ -14,8 +14,9 @@ bool IsQueryReply(const CommandSet& item) {
          item.value.size() >= static_cast<size_t>(kQueryReplyLength);
 }
 
-int ScanTimeLimitMs(int durationMs) {
-  return std::max(durationMs, 0) + kReplyWaitMs + kScanMarginMs;
+int ScanTimeLimitMs(int durationMs, int devicesAdded) {
+  return std::max(durationMs, 0) + kReplyWaitMs + kScanMarginMs +
+         std::max(devicesAdded, 0) * kScanMarginPerDeviceMs;
 }
 
 int IptvSendDeviceQuery(const Ipv4& target, const tQueryRule& rule) {
@@ -39,17 +40,21 @@ void IptvScanDevices(int queryKind, int durationMs, const std::function<bool()>&
   const tQueryRule rule{queryKind};
   const Ipv4 target = {255, 255, 255, 255};
   const int rounds = durationMs / 1000 + 1;
-  // Whatever arrives, the scan ends by its set time, the last quiet second and a margin.
-  const Clock::time_point scanEnd =
-      Clock::now() + std::chrono::milliseconds(ScanTimeLimitMs(durationMs));
+  // Whatever arrives, the scan ends by its set time, the last quiet second and a margin that
+  // grows only with the devices it lists.
+  const Clock::time_point start = Clock::now();
+  int added = 0;
+  const auto scanEnd = [&] {
+    return start + std::chrono::milliseconds(ScanTimeLimitMs(durationMs, added));
+  };
   uint8_t buffer[kReceiveBufferSize];
-  for (int round = 0; round < rounds && !stopRequested() && Clock::now() < scanEnd; ++round) {
+  for (int round = 0; round < rounds && !stopRequested() && Clock::now() < scanEnd(); ++round) {
     IptvSendDeviceQuery(target, rule);
     // A round ends after a second without a query reply. Anything else (a stray datagram, junk
     // that happens to decipher, another command's reply) is skipped and does not extend it.
     auto quietEnd = Clock::now() + std::chrono::milliseconds(kReplyWaitMs);
     while (!stopRequested()) {
-      const auto deadline = std::min(quietEnd, scanEnd);
+      const auto deadline = std::min(quietEnd, scanEnd());
       const int n = DataReadUntil(false, buffer, sizeof buffer, nullptr, deadline);
       if (n <= 0) break;
       // A reply comes whole in one datagram: nothing a stray datagram left half-read may take
@@ -59,7 +64,7 @@ void IptvScanDevices(int queryKind, int durationMs, const std::function<bool()>&
       if (AssembleReply(false, buffer, n, 0, item, nullptr) == 1 &&
           item.status == kStatusComplete && item.commandId == kDeviceQueryReplyId) {
         if (IsQueryReply(item)) quietEnd = Clock::now() + std::chrono::milliseconds(kReplyWaitMs);
-        IptvAddDeviceInfo(item);  // checks and logs a short one
+        added += IptvAddDeviceInfo(item) ? 1 : 0;  // checks and logs a short one
       }
     }
   }

@@ -8,14 +8,18 @@
 
 namespace lumetra {
 
-// Time a scan may take beyond its set duration and last quiet second (device answers, sorting).
+// Time a scan may take beyond its set duration and last quiet second (device answers, sorting),
+// and more for every device it lists: a large network's bursts of answers take their time.
+// Datagrams that list no new device (junk, repeated answers) extend nothing; the registry's
+// capacity bounds the rest.
 inline constexpr int kScanMarginMs = 1000;
+inline constexpr int kScanMarginPerDeviceMs = 2;
 
 // True for a complete device query reply of its full length; anything else a scan skips.
 bool IsQueryReply(const CommandSet& item);
 
-// The longest a scan of `durationMs` runs, whatever arrives.
-int ScanTimeLimitMs(int durationMs);
+// The longest a scan of `durationMs` runs once it has listed `devicesAdded` new devices.
+int ScanTimeLimitMs(int durationMs, int devicesAdded = 0);
 
 // Sends the device query by UDP; 0, or -1 when it cannot be coded.
 int IptvSendDeviceQuery(const Ipv4& target, const tQueryRule& rule);

@@ -268,7 +268,8 @@ TEST_F(Registry, DuplicateCheckFollowsUpdatesAndClears) {
   };
   DeviceInfo first = Record(1, 0, 1, {127, 0, 1, 1}, "first");
   first.macAddress[5] = 1;
-  IptvAddDeviceInfo(Reply(first));
+  EXPECT_TRUE(IptvAddDeviceInfo(Reply(first)));
+  EXPECT_FALSE(IptvAddDeviceInfo(Reply(first)));  // a repeated answer adds nothing
   DeviceInfo edited = first;
   std::strncpy(edited.name, "edited", sizeof edited.name);
   IptvUpdateDeviceInfo(1, 0, &edited);

@@ -163,8 +163,9 @@ TEST_F(Scan, DecipherableJunkDoesNotExtendTheScan) {
   IptvScanDevices(2, 1000);
   const auto took = std::chrono::steady_clock::now() - start;
   stream.request_stop();
-  EXPECT_LE(took, std::chrono::milliseconds(ScanTimeLimitMs(1000)));
-  EXPECT_LE(ScanTimeLimitMs(1000), 3000);
+  // Five devices listed: the limit is three seconds and ten milliseconds.
+  EXPECT_LE(took, std::chrono::milliseconds(ScanTimeLimitMs(1000, 5)));
+  EXPECT_EQ(ScanTimeLimitMs(1000, 5), 3010);
   EXPECT_EQ(Copy(1).entryCount, 2);
   EXPECT_EQ(Copy(0).entryCount, 3);
 }

@@ -27,6 +27,9 @@ SetupPageIds RxIds() {
   ids.hdcpLabel = D::kIdHdcp;
   ids.txIpLabel = D::kIdTxIpLabel;
   ids.macEdit = D::kIdMac;
+  ids.ipEdit = D::kIdIp;
+  ids.netmaskEdit = D::kIdNetmask;
+  ids.gatewayEdit = D::kIdGateway;
   ids.update = D::kIdUpdate;
   ids.reboot = D::kIdReboot;
   ids.upgrade = D::kIdFirmwareUpgrade;
@@ -43,7 +46,7 @@ void ReadRx(const Ipv4& device, RxSetupInfo& info) {
   ReadRxSetup(device, info, ReadPolicy::kCarryOn);
 }
 
-// The control of each setting (the address record has three: see Sends).
+// The control of each setting (the address record has three: see SettingTouched).
 int ControlOf(SetupSetting s) {
   switch (s) {
     case SetupSetting::kDhcpEnable:
@@ -65,12 +68,6 @@ int ControlOf(SetupSetting s) {
     default:
       return 0;
   }
-}
-
-// A value 0..count-1 as its list index; nullopt for any other.
-std::optional<int> IndexIn(int32_t value, int count) {
-  if (value < 0 || value >= count) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -136,8 +133,8 @@ void IPTV_Rx_SetupDlg::ShowFamilyFields() {
   std::copy(s.macAddress.begin(), s.macAddress.end(), mac.macAddress);
   ui::item<QLineEdit>(this, kIdMac)->setText(MacText(mac));
   ui::item<QLineEdit>(this, kIdName)->setText(FieldText(s.deviceName));
-  ShowChoice(ui::item<QComboBox>(this, kIdOsdMode), IndexIn(s.osdMode, 3), s.osdMode);
-  ShowChoice(ui::item<QComboBox>(this, kIdStreamingMode), IndexIn(s.streamingMode, 2),
+  ShowChoice(ui::item<QComboBox>(this, kIdOsdMode), ChoiceIndex(s.osdMode, 3), s.osdMode);
+  ShowChoice(ui::item<QComboBox>(this, kIdStreamingMode), ChoiceIndex(s.streamingMode, 2),
              s.streamingMode);
   ui::item<QLabel>(this, kIdRxVersion)->setText(FieldText(s.rxFirmwareVersion));
 }
@@ -173,10 +170,7 @@ RxSetupInfo IPTV_Rx_SetupDlg::ValuesFromControls() {
 }
 
 bool IPTV_Rx_SetupDlg::Sends(SetupSetting s, const RxSetupInfo& wanted) const {
-  const bool touched = s == SetupSetting::kIpSetup
-                           ? Touched(kIdIp) || Touched(kIdNetmask) || Touched(kIdGateway)
-                           : Touched(ControlOf(s));
-  return touched && SettingDiffers(s, setupInfo, wanted);
+  return SettingTouched(s, ControlOf(s)) && SettingDiffers(s, setupInfo, wanted);
 }
 
 QStringList IPTV_Rx_SetupDlg::FieldProblems() {

@@ -203,6 +203,11 @@ bool SetupPage::Touched(int id) const {
   return edit != nullptr && edit->isModified();
 }
 
+bool SetupPage::SettingTouched(SetupSetting s, int control) const {
+  if (s != SetupSetting::kIpSetup) return Touched(control);
+  return Touched(ids_.ipEdit) || Touched(ids_.netmaskEdit) || Touched(ids_.gatewayEdit);
+}
+
 void SetupPage::CheckNumberField(QStringList& problems, int id, const QString& what,
                                  NumberLimit limit) {
   if (!Touched(id)) return;

@@ -42,6 +42,9 @@ struct SetupPageIds {
   int hdcpLabel = 0;
   int txIpLabel = 0;  // Rx only: address of the transmitter received; 0 = none
   int macEdit = 0;
+  int ipEdit = 0;  // the address record's three controls
+  int netmaskEdit = 0;
+  int gatewayEdit = 0;
   int update = 0;
   int reboot = 0;
   int upgrade = 0;
@@ -166,6 +169,9 @@ class SetupPage : public ui::Dialog {
   // The operator changed the control (typed, picked, clicked) since the device's settings
   // were last shown.
   bool Touched(int id) const;
+  // Whether the operator changed the control of setting `s` (`control`; the address record:
+  // any of its three).
+  bool SettingTouched(SetupSetting s, int control) const;
   // Adds a line to `problems` when the changed field `id` holds what the device cannot.
   void CheckNumberField(QStringList& problems, int id, const QString& what, NumberLimit limit);
   void CheckAddressField(QStringList& problems, int id, const QString& what);

@@ -26,6 +26,9 @@ SetupPageIds TxIds() {
   ids.lockLabel = D::kIdVideoLock;
   ids.hdcpLabel = D::kIdHdcp;
   ids.macEdit = D::kIdMac;
+  ids.ipEdit = D::kIdIp;
+  ids.netmaskEdit = D::kIdNetmask;
+  ids.gatewayEdit = D::kIdGateway;
   ids.update = D::kIdUpdate;
   ids.reboot = D::kIdReboot;
   ids.upgrade = D::kIdFirmwareUpgrade;
@@ -41,7 +44,7 @@ void ReadTx(const Ipv4& device, TxSetupInfo& info) {
   ReadTxSetup(device, info, ReadPolicy::kCarryOn);
 }
 
-// The control of each setting.
+// The control of each setting (the address record has three: see SettingTouched).
 int ControlOf(SetupSetting s) {
   switch (s) {
     case SetupSetting::kDhcpEnable:
@@ -62,8 +65,6 @@ int ControlOf(SetupSetting s) {
       return D::kIdHdBitrate;
     case SetupSetting::kSdKBitrate:
       return D::kIdSdBitrate;
-    case SetupSetting::kIpSetup:
-      return -1;  // three controls: see Touched below
     case SetupSetting::kMacAddress:
       return D::kIdMac;
     case SetupSetting::kDeviceName:
@@ -73,12 +74,6 @@ int ControlOf(SetupSetting s) {
     default:
       return 0;
   }
-}
-
-// A value 0..count-1 as its list index; nullopt for any other.
-std::optional<int> IndexIn(int32_t value, int count) {
-  if (value < 0 || value >= count) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -146,17 +141,17 @@ void IPTV_Tx_SetupDlg::ShowFamilyFields() {
   const TxSetupInfo& s = setupInfo;
   // Values a list or the check box has no item for are shown as "other (N)".
   ShowFlag(ui::item<QCheckBox>(this, kIdDhcp), s.dhcpEnable);
-  ShowChoice(ui::item<QComboBox>(this, kIdOutputPath), IndexIn(s.outputPath, 4), s.outputPath);
+  ShowChoice(ui::item<QComboBox>(this, kIdOutputPath), ChoiceIndex(s.outputPath, 4), s.outputPath);
   ui::item<QLineEdit>(this, kIdGroupId)->setText(QString::number(s.groupId));
   const int baud = BaudrateIndex(s.baudrate);
   ShowChoice(ui::item<QComboBox>(this, kIdBaudrate),
              BaudrateAt(baud) == s.baudrate ? std::optional<int>(baud) : std::nullopt, s.baudrate);
-  ShowChoice(ui::item<QComboBox>(this, kIdDownscaleFullHd), IndexIn(s.downscaleFullHd, 3),
+  ShowChoice(ui::item<QComboBox>(this, kIdDownscaleFullHd), ChoiceIndex(s.downscaleFullHd, 3),
              s.downscaleFullHd);
   // The HD list's items are the modes 1 ("HD") and 2 ("HD -> SD").
-  ShowChoice(ui::item<QComboBox>(this, kIdDownscaleHd), IndexIn(s.downscaleHd - 1, 2),
+  ShowChoice(ui::item<QComboBox>(this, kIdDownscaleHd), ChoiceIndex(s.downscaleHd - 1, 2),
              s.downscaleHd);
-  ShowChoice(ui::item<QComboBox>(this, kIdStreamingMode), IndexIn(s.streamingMode, 2),
+  ShowChoice(ui::item<QComboBox>(this, kIdStreamingMode), ChoiceIndex(s.streamingMode, 2),
              s.streamingMode);
   ui::item<QLineEdit>(this, kIdFHdBitrate)->setText(QString::number(s.fHdKBitrate));
   ui::item<QLineEdit>(this, kIdHdBitrate)->setText(QString::number(s.hdKBitrate));
@@ -211,10 +206,7 @@ TxSetupInfo IPTV_Tx_SetupDlg::ValuesFromControls() {
 }
 
 bool IPTV_Tx_SetupDlg::Sends(SetupSetting s, const TxSetupInfo& wanted) const {
-  const bool touched = s == SetupSetting::kIpSetup
-                           ? Touched(kIdIp) || Touched(kIdNetmask) || Touched(kIdGateway)
-                           : Touched(ControlOf(s));
-  return touched && SettingDiffers(s, setupInfo, wanted);
+  return SettingTouched(s, ControlOf(s)) && SettingDiffers(s, setupInfo, wanted);
 }
 
 QStringList IPTV_Tx_SetupDlg::FieldProblems() {

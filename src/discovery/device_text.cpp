@@ -11,21 +11,11 @@ namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 void AppendDisplay(std::string_view bytes, bool keepLineBreaks, std::string& out) {
-  for (size_t i = 0; i < bytes.size();) {
-    const size_t plain = PrintableAsciiRun(bytes, i);
-    if (plain > 0) {
-      out.append(bytes.substr(i, plain));
-      i += plain;
-      continue;
-    }
-    const TextUnit unit = TextUnitAt(bytes, i);
-    if (unit.safe || (keepLineBreaks && bytes[i] == '\n')) {
-      out.append(bytes.substr(i, unit.length));
-    } else {
-      out.append(kReplacement);
-    }
-    i += unit.length;
-  }
+  ForEachTextPiece(
+      bytes, [&](std::string_view piece) { out.append(piece); },
+      [&](std::string_view unit) {
+        out.append(keepLineBreaks && unit == "\n" ? unit : kReplacement);
+      });
 }
 
 }  // namespace

@@ -66,26 +66,15 @@ std::string LogEscaped(std::string_view text, size_t leadingBreaks) {
   const std::string_view body = text.substr(kept, text.size() - kept - (keepFinal ? 1 : 0));
   std::string out(text.substr(0, kept));
   out.reserve(text.size());
-  for (size_t i = 0; i < body.size();) {
-    // Printable ASCII, nearly every log line whole, goes through in one piece.
-    const size_t plain = PrintableAsciiRun(body, i);
-    if (plain > 0) {
-      out.append(body.substr(i, plain));
-      i += plain;
-      continue;
-    }
-    const TextUnit unit = TextUnitAt(body, i);
-    if (unit.safe) {
-      out.append(body.substr(i, unit.length));
-    } else {
-      for (size_t k = i; k < i + unit.length; ++k) {
-        const auto b = static_cast<uint8_t>(body[k]);
-        const char item[4] = {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
-        out.append(item, sizeof item);
-      }
-    }
-    i += unit.length;
-  }
+  ForEachTextPiece(
+      body, [&](std::string_view piece) { out.append(piece); },
+      [&](std::string_view unit) {
+        for (const char c : unit) {
+          const auto b = static_cast<uint8_t>(c);
+          const char item[4] = {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
+          out.append(item, sizeof item);
+        }
+      });
   if (keepFinal) out.push_back('\n');
   return out;
 }

@@ -34,4 +34,25 @@ TextUnit TextUnitAt(std::string_view text, size_t i);
 // Number of bytes from text[i] on that are printable ASCII (0x20..0x7E): safe as they stand.
 size_t PrintableAsciiRun(std::string_view text, size_t i);
 
+// Walks `text` in order: `safe` gets each run that may be shown as it stands (printable ASCII in
+// runs, other well-formed safe characters one by one), `unsafe` each unit no output may show as
+// it stands (an unsafe character's bytes, or one ill-formed byte).
+template <class Safe, class Unsafe>
+void ForEachTextPiece(std::string_view text, Safe safe, Unsafe unsafe) {
+  for (size_t i = 0; i < text.size();) {
+    if (const size_t plain = PrintableAsciiRun(text, i); plain > 0) {
+      safe(text.substr(i, plain));
+      i += plain;
+      continue;
+    }
+    const TextUnit unit = TextUnitAt(text, i);
+    if (unit.safe) {
+      safe(text.substr(i, unit.length));
+    } else {
+      unsafe(text.substr(i, unit.length));
+    }
+    i += unit.length;
+  }
+}
+
 }  // namespace lumetra

@@ -7,6 +7,7 @@
 #include "cli/utf8.h"
 #include "discovery/device_text.h"
 #include "protocol/command_types.h"
+#include "setup/setting_limits.h"
 
 namespace lumetra::cli {
 namespace {
@@ -36,10 +37,14 @@ constexpr FieldDef kFields[] = {
     {"gateway", SetupField::kGateway, true, true, ValueKind::kIpv4},
     {"ipSetup.gateway", SetupField::kGateway, true, true, ValueKind::kIpv4},
     {"baudrate", SetupField::kBaudrate, true, true, ValueKind::kBaudrate, 0, 0, kU32},
-    {"groupId", SetupField::kGroupId, true, true, ValueKind::kNumber, 0, 65535, kU16},
-    {"fHdKBitrate", SetupField::kFHdKBitrate, true, false, ValueKind::kNumber, 0, 65535, kU16},
-    {"hdKBitrate", SetupField::kHdKBitrate, true, false, ValueKind::kNumber, 0, 65535, kU16},
-    {"sdKBitrate", SetupField::kSdKBitrate, true, false, ValueKind::kNumber, 0, 65535, kU16},
+    {"groupId", SetupField::kGroupId, true, true, ValueKind::kNumber, kChannelLimit.min,
+     kChannelLimit.max, kU16},
+    {"fHdKBitrate", SetupField::kFHdKBitrate, true, false, ValueKind::kNumber, kBitrateLimit.min,
+     kBitrateLimit.max, kU16},
+    {"hdKBitrate", SetupField::kHdKBitrate, true, false, ValueKind::kNumber, kBitrateLimit.min,
+     kBitrateLimit.max, kU16},
+    {"sdKBitrate", SetupField::kSdKBitrate, true, false, ValueKind::kNumber, kBitrateLimit.min,
+     kBitrateLimit.max, kU16},
     {"outputPath", SetupField::kOutputPath, true, false, ValueKind::kNumber, 0, 3, kByte},
     {"downscaleFullHd", SetupField::kDownscaleFullHd, true, false, ValueKind::kNumber, 0, 2, kByte},
     // The HD downscale setting has the modes 1 ("HD") and 2 ("HD -> SD").

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -99,9 +100,15 @@ TEST_F(LargeScanPageTest, RowsArriveInBlocksDuringTheScanAndTheFinalListsAreTheR
   ui::item<QLineEdit>(&page, D::kIdScanTime)->setText(QStringLiteral("2"));
   auto* start = ui::item<QPushButton>(&page, D::kIdStartScan);
   start->click();
+  // Between events the lists are checked every 50 ms: each check copies the registry under its
+  // lock, and checking in a tight loop would hold up the scan that fills it.
+  auto nextCheck = std::chrono::steady_clock::now();
   ASSERT_TRUE(PumpUntil([&] {
-    checkShown(true);
-    checkShown(false);
+    if (std::chrono::steady_clock::now() >= nextCheck) {
+      checkShown(true);
+      checkShown(false);
+      nextCheck = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    }
     return !overshoot.empty() || (start->isEnabled() && page.ScanWorkersRunning() == 0);
   }));
   ASSERT_EQ(overshoot, "") << "more shown than found";

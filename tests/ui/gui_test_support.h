@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QWidget>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <thread>
@@ -23,7 +24,14 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace lumetra::testing {
 
-inline constexpr std::chrono::seconds kHangGuard{30};
+// How long a wait may take before a test counts it as hung: 30 s, times the slowdown of the
+// build the test runs in (LUMETRA_TEST_SLOWDOWN, set by ctest: 3 under ASan, 4 under TSan), so
+// an instrumented build under load is not taken for a hang.
+inline std::chrono::seconds HangGuard() {
+  const char* slowdown = std::getenv("LUMETRA_TEST_SLOWDOWN");
+  const int factor = slowdown != nullptr ? std::atoi(slowdown) : 1;
+  return std::chrono::seconds(30) * (factor > 1 ? factor : 1);
+}
 
 // A tooltip as Qt draws it: through its rich-text engine when Qt::mightBeRichText takes the
 // string for HTML (markup then vanishes and an image shows as U+FFFC), else as it stands.
@@ -37,7 +45,7 @@ inline QString AsToolTipShows(const QString& tip) {
 // Handles events until `done` holds; false if it never does.
 template <class Pred>
 bool PumpUntil(Pred done) {
-  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+  const auto deadline = std::chrono::steady_clock::now() + HangGuard();
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -48,7 +56,7 @@ bool PumpUntil(Pred done) {
 // Waits for another thread without handling events (the UI thread stays busy meanwhile).
 template <class Pred>
 bool SpinUntil(Pred done) {
-  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+  const auto deadline = std::chrono::steady_clock::now() + HangGuard();
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::yield();

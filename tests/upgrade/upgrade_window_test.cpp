@@ -140,7 +140,7 @@ TEST_F(UpgradeWindowTest, ResultBoxAndDialogCloseWithKeys) {
     }
     dialog.done(ui::kIdCancel);
   });
-  guard.start(std::chrono::duration_cast<std::chrono::milliseconds>(kHangGuard));
+  guard.start(std::chrono::duration_cast<std::chrono::milliseconds>(HangGuard()));
 
   EXPECT_EQ(dialog.DoModal(), ui::kIdCancel);
   EXPECT_FALSE(guardFired) << "a box or the dialog did not take the keys pressed in it";

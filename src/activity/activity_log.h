@@ -16,7 +16,7 @@ namespace lumetra {
 
 struct ActivityEntry {
   std::string time;    // UTC, "2027-01-02T11:24:31Z"
-  std::string mac;     // the device's hardware address text; "" for a line about several
+  std::string mac;     // hardware address, as the lists show it; "" for a line about several
   std::string device;  // the device's name as display text
   std::string what;    // what was sent, in a few words
   std::string result;  // how it ended

@@ -65,7 +65,8 @@ bool ActivityPage::OnInitDialog() {
   columns->resizeSection(ActivityModel::kTime, width("2027-01-02 11:24:31"));
   columns->resizeSection(ActivityModel::kDevice, width("Conference Rx 12"));
   columns->resizeSection(ActivityModel::kAddress, width("00112233445566"));
-  columns->resizeSection(ActivityModel::kWhat, width("route to Conference Tx 12 (ch 12)"));
+  columns->resizeSection(ActivityModel::kWhat,
+                         width("route back to Conference Tx 12 (channel 12)"));
   connect(&ActivityRecord::Console(), &ActivityRecord::Reloaded, this,
           &ActivityPage::ShowWhereKept);
   connect(&ActivityRecord::Console(), &ActivityRecord::Added, this, &ActivityPage::ShowWhereKept);

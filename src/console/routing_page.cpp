@@ -4,8 +4,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
 #include <utility>
@@ -75,6 +77,24 @@ class MatrixView : public QTableView {
   }
 };
 
+// The current cell framed in the highlight colour while the matrix has the focus, so the cell
+// that Space or Enter routes is plain to see over any cell colour.
+class CurrentCellFrame : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (!option.state.testFlag(QStyle::State_HasFocus)) return;
+    painter->save();
+    painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+    painter->restore();
+  }
+};
+
 QString Reason(const RouteResult& result) {
   const std::string_view name = RouteOutcomeName(result.outcome);
   QString reason = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
@@ -103,6 +123,7 @@ bool RoutingPage::OnInitDialog() {
   matrix_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   matrix_->setWordWrap(false);
   matrix_->setCornerButtonEnabled(false);
+  matrix_->setItemDelegate(ui::MakeChild<CurrentCellFrame>(matrix_));
   // Fixed section sizes: nothing is measured per row or column, whatever the device count.
   QHeaderView* columns = matrix_->horizontalHeader();
   columns->setSectionResizeMode(QHeaderView::Fixed);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "activity/activity_log.h"
+#include "link/ipv4.h"
 
 namespace lumetra {
 
@@ -41,5 +42,13 @@ class ActivityRecord : public QObject {
 
   ActivityLog log_;
 };
+
+// An entry for the listed device with hardware address `mac`, or (…At) with address `ip` in the
+// Tx (`tx` 1) or Rx (0) list: the registry gives its name. From any thread.
+void RecordDeviceChange(const MacAddress& mac, const QString& what, const QString& result);
+void RecordDeviceChangeAt(const Ipv4& ip, int tx, const QString& what, const QString& result);
+
+// "sent", or "failed (see the log)".
+QString RequestResult(bool sent);
 
 }  // namespace lumetra

@@ -47,10 +47,11 @@ TEST_F(ConsoleShellTest, SheetShowsTitleTabsAndNoStandardButtons) {
         auto* sheet = dynamic_cast<CMyPropertySheet*>(&dialog);
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Corvane Control Center"));
-        ASSERT_EQ(sheet->Tabs()->count(), 3);
+        ASSERT_EQ(sheet->Tabs()->count(), 4);
         EXPECT_EQ(sheet->Tabs()->tabText(0), QStringLiteral("Device Scan Page"));
         EXPECT_EQ(sheet->Tabs()->tabText(1), QStringLiteral("Pre edit mode"));
         EXPECT_EQ(sheet->Tabs()->tabText(2), QStringLiteral("Routing"));
+        EXPECT_EQ(sheet->Tabs()->tabText(3), QStringLiteral("Activity"));
         EXPECT_EQ(sheet->Tabs()->currentIndex(), 0);
         for (const int id :
              {ui::kIdOk, ui::kIdCancel, ui::PropertySheet::kIdApply, ui::PropertySheet::kIdHelp}) {

@@ -86,9 +86,8 @@ void ActivityPage::ShowWhereKept() {
     text = QStringLiteral("Not kept after this run: ") + QString::fromStdString(log.Problem());
   } else if (!log.File().empty()) {
     text = QStringLiteral("%1 entries, kept in %2 (at most %3)")
-               .arg(log.Entries().size())
-               .arg(QString::fromStdString(log.File().string()))
-               .arg(log.Limit());
+               .arg(QString::number(log.Entries().size()),
+                    QString::fromStdString(log.File().string()), QString::number(log.Limit()));
   } else {
     text = QStringLiteral("%1 entries, kept for this run only").arg(log.Entries().size());
   }

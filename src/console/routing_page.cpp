@@ -233,14 +233,12 @@ void RoutingPage::Undo() {
   const int tx = model_.TxOnChannel(step.channel);
   if (tx < 0) {
     SetStatus(QStringLiteral("Undo: no transmitter is on channel %1 now; %2 stays where it is")
-                  .arg(step.channel)
-                  .arg(step.rxName));
+                  .arg(QString::number(step.channel), step.rxName));
     return;
   }
   StartRoute(rx, tx, true);
   SetStatus(QStringLiteral("Undo: routing %1 back to %2 (channel %3)...")
-                .arg(model_.RxName(rx), model_.TxName(tx))
-                .arg(step.channel));
+                .arg(model_.RxName(rx), model_.TxName(tx), QString::number(step.channel)));
 }
 
 void RoutingPage::StartRoute(int rx, int tx, bool undo) {
@@ -303,9 +301,10 @@ void RoutingPage::RouteFinished(const RouteJob& job, const RouteResult& result) 
     }
     RecordRoute(job, result.outcome == RouteOutcome::kDone ? QStringLiteral("done")
                                                            : QStringLiteral("already so"));
+    // One substitution of every value: a name holding "%1" stays as it is.
     SetStatus(QStringLiteral("%1%2 follows %3 (channel %4)")
-                  .arg(job.undo ? QStringLiteral("Undone: ") : QString(), job.rxName, job.txName)
-                  .arg(channel));
+                  .arg(job.undo ? QStringLiteral("Undone: ") : QString(), job.rxName, job.txName,
+                       QString::number(channel)));
     return;
   }
   const QString reason = Reason(result);
@@ -322,8 +321,8 @@ void RoutingPage::RouteFinished(const RouteJob& job, const RouteResult& result) 
 void RoutingPage::RecordRoute(const RouteJob& job, const QString& result) {
   const QString what =
       QStringLiteral("%1 %2 (channel %3)")
-          .arg(job.undo ? QStringLiteral("route back to") : QStringLiteral("route to"), job.txName)
-          .arg(job.txChannel);
+          .arg(job.undo ? QStringLiteral("route back to") : QStringLiteral("route to"), job.txName,
+               QString::number(job.txChannel));
   ActivityRecord::Console().Add(QString::fromStdString(job.rxMac), job.rxName, what, result);
 }
 

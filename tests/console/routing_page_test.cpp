@@ -472,17 +472,24 @@ TEST_F(RoutingPageTest, RoutesAndUpdatesAppearInTheActivityTab) {
     return shown->index(row, column).data().toString();
   };
 
+  // Names that look like placeholders stay as they are in every text.
+  for (size_t tx = 0; tx < size_t{kTx}; ++tx) NameDevice(tx, "Tx %1%3 " + std::to_string(tx));
   ASSERT_NE(ScannedPage(), nullptr);
   const int rx = 6;
   const int to = (OnlyMarkedTx(rx) + 1) % kTx;
   Click(rx, to);
   WaitForRoutes();
+  EXPECT_EQ(routing_->StatusText(), Model().RxName(rx) + QStringLiteral(" follows ") +
+                                        Model().TxName(to) + QStringLiteral(" (channel ") +
+                                        QString::number(Model().TxChannel(to)) +
+                                        QStringLiteral(")"));
   ASSERT_EQ(shown->rowCount(), 1);
   EXPECT_EQ(cell(0, ActivityModel::kDevice), Model().RxName(rx));
   EXPECT_EQ(cell(0, ActivityModel::kAddress), QString::fromStdString(Model().RxMac(rx)));
-  EXPECT_EQ(cell(0, ActivityModel::kWhat), QStringLiteral("route to %1 (channel %2)")
-                                               .arg(Model().TxName(to))
-                                               .arg(Model().TxChannel(to)));
+  EXPECT_EQ(cell(0, ActivityModel::kWhat),
+            QStringLiteral("route to ") + Model().TxName(to) + QStringLiteral(" (channel ") +
+                QString::number(Model().TxChannel(to)) + QStringLiteral(")"));
+  ASSERT_TRUE(Model().TxName(to).startsWith(QStringLiteral("Tx %1%3")));
   EXPECT_EQ(cell(0, ActivityModel::kResult), QStringLiteral("done"));
   EXPECT_FALSE(cell(0, ActivityModel::kTime).isEmpty());
 

@@ -97,17 +97,22 @@ int main(int argc, char** argv) {
       across->setValue(i % 2 == 0 ? across->maximum() : across->minimum());
     });
   }
-  // Filtering: a name typed a key at a time (the filter waits for a pause), then erased.
-  auto* filter = lumetra::ui::item<QLineEdit>(&page, lumetra::RoutingPage::kIdFilter);
+  // Filtering: a receiver name typed a key at a time (the filter waits for a pause), a
+  // transmitter name in the other filter, then both erased.
+  auto* filter = lumetra::ui::item<QLineEdit>(&page, lumetra::RoutingPage::kIdRxFilter);
+  auto* txFilter = lumetra::ui::item<QLineEdit>(&page, lumetra::RoutingPage::kIdTxFilter);
   const QString typed = QStringLiteral("desk rx 19");
   for (int n = 1; n <= typed.size(); ++n) {
     steps.push_back([filter, typed, n] { filter->setText(typed.left(n)); });
   }
   for (int i = 0; i < 30; ++i) steps.push_back([] {});  // the pause: the filter applies
   steps.push_back([down] { down->setValue(down->maximum()); });
-  steps.push_back([filter] { filter->setText(QStringLiteral("studio tx 4")); });
+  steps.push_back([txFilter] { txFilter->setText(QStringLiteral("studio tx 4")); });
   for (int i = 0; i < 30; ++i) steps.push_back([] {});
-  steps.push_back([filter] { filter->clear(); });
+  steps.push_back([filter, txFilter] {
+    filter->clear();
+    txFilter->clear();
+  });
   for (int i = 0; i < 30; ++i) steps.push_back([] {});
   steps.push_back([down, across] {
     down->setValue(down->maximum() / 2);

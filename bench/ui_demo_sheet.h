@@ -27,6 +27,7 @@ struct DemoSheet {
   std::unique_ptr<ui::PropertyPage> scanDlg = MakeScanPage();
   std::unique_ptr<ui::PropertyPage> scanDlgMode = MakeModePage();
   std::unique_ptr<ui::PropertyPage> routingDlg = MakeRoutingPage();
+  std::unique_ptr<ui::PropertyPage> activityDlg = MakeActivityPage();
   CMyPropertySheet sheet{QStringLiteral("Corvane Control Center tool 3.0")};
 
   // Starts the link on 127.0.0.1/8 and shows the sheet with its first page.
@@ -34,6 +35,7 @@ struct DemoSheet {
     sheet.AddPage(scanDlg.get());
     sheet.AddPage(scanDlgMode.get());
     sheet.AddPage(routingDlg.get());
+    sheet.AddPage(activityDlg.get());
     StartLinkWithAddress({127, 0, 0, 1}, {255, 0, 0, 0});
     IptvCreateDeviceInfoDb();
     sheet.SetTitle(QStringLiteral("Corvane Control Center"));

@@ -3,6 +3,7 @@
 //   scan        the sheet after a scan of the demo network (4 Tx, 8 Rx)
 //   mode        the sheet on its mode page, with the demo's example modes
 //   routing     the sheet on its routing page, one receiver just routed by a click
+//   activity    the sheet on its Activity tab after two routes and a Ctrl+Z
 //   tx-setup    the Tx setup page with the first transmitter chosen and its link status shown
 //   rx-setup    the same for the first receiver
 //   tx-upgrade  the Tx upgrade dialog in the middle of a transfer to a slow transmitter
@@ -50,24 +51,33 @@ bool Save(QWidget& widget, const char* path) {
   return false;
 }
 
-// The routing page with its first receiver routed to the next transmitter, as a click does.
-void RouteFirstReceiver(lumetra::RoutingPage& page) {
-  lumetra::RoutingModel& model = page.Model();
-  if (model.rowCount() == 0 || model.columnCount() < 2) return;
-  int column = 0;
-  while (column < model.columnCount() &&
-         !model.index(0, column).data(lumetra::RoutingModel::kRoutedRole).toBool()) {
-    ++column;
-  }
-  emit page.Matrix()->clicked(model.index(0, (column + 1) % model.columnCount()));
+void WaitForRoutes(lumetra::RoutingPage& page) {
   QElapsedTimer waited;
   waited.start();
-  while (model.PendingRoutes() > 0 && waited.elapsed() < 10000) {
+  while (page.Model().PendingRoutes() > 0 && waited.elapsed() < 10000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
 }
 
-// The sheet after a scan of the demo network, on page `page` (0 scan, 1 mode, 2 routing).
+// The routing page with receiver `row` routed to the next transmitter, as a click does.
+void RouteReceiver(lumetra::RoutingPage& page, int row = 0) {
+  lumetra::RoutingModel& model = page.Model();
+  if (model.rowCount() <= row || model.columnCount() < 2) return;
+  int column = 0;
+  while (column < model.columnCount() &&
+         !model.index(row, column).data(lumetra::RoutingModel::kRoutedRole).toBool()) {
+    ++column;
+  }
+  const QModelIndex target = model.index(row, (column + 1) % model.columnCount());
+  emit page.Matrix()->clicked(target);
+  // The cell the keyboard would route next is the one just routed.
+  page.Matrix()->setCurrentIndex(target);
+  page.Matrix()->setFocus();
+  WaitForRoutes(page);
+}
+
+// The sheet after a scan of the demo network, on page `page` (0 scan, 1 mode, 2 routing,
+// 3 activity).
 int SheetPicture(const char* out, int page) {
   const std::filesystem::path modeFile =
       std::filesystem::temp_directory_path() / ("ui-screenshot-modes-" + std::to_string(getpid()));
@@ -80,7 +90,16 @@ int SheetPicture(const char* out, int page) {
     lumetra::bench::DemoSheet demo;
     demo.Scan(QStringLiteral("3"));
     demo.sheet.SetActivePage(page);
-    if (page == 2) RouteFirstReceiver(static_cast<lumetra::RoutingPage&>(*demo.routingDlg));
+    auto& routing = static_cast<lumetra::RoutingPage&>(*demo.routingDlg);
+    if (page == 2) RouteReceiver(routing);
+    if (page == 3) {
+      demo.sheet.SetActivePage(2);
+      RouteReceiver(routing, 0);
+      RouteReceiver(routing, 3);
+      routing.Undo();
+      WaitForRoutes(routing);
+      demo.sheet.SetActivePage(3);
+    }
     result = Save(demo.sheet, out) ? 0 : 1;
   }
   std::filesystem::remove(modeFile);
@@ -198,10 +217,10 @@ int main(int argc, char** argv) {
   const char* what = argc == 3 ? argv[1] : "";
   const auto is = [what](const char* name) { return std::strcmp(what, name) == 0; };
   if (argc != 3 ||
-      !(is("scan") || is("mode") || is("routing") || is("tx-setup") || is("rx-setup") ||
-        is("tx-upgrade") || is("tx-setup-other") || is("tx-reboot-question"))) {
+      !(is("scan") || is("mode") || is("routing") || is("activity") || is("tx-setup") ||
+        is("rx-setup") || is("tx-upgrade") || is("tx-setup-other") || is("tx-reboot-question"))) {
     std::fprintf(stderr,
-                 "usage: ui_screenshot scan|mode|routing|tx-setup|rx-setup|tx-upgrade|"
+                 "usage: ui_screenshot scan|mode|routing|activity|tx-setup|rx-setup|tx-upgrade|"
                  "tx-setup-other|tx-reboot-question OUT.png\n");
     return 2;
   }
@@ -212,6 +231,7 @@ int main(int argc, char** argv) {
   if (is("scan")) return SheetPicture(out, 0);
   if (is("mode")) return SheetPicture(out, 1);
   if (is("routing")) return SheetPicture(out, 2);
+  if (is("activity")) return SheetPicture(out, 3);
   if (is("tx-upgrade")) return UpgradePicture(out);
   if (is("tx-setup-other")) return SetupPicture(out, true, SetupShot::kOther);
   if (is("tx-reboot-question")) return SetupPicture(out, true, SetupShot::kQuestion);

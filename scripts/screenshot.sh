@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws the console's pictures offscreen against simulated devices (in the same process, on
 # loopback). Without arguments: every picture of the README into docs/. With WHAT OUT.png: one
-# picture (WHAT: scan, mode, routing, tx-setup, rx-setup or tx-upgrade).
+# picture (WHAT: scan, mode, routing, activity, tx-setup, rx-setup or tx-upgrade).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${LUMETRA_BUILD_DIR:-$root/build-bench}
@@ -21,6 +21,7 @@ else
   draw scan "$root/docs/scan-page.png"
   draw mode "$root/docs/mode-page.png"
   draw routing "$root/docs/routing-page.png"
+  draw activity "$root/docs/activity-page.png"
   draw tx-setup "$root/docs/tx-setup-page.png"
   draw rx-setup "$root/docs/rx-setup-page.png"
   draw tx-upgrade "$root/docs/upgrade-dialog.png"

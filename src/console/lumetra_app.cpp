@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QString>
 
+#include "activity/activity_log.h"
+#include "console/activity_record.h"
 #include "console/console_pages.h"
 #include "console/link_check.h"
 #include "console/my_property_sheet.h"
@@ -30,16 +32,21 @@ bool CLumetraApp::InitInstance() {
   QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
   QApplication::setWindowIcon(ui::AppIcon());
 
+  // What earlier runs sent, before any page can add to it.
+  ActivityRecord::Console().Open(ActivityLogPath());
+
   // The objects of the run, destroyed in reverse order when start-up returns.
   std::unique_ptr<ui::PropertyPage> scanDlg = MakeScanPage();
   std::unique_ptr<ui::PropertyPage> scanDlgMode = MakeModePage();
   std::unique_ptr<ui::PropertyPage> routingDlg = MakeRoutingPage();
+  std::unique_ptr<ui::PropertyPage> activityDlg = MakeActivityPage();
   std::unique_ptr<ui::Dialog> txSetupDlg = MakeTxSetupPage();
   std::unique_ptr<ui::Dialog> rxSetupDlg = MakeRxSetupPage();
   CMyPropertySheet propertySheetDlg(QStringLiteral("Corvane Control Center tool 3.0"));
   propertySheetDlg.AddPage(scanDlg.get());
   propertySheetDlg.AddPage(scanDlgMode.get());
   propertySheetDlg.AddPage(routingDlg.get());
+  propertySheetDlg.AddPage(activityDlg.get());
 
   // Interface choice (or the address given on the command line), link start, broadcast
   // address, reply reset and the registry lock, before the first scan.

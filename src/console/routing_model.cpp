@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <algorithm>
 #include <utility>
 
 #include "console/device_text.h"
@@ -93,35 +94,52 @@ void RoutingModel::SetDevices(const DeviceArray& rx, const DeviceArray& tx) {
   endResetModel();
 }
 
-void RoutingModel::SetFilter(const QString& text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed == filter_) return;
+void RoutingModel::SetFilters(const QString& rxText, const QString& txText) {
+  const QString rx = rxText.trimmed();
+  const QString tx = txText.trimmed();
+  if (rx == rxFilter_ && tx == txFilter_) return;
   beginResetModel();
-  filter_ = trimmed;
+  rxFilter_ = rx;
+  txFilter_ = tx;
   ApplyFilter();
   endResetModel();
 }
 
 void RoutingModel::ApplyFilter() {
-  const auto pick = [this](const auto& list, std::vector<int>& out) {
+  const auto pick = [](const auto& list, const QString& filter, std::vector<int>& out) {
     out.clear();
     out.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
-      if (filter_.isEmpty() || list[i].name.contains(filter_, Qt::CaseInsensitive)) {
+      if (filter.isEmpty() || list[i].name.contains(filter, Qt::CaseInsensitive)) {
         out.push_back(static_cast<int>(i));
       }
     }
-    // No match on this side: the side stays whole.
-    if (out.empty()) {
-      for (size_t i = 0; i < list.size(); ++i) out.push_back(static_cast<int>(i));
-    }
   };
-  pick(rx_, visibleRx_);
-  pick(tx_, visibleTx_);
+  pick(rx_, rxFilter_, visibleRx_);
+  pick(tx_, txFilter_, visibleTx_);
   rowOfRx_.assign(rx_.size(), -1);
   for (size_t row = 0; row < visibleRx_.size(); ++row) {
     rowOfRx_[static_cast<size_t>(visibleRx_[row])] = static_cast<int>(row);
   }
+}
+
+int RoutingModel::RxByMac(const std::string& mac) const {
+  const auto key = ParseMac(mac);
+  if (!key) return -1;
+  const auto it = rxByMac_.find(MacKey(*key));
+  return it == rxByMac_.end() ? -1 : it->second;
+}
+
+int RoutingModel::TxOnChannel(uint16_t channel) const {
+  for (size_t i = 0; i < tx_.size(); ++i) {
+    if (tx_[i].channel == channel) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int RoutingModel::ColumnOfTx(int tx) const {
+  const auto it = std::find(visibleTx_.begin(), visibleTx_.end(), tx);
+  return it == visibleTx_.end() ? -1 : static_cast<int>(it - visibleTx_.begin());
 }
 
 void RoutingModel::RowChanged(int rx) {

@@ -1,7 +1,8 @@
 // The routing matrix as a table model: receivers as rows, transmitters as columns. A cell is
 // marked where the receiver's channel equals the transmitter's. The model keeps one compact
 // record per device and computes every cell on demand, so thousands of rows and hundreds of
-// columns cost no per-cell storage. A name filter hides rows and columns without copying them.
+// columns cost no per-cell storage. Two name filters (receivers, transmitters) hide rows and
+// columns without copying them.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -31,11 +32,12 @@ class RoutingModel : public QAbstractTableModel {
   // when their devices are still there.
   void SetDevices(const DeviceArray& rx, const DeviceArray& tx);
 
-  // Shows only receivers and transmitters whose name contains `text` (case-insensitive). A side
-  // with no match at all stays whole, so a receiver's name shows that receiver against every
-  // transmitter and a transmitter's name shows every receiver's route to it. Empty: all.
-  void SetFilter(const QString& text);
-  QString Filter() const { return filter_; }
+  // Shows only the receivers whose name contains `rxText` and the transmitters whose name
+  // contains `txText` (case-insensitive, surrounding spaces ignored). An empty filter shows its
+  // whole side; a filter that matches nothing shows nothing of its side.
+  void SetFilters(const QString& rxText, const QString& txText);
+  QString RxFilter() const { return rxFilter_; }
+  QString TxFilter() const { return txFilter_; }
 
   // Row and column of the full lists behind a visible index.
   int RxOf(int row) const { return visibleRx_[static_cast<size_t>(row)]; }
@@ -50,6 +52,13 @@ class RoutingModel : public QAbstractTableModel {
   uint16_t TxChannel(int tx) const { return tx_[static_cast<size_t>(tx)].channel; }
   // The channel the row shows the receiver on (a route in flight shows its target).
   uint16_t RxShownChannel(int rx) const { return rx_[static_cast<size_t>(rx)].shown; }
+  // Full-list index of the receiver or transmitter with this hardware address text, or -1.
+  int RxByMac(const std::string& mac) const;
+  // The first transmitter (full-list index) on `channel`, or -1.
+  int TxOnChannel(uint16_t channel) const;
+  // The visible row of a receiver and column of a transmitter (full-list indexes), or -1.
+  int RowOfRx(int rx) const { return rowOfRx_[static_cast<size_t>(rx)]; }
+  int ColumnOfTx(int tx) const;
 
   // A route was asked for: the mark moves to the cell at once and the cell shows it pending.
   void BeginRoute(int rx, int tx);
@@ -104,7 +113,8 @@ class RoutingModel : public QAbstractTableModel {
   std::vector<int> rowOfRx_;
   // Only cells that were clicked have a state; keyed by full-list indexes.
   std::unordered_map<uint64_t, CellState> states_;
-  QString filter_;
+  QString rxFilter_;
+  QString txFilter_;
   int pendingTotal_ = 0;
 };
 

@@ -1,17 +1,22 @@
 // The routing matrix page, tab "Routing": receivers as rows, transmitters as columns, the
-// current route of each receiver marked. A click on a cell routes that receiver to that
-// transmitter at once; routes run one after another on a worker, each cell shows its route's
-// outcome and a failure puts the mark back with the reason in the status line. A name filter
-// narrows rows and columns; Rescan runs the device scan again and refreshes the matrix.
+// current route of each receiver marked. A click on a cell, or Space or Enter on the current
+// cell (the arrow keys move it), routes that receiver to that transmitter at once; routes run
+// one after another on a worker, each cell shows its route's outcome and a failure puts the
+// mark back with the reason in the status line. Ctrl+Z routes the last routed receiver back to
+// the channel it had (several steps back, the newest first). A receiver filter narrows the rows
+// and a transmitter filter the columns; Rescan runs the device scan again and refreshes the
+// matrix. Every route is added to the activity record.
 #pragma once
 
 #include <QModelIndex>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "console/routing_model.h"
 #include "ui/property_sheet.h"
@@ -28,12 +33,15 @@ class RoutingPage : public ui::PropertyPage {
   Q_OBJECT
 
  public:
-  static constexpr int kIdFilter = 1201;
+  static constexpr int kIdRxFilter = 1201;
   static constexpr int kIdRescan = 1202;
   static constexpr int kIdMatrix = 1203;
   static constexpr int kIdStatus = 1204;
-  // The filter applies this long after the last keystroke.
+  static constexpr int kIdTxFilter = 1205;
+  // The filters apply this long after the last keystroke.
   static constexpr int kFilterDelayMs = 150;
+  // How many routes Ctrl+Z can take back.
+  static constexpr size_t kUndoDepth = 10;
 
   explicit RoutingPage(QWidget* parent = nullptr);
   ~RoutingPage() override;
@@ -51,6 +59,10 @@ class RoutingPage : public ui::PropertyPage {
   QString StatusText() const;
   // Route and scan workers that have not finished (tests and benchmarks wait on it).
   int WorkersRunning() const { return workers_.Running(); }
+  // Routes Ctrl+Z can still take back.
+  size_t UndoSteps() const { return undo_.size(); }
+  // What Ctrl+Z does: the newest step back.
+  void Undo();
 
  protected:
   QWidget* CreateControl(const ui::ControlTemplate& c, QWidget* parent) override;
@@ -66,9 +78,23 @@ class RoutingPage : public ui::PropertyPage {
     QString rxName;
     QString txName;
     int txChannel = -1;
+    uint16_t before = 0;  // the channel the matrix showed the receiver on
+    bool undo = false;    // a step back of Ctrl+Z
+  };
+  // A route that Ctrl+Z can take back: the receiver and the channel it was on.
+  struct UndoStep {
+    std::string rxMac;
+    QString rxName;
+    uint16_t channel = 0;
   };
 
-  void OnCellClicked(const QModelIndex& index);
+  void OnRouteCell(const QModelIndex& index);
+  // False (the status line says why) while a scan runs.
+  bool CanRoute();
+  // Queues a route of receiver `rx` to transmitter `tx` (full-list indexes).
+  void StartRoute(int rx, int tx, bool undo);
+  void ApplyFilters();
+  void RecordRoute(const RouteJob& job, const QString& result);
   void RouteWorker(std::stop_token stop);
   void RouteFinished(const RouteJob& job, const RouteResult& result);
   void OnRescan();
@@ -79,6 +105,10 @@ class RoutingPage : public ui::PropertyPage {
   QTableView* matrix_ = nullptr;
   QLabel* status_ = nullptr;
   QTimer filterTimer_;
+  // The current cell across a refill of the matrix, by full-list indexes.
+  int currentRx_ = -1;
+  int currentTx_ = -1;
+  std::vector<UndoStep> undo_;  // the newest last
   int scanSeconds_ = 3;
   bool scanning_ = false;
   // Routes asked for and not yet taken by the worker; `routing_` while the worker runs.

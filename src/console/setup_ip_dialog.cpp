@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "console/activity_record.h"
 #include "console/address_question.h"
 #include "console/device_text.h"
 #include "console/ok_cancel_dialog.h"
@@ -184,7 +185,12 @@ void IPTV_SETUP_IP::OnBnClickedButtonUpdate() {
   const ui::BusyCursor busy;
   if (newIpSetup != ipSetup) {
     LogLine("ip change!!!\n");
-    if (IptvRxSetIpAddress(BroadcastTarget(), newIpSetup, mac) < 0) {
+    const int sent = IptvRxSetIpAddress(BroadcastTarget(), newIpSetup, mac);
+    RecordDeviceChange(mac,
+                       QStringLiteral("Setup IP: address %1")
+                           .arg(QString::fromStdString(FormatIpv4(newIpSetup.address))),
+                       RequestResult(sent >= 0));
+    if (sent < 0) {
       LogLine("IptvRxSetIpAddress error\n");
       failed = true;
     } else {
@@ -196,7 +202,10 @@ void IPTV_SETUP_IP::OnBnClickedButtonUpdate() {
 
   if (value != dhcpEnable) {
     // A DHCP change alone does not restart the device.
-    if (IptvRxSetDhcpMode(BroadcastTarget(), value, mac) < 0) {
+    const int sent = IptvRxSetDhcpMode(BroadcastTarget(), value, mac);
+    RecordDeviceChange(mac, QStringLiteral("Setup IP: DHCP %1").arg(value != 0 ? "on" : "off"),
+                       RequestResult(sent >= 0));
+    if (sent < 0) {
       LogLine("IptvRxSetDhcpMode error\n");
       failed = true;
     } else {
@@ -206,7 +215,10 @@ void IPTV_SETUP_IP::OnBnClickedButtonUpdate() {
 
   if (addressChanged) {
     LogLine("ready to reboot !!!!!!\n");
-    if (IptvRxSetDeviceReboot(BroadcastTarget(), mac) < 0) {
+    const int sent = IptvRxSetDeviceReboot(BroadcastTarget(), mac);
+    RecordDeviceChange(mac, QStringLiteral("Setup IP: reboot onto the new address"),
+                       RequestResult(sent >= 0));
+    if (sent < 0) {
       LogLine("reboot is failed\n");
       failed = true;
     } else {
@@ -254,7 +266,9 @@ void IPTV_SETUP_IP::OnBnClickedButtonFactoryReset() {
   okCancleMessage.setMessage(QStringLiteral("are you sure Factory Reset"));
   if (okCancleMessage.DoModal() == ui::kIdOk) {
     LogLine("okCancleMessage ok\n");
-    IptvRxSetDeviceFactoryReset(BroadcastTarget(), DeviceMac());
+    const int sent = IptvRxSetDeviceFactoryReset(BroadcastTarget(), DeviceMac());
+    RecordDeviceChange(DeviceMac(), QStringLiteral("Setup IP: factory reset"),
+                       RequestResult(sent >= 0));
     EndDialog(ui::kIdOk);
   } else {
     LogLine("okCancleMessage cancle\n");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/activity_record.h"
 #include "console/address_question.h"
 #include "console/device_text.h"
 #include "console/hex_edit.h"
@@ -509,6 +510,7 @@ void SetupPage::RebootThread(std::stop_token stop, Ipv4 device, MacAddress mac,
                              std::optional<Ipv4> newAddress) {
   const int r = family_ == DeviceFamily::kTx ? IptvTxSetReboot(device) : IptvRxSetReboot(device);
   if (r != 0) LogLine("reboot is failed\n");
+  RecordDeviceChange(mac, QStringLiteral("reboot"), RequestResult(r == 0));
   if (!CountDown(stop, ids_.reboot, QStringLiteral("Reboot"))) return;
   ui::Invoke(this, [&] {
     // By hardware address: the list may have been refreshed during the countdown.
@@ -541,6 +543,7 @@ void SetupPage::FactoryResetThread(std::stop_token stop, Ipv4 device, MacAddress
   const int r =
       family_ == DeviceFamily::kTx ? IptvTxSetFactoryReset(device) : IptvRxSetFactoryReset(device);
   if (r != 0) LogLine("factory reset is failed\n");
+  RecordDeviceChange(mac, QStringLiteral("factory reset"), RequestResult(r == 0));
   if (!CountDown(stop, ids_.factoryReset, QStringLiteral("Factory Reset"))) {
     return;
   }

@@ -7,6 +7,7 @@
 
 #include "console/device_text.h"
 #include "console/setting_choice.h"
+#include "console/setup_activity.h"
 #include "modes/device_row.h"
 #include "setup/setup_apply.h"
 #include "ui/controls.h"
@@ -231,6 +232,7 @@ SetupPage::UpdateResult IPTV_Tx_SetupDlg::ApplyChanges(DeviceInfo& entry) {
   const TxSetupInfo wanted = ValuesFromControls();
   const ApplyOutcome outcome =
       ApplyTxSetup(entry.Ip(), wanted, [&](SetupSetting s) { return Sends(s, wanted); });
+  RecordSetupUpdate(entry, outcome);
   for (SetupSetting s : outcome.sent) {
     if (s == SetupSetting::kDeviceName) NameWasSet(entry, wanted.deviceName);
   }

@@ -15,14 +15,14 @@ bool Set(const char* value) {
   return value != nullptr && *value != '\0';
 }
 
-std::filesystem::path HomeFolder(const ModeEnvLookup& lookup) {
+}  // namespace
+
+std::filesystem::path HomeFolderFrom(const ModeEnvLookup& lookup) {
   if (const char* home = lookup("HOME"); Set(home)) return home;
   // No HOME (a service started without one): the account's home from the password file.
   if (const passwd* pw = getpwuid(getuid()); pw != nullptr && Set(pw->pw_dir)) return pw->pw_dir;
   return std::filesystem::current_path();
 }
-
-}  // namespace
 
 std::filesystem::path ModeFilePathFrom(const ModeEnvLookup& lookup) {
   if (const char* file = lookup("LUMETRA_MODE_FILE"); Set(file)) return file;
@@ -30,7 +30,7 @@ std::filesystem::path ModeFilePathFrom(const ModeEnvLookup& lookup) {
   if (const char* data = lookup("XDG_DATA_HOME"); Set(data) && data[0] == '/') {
     return std::filesystem::path(data) / "lumetra" / kFileName;
   }
-  return HomeFolder(lookup) / ".local" / "share" / "lumetra" / kFileName;
+  return HomeFolderFrom(lookup) / ".local" / "share" / "lumetra" / kFileName;
 }
 
 std::filesystem::path ModeFilePath() {

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <filesystem>
 
+#include "console/activity_record.h"
 #include "link/log.h"
 #include "ui/controls.h"
 #include "ui/invoke.h"
@@ -72,6 +74,11 @@ void UpgradeDialog::ProgressMonitor(std::stop_token stop, const std::shared_ptr<
               ? QMessageBox::Information
               : QMessageBox::Critical;
       LogLine("Firmware upgrade result: %d\n", static_cast<int>(status));
+      RecordDeviceChangeAt(
+          run->targetIp, run->rx ? 0 : 1,
+          QStringLiteral("firmware upgrade with ") +
+              QString::fromStdString(std::filesystem::path(run->imagePath).filename().string()),
+          QString::fromStdString(UpgradeResultText(status)));
       ui::ShowMessageBox(this, icon, QString::fromLatin1(kUpgradeResultTitle),
                          QString::fromStdString(UpgradeResultText(status)));
       if (!ui::Invoke(this, [&] { bar()->setValue(0); })) return;

@@ -1,5 +1,6 @@
 // The routing matrix page against the suite's simulated devices: the matrix after a rescan, a
-// click that routes, a route that fails and puts the mark back, the name filter.
+// click or a key that routes, a route that fails and puts the mark back, Ctrl+Z, the receiver
+// and transmitter filters, and the routes in the Activity tab.
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,10 +8,14 @@
 #include <QTableView>
 #include <QTest>
 
+#include "console/activity_model.h"
+#include "console/activity_page.h"
+#include "console/activity_record.h"
 #include "console/device_text.h"
 #include "console/routing_page.h"
 #include "discovery/registry.h"
 #include "scan_page_fixture.h"
+#include "support/temp_folder.h"
 #include "ui/gui_test_support.h"
 
 namespace lumetra::testing {
@@ -98,6 +103,34 @@ class RoutingPageTest : public ScanPageTest {
     ASSERT_TRUE(index.isValid());
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+  }
+  // The page as the operator has it: its window active, the matrix with the keyboard focus.
+  void FocusMatrix() {
+    routing_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(routing_.get()));
+    routing_->Matrix()->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return routing_->Matrix()->hasFocus(); }));
+  }
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(routing_->Matrix(), static_cast<Qt::Key>(key), modifiers);
+  }
+  // The receiver and transmitter (full-list indexes) of the matrix's current cell.
+  std::pair<int, int> Current() {
+    const QModelIndex i = routing_->Matrix()->currentIndex();
+    if (!i.isValid()) return {-1, -1};
+    return {Model().RxOf(i.row()), Model().TxOf(i.column())};
+  }
+  void SetFilters(const QString& rx, const QString& tx) {
+    auto* rxFilter = ui::item<QLineEdit>(routing_.get(), P::kIdRxFilter);
+    auto* txFilter = ui::item<QLineEdit>(routing_.get(), P::kIdTxFilter);
+    ASSERT_NE(rxFilter, nullptr) << "the routing page has no receiver filter";
+    ASSERT_NE(txFilter, nullptr) << "the routing page has no transmitter filter";
+    rxFilter->clear();
+    txFilter->clear();
+    QTest::keyClicks(rxFilter, rx);
+    QTest::keyClicks(txFilter, tx);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Model().RxFilter() == rx.trimmed() && Model().TxFilter() == tx.trimmed(); }));
   }
   void WaitForRoutes() {
     ASSERT_TRUE(PumpUntil([&] { return Model().PendingRoutes() == 0; }));
@@ -257,47 +290,251 @@ TEST_F(RoutingPageTest, ScanPageAndRoutingPageDoNotScanAtOnce) {
   EXPECT_EQ(List(true).GetItemCount(), kTx);
 }
 
-TEST_F(RoutingPageTest, FilterNarrowsRowsAndColumnsByName) {
+TEST_F(RoutingPageTest, ReceiverAndTransmitterFiltersNarrowRowsAndColumnsApart) {
   ASSERT_NE(ScannedPage(), nullptr);
   RoutingModel& m = Model();
   const QString rxName = m.RxName(3);
   const QString txName = m.TxName(1);
-  const auto countRx = [&](const QString& t) {
-    int n = 0;
-    for (int i = 0; i < m.RxCount(); ++i) n += m.RxName(i).contains(t, Qt::CaseInsensitive);
-    return n;
+  const auto count = [&](const auto& name, int n, const QString& t) {
+    int matches = 0;
+    for (int i = 0; i < n; ++i) matches += name(i).contains(t, Qt::CaseInsensitive);
+    return matches;
   };
+  const auto countRx = [&](const QString& t) {
+    return count([&](int i) { return m.RxName(i); }, m.RxCount(), t);
+  };
+  const auto countTx = [&](const QString& t) {
+    return count([&](int i) { return m.TxName(i); }, m.TxCount(), t);
+  };
+  ASSERT_EQ(countTx(txName), 1) << "the suite's transmitter names are distinct";
   const struct {
-    QString text;
+    QString rx, tx;
     int rows, columns;
   } cases[] = {
-      {rxName.toLower(), countRx(rxName), kTx},  // a receiver: its row against every Tx
-      {txName.toUpper(), kRx, 1},                // a transmitter: its column for every Rx
-      {QStringLiteral(" rX "), kRx, kTx},        // every receiver, no transmitter
-      {QStringLiteral("no such name"), kRx, kTx},
-      {QString(), kRx, kTx},
+      {rxName.toLower(), QString(), countRx(rxName), kTx},  // a receiver against every Tx
+      {QString(), txName.toUpper(), kRx, 1},                // a transmitter for every Rx
+      {rxName, txName, countRx(rxName), 1},                 // one cell
+      {QStringLiteral(" rX "), QString(), countRx(QStringLiteral("rx")), kTx},
+      // A filter that matches nothing shows nothing of its side, never everything.
+      {QStringLiteral("no such name"), QString(), 0, kTx},
+      {QString(), QStringLiteral("no such name"), kRx, 0},
+      {QStringLiteral("no such name"), QStringLiteral("no such name"), 0, 0},
+      // A transmitter's name in the receiver filter matches no receiver.
+      {txName, QString(), countRx(txName), kTx},
+      {QString(), QString(), kRx, kTx},
   };
-  auto* filter = ui::item<QLineEdit>(routing_.get(), P::kIdFilter);
-  ASSERT_NE(filter, nullptr) << "the routing page has no filter";
+  ASSERT_EQ(countRx(txName), 0) << "a transmitter name that a receiver shares";
   for (const auto& c : cases) {
-    filter->clear();
-    QTest::keyClicks(filter, c.text);
-    ASSERT_TRUE(PumpUntil([&] { return m.Filter() == c.text.trimmed(); }));
-    EXPECT_EQ(m.rowCount(), c.rows) << c.text.toStdString();
-    EXPECT_EQ(m.columnCount(), c.columns) << c.text.toStdString();
-    for (int row = 0; row < m.rowCount() && c.rows < kRx; ++row) {
-      EXPECT_TRUE(m.RxName(m.RxOf(row)).contains(c.text, Qt::CaseInsensitive));
+    SCOPED_TRACE(c.rx.toStdString() + " / " + c.tx.toStdString());
+    SetFilters(c.rx, c.tx);
+    EXPECT_EQ(m.rowCount(), c.rows);
+    EXPECT_EQ(m.columnCount(), c.columns);
+    for (int row = 0; row < m.rowCount(); ++row) {
+      EXPECT_TRUE(m.RxName(m.RxOf(row)).contains(c.rx.trimmed(), Qt::CaseInsensitive));
     }
-    for (int column = 0; column < m.columnCount() && c.columns < kTx; ++column) {
-      EXPECT_EQ(m.TxName(m.TxOf(column)), txName);
+    for (int column = 0; column < m.columnCount(); ++column) {
+      EXPECT_TRUE(m.TxName(m.TxOf(column)).contains(c.tx.trimmed(), Qt::CaseInsensitive));
     }
+    // The view draws what the model shows: no cell at all when one side is empty.
+    EXPECT_EQ(routing_->Matrix()->model()->rowCount(), c.rows);
   }
   // A click in a filtered matrix routes the device under the cursor.
-  QTest::keyClicks(filter, txName);
-  ASSERT_TRUE(PumpUntil([&] { return m.columnCount() == 1; }));
+  SetFilters(QString(), txName);
   Click(0, 1);
   WaitForRoutes();
   EXPECT_EQ(Sim().Device(SimIndex(m.RxMac(0))).groupId, m.TxChannel(1));
+}
+
+TEST_F(RoutingPageTest, ArrowKeysMoveAndSpaceOrEnterRoutesTheCurrentCell) {
+  ASSERT_NE(ScannedPage(), nullptr);
+  FocusMatrix();
+  // The focus alone makes a cell current, so the first key works.
+  ASSERT_EQ(Current(), std::make_pair(Model().RxOf(0), Model().TxOf(0)));
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+  } routeKeys[] = {
+      {Qt::Key_Space, Qt::NoModifier},
+      {Qt::Key_Return, Qt::NoModifier},
+      {Qt::Key_Enter, Qt::KeypadModifier},
+  };
+  int row = 0;
+  for (const auto& k : routeKeys) {
+    SCOPED_TRACE(QKeySequence(k.key).toString().toStdString());
+    // Down to the next receiver, then right (or left at the end) off the cell it follows.
+    Key(Qt::Key_Down);
+    ++row;
+    ASSERT_EQ(Current().first, Model().RxOf(row));
+    const int rx = Current().first;
+    const int from = OnlyMarkedTx(rx);
+    ASSERT_GE(from, 0);
+    if (Current().second == from) {
+      const int column = routing_->Matrix()->currentIndex().column();
+      Key(column + 1 < kTx ? Qt::Key_Right : Qt::Key_Left);
+      ASSERT_EQ(routing_->Matrix()->currentIndex().column(),
+                column + 1 < kTx ? column + 1 : column - 1);
+    }
+    const int to = Current().second;
+    ASSERT_NE(to, from);
+    Key(k.key, k.modifiers);
+    EXPECT_EQ(StateOf(rx, to), State::kPending);
+    WaitForRoutes();
+    EXPECT_EQ(StateOf(rx, to), State::kDone);
+    EXPECT_EQ(MarkedTx(rx), std::vector<int>{to});
+    EXPECT_EQ(Sim().Device(SimIndex(Model().RxMac(rx))).groupId, Model().TxChannel(to));
+    // The current cell stays where it was.
+    EXPECT_EQ(Current(), std::make_pair(rx, to));
+  }
+  // Keys with Ctrl or Alt route nothing.
+  Sim().ClearRequests();
+  Key(Qt::Key_Space, Qt::ControlModifier);
+  Key(Qt::Key_Return, Qt::AltModifier);
+  EXPECT_EQ(Model().PendingRoutes(), 0);
+  EXPECT_TRUE(Commands().empty());
+  // The current cell follows its devices when the matrix is filled again.
+  const auto before = Current();
+  routing_->Refresh();
+  EXPECT_EQ(Current(), before);
+}
+
+TEST_F(RoutingPageTest, CtrlZRoutesTheLastRoutedReceiversBackOneAtATime) {
+  ASSERT_NE(ScannedPage(), nullptr);
+  FocusMatrix();
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(routing_->StatusText(), QStringLiteral("Nothing to undo"));
+
+  // Receiver a routed twice, then receiver b once.
+  const int a = 1, b = 4;
+  const int a0 = OnlyMarkedTx(a), b0 = OnlyMarkedTx(b);
+  ASSERT_GE(a0, 0);
+  ASSERT_GE(b0, 0);
+  const int a1 = (a0 + 1) % kTx, a2 = (a0 + 2) % kTx, b1 = (b0 + 3) % kTx;
+  for (const auto& [rx, tx] : {std::pair{a, a1}, std::pair{a, a2}, std::pair{b, b1}}) {
+    Click(rx, tx);
+    WaitForRoutes();
+    ASSERT_EQ(MarkedTx(rx), std::vector<int>{tx});
+  }
+  EXPECT_EQ(routing_->UndoSteps(), 3u);
+  FocusMatrix();
+  const size_t bSim = SimIndex(Model().RxMac(b));
+  const size_t aSim = SimIndex(Model().RxMac(a));
+  const struct {
+    int rx;
+    size_t sim;
+    int back;
+  } steps[] = {{b, bSim, b0}, {a, aSim, a1}, {a, aSim, a0}};
+  for (const auto& step : steps) {
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(routing_->StatusText().startsWith(QStringLiteral("Undo: routing ")))
+        << routing_->StatusText().toStdString();
+    WaitForRoutes();
+    EXPECT_EQ(MarkedTx(step.rx), std::vector<int>{step.back});
+    EXPECT_EQ(Sim().Device(step.sim).groupId, Model().TxChannel(step.back));
+    const QString status = routing_->StatusText();
+    EXPECT_EQ(status, QStringLiteral("Undone: %1 follows %2 (channel %3)")
+                          .arg(Model().RxName(step.rx), Model().TxName(step.back))
+                          .arg(Model().TxChannel(step.back)));
+  }
+  // Every step taken back; a step back is not itself undone.
+  EXPECT_EQ(routing_->UndoSteps(), 0u);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(routing_->StatusText(), QStringLiteral("Nothing to undo"));
+  EXPECT_EQ(Model().PendingRoutes(), 0);
+
+  // A step back that fails stays to be tried again.
+  Click(a, a1);
+  WaitForRoutes();
+  Sim().SetFaults(aSim, {.silent = true});
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  WaitForRoutes();
+  EXPECT_TRUE(routing_->StatusText().startsWith(QStringLiteral("Undo of ")))
+      << routing_->StatusText().toStdString();
+  EXPECT_EQ(MarkedTx(a), std::vector<int>{a1});
+  EXPECT_EQ(routing_->UndoSteps(), 1u);
+  Sim().SetFaults(aSim, {});
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  WaitForRoutes();
+  EXPECT_EQ(MarkedTx(a), std::vector<int>{a0});
+  EXPECT_EQ(Sim().Device(aSim).groupId, Model().TxChannel(a0));
+}
+
+TEST_F(RoutingPageTest, RoutesAndUpdatesAppearInTheActivityTab) {
+  const TempFolder folder;
+  const std::string file = folder.File("state/lumetra/activity.log");
+  ActivityRecord::Console().Open(file);
+  ActivityPage activity;
+  activity.EnsureCreated();
+  activity.show();
+  ActivityModel* shown = activity.Model();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(shown->rowCount(), 0);
+  const auto cell = [&](int row, int column) {
+    return shown->index(row, column).data().toString();
+  };
+
+  // Names that look like placeholders stay as they are in every text.
+  for (size_t tx = 0; tx < size_t{kTx}; ++tx) NameDevice(tx, "Tx %1%3 " + std::to_string(tx));
+  ASSERT_NE(ScannedPage(), nullptr);
+  const int rx = 6;
+  const int to = (OnlyMarkedTx(rx) + 1) % kTx;
+  Click(rx, to);
+  WaitForRoutes();
+  EXPECT_EQ(routing_->StatusText(), Model().RxName(rx) + QStringLiteral(" follows ") +
+                                        Model().TxName(to) + QStringLiteral(" (channel ") +
+                                        QString::number(Model().TxChannel(to)) +
+                                        QStringLiteral(")"));
+  ASSERT_EQ(shown->rowCount(), 1);
+  EXPECT_EQ(cell(0, ActivityModel::kDevice), Model().RxName(rx));
+  EXPECT_EQ(cell(0, ActivityModel::kAddress), QString::fromStdString(Model().RxMac(rx)));
+  EXPECT_EQ(cell(0, ActivityModel::kWhat),
+            QStringLiteral("route to ") + Model().TxName(to) + QStringLiteral(" (channel ") +
+                QString::number(Model().TxChannel(to)) + QStringLiteral(")"));
+  ASSERT_TRUE(Model().TxName(to).startsWith(QStringLiteral("Tx %1%3")));
+  EXPECT_EQ(cell(0, ActivityModel::kResult), QStringLiteral("done"));
+  EXPECT_FALSE(cell(0, ActivityModel::kTime).isEmpty());
+
+  // A failed route says why.
+  const int other = 2;
+  const size_t otherSim = SimIndex(Model().RxMac(other));
+  Sim().SetFaults(otherSim, {.silent = true});
+  Click(other, (OnlyMarkedTx(other) + 1) % kTx);
+  WaitForRoutes();
+  Sim().SetFaults(otherSim, {});
+  ASSERT_EQ(shown->rowCount(), 2);
+  EXPECT_EQ(cell(0, ActivityModel::kDevice), Model().RxName(other));
+  EXPECT_TRUE(cell(0, ActivityModel::kResult).startsWith(QStringLiteral("failed (silent")))
+      << cell(0, ActivityModel::kResult).toStdString();
+
+  // The scan page's Update: one line per device sent to, then the result line it shows.
+  CLumetraDlg& scan = NewPage();
+  scan.OnSetActive();
+  ui::ReportList& rxList = List(false);
+  const QString mac = rxList.GetItemText(0, 3);
+  const QString name = rxList.GetItemText(0, 1);
+  const QString channel = rxList.GetItemText(0, 2) == QStringLiteral("11") ? QStringLiteral("12")
+                                                                           : QStringLiteral("11");
+  ChooseInEditor(false, 0, 2, channel);
+  Button(CLumetraDlg::kIdUpdate)->click();
+  ASSERT_EQ(shown->rowCount(), 4);
+  EXPECT_EQ(cell(1, ActivityModel::kAddress), mac);
+  EXPECT_EQ(cell(1, ActivityModel::kDevice), name);
+  EXPECT_EQ(cell(1, ActivityModel::kWhat), QStringLiteral("Update: channel ") + channel);
+  EXPECT_EQ(cell(1, ActivityModel::kResult), QStringLiteral("sent"));
+  EXPECT_EQ(cell(0, ActivityModel::kWhat), QStringLiteral("Update"));
+  EXPECT_EQ(cell(0, ActivityModel::kResult), QStringLiteral("1 change(s) sent"));
+  // The tab's status line says where the record is kept.
+  auto* status = ui::item<QLabel>(&activity, ActivityPage::kIdStatus);
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->text().contains(QString::fromStdString(file)))
+      << status->text().toStdString();
+
+  // The next run reads the same four entries back, newest first.
+  ActivityRecord::Console().Open(file);
+  ASSERT_EQ(shown->rowCount(), 4);
+  EXPECT_EQ(cell(0, ActivityModel::kResult), QStringLiteral("1 change(s) sent"));
+  EXPECT_EQ(cell(3, ActivityModel::kResult), QStringLiteral("done"));
+  // Left in memory only for the tests after this one.
+  ActivityRecord::Console().Open({});
 }
 
 TEST_F(RoutingPageTest, NamesShowAsTextInHeadersTooltipsAndTheStatusLine) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <set>
 
+#include "console/activity_record.h"
 #include "console/device_setup_command.h"
 #include "console/device_text.h"
 #include "console/ok_dialog.h"
@@ -912,6 +913,51 @@ TEST_F(SetupPageTest, NamesShowAsPlainDisplayTextAndTypedControlsAreRefused) {
   };
   check.template operator()<Tx>(Entry(true, 0), kTxSets);
   check.template operator()<Rx>(Entry(false, 0), kRxSets);
+}
+
+// The setup page's Update (what it sent, and where it stopped) and its Reboot are entries of the
+// activity record, with the device's hardware address and name.
+TEST_F(SetupPageTest, UpdateAndRebootAreInTheActivityRecord) {
+  ActivityRecord::Console().Open({});
+  const auto& entries = ActivityRecord::Console().Log().Entries();
+  const DeviceInfo entry = Entry(true, 1);
+  const size_t sim = SimIndex(entry);
+  auto page = Open<Tx>(entry);
+  ASSERT_NE(page, nullptr);
+  QWidget* p = page.get();
+  const uint16_t group = page->SetupInfo().groupId;
+  Type(*page, Tx::kIdGroupId, QString::number(group + 1));
+  Type(*page, Tx::kIdName, QStringLiteral("Stage left"));
+  devsim::DeviceFaults refuse;
+  refuse.replyIdOverride = 0xFFFE;
+  Sim().SetFaults(sim, refuse);
+  QTest::mouseClick(ui::item<QPushButton>(p, Tx::kIdUpdate), Qt::LeftButton);
+  Sim().SetFaults(sim, {});
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].mac, MacText(entry).toStdString());
+  EXPECT_EQ(entries[0].device, Utf8ToWide(entry).toStdString());
+  EXPECT_EQ(entries[0].what, "Setup Update: channel");
+  EXPECT_EQ(entries[0].result, "failed: channel, nothing after it sent");
+
+  QTest::mouseClick(ui::item<QPushButton>(p, Tx::kIdUpdate), Qt::LeftButton);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].what, "Setup Update: channel, name");
+  EXPECT_EQ(entries[1].result, "sent");
+
+  // The reboot is sent from a worker; its entry is added on the UI thread.
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(p, Tx::kIdReboot); }));
+  {
+    ui::DialogScript script;
+    script.Then(Answer(p, QMessageBox::Question, QStringLiteral("Reboot "), Qt::Key_Return));
+    QTest::mouseClick(ui::item<QPushButton>(p, Tx::kIdReboot), Qt::LeftButton);
+    EXPECT_TRUE(script.Finished());
+  }
+  ASSERT_TRUE(PumpUntil([&] { return entries.size() == 3; }));
+  EXPECT_EQ(entries[2].mac, MacText(entry).toStdString());
+  EXPECT_EQ(entries[2].device, "Stage left");
+  EXPECT_EQ(entries[2].what, "reboot");
+  EXPECT_EQ(entries[2].result, "sent");
+  ASSERT_TRUE(PumpUntil([&] { return !page->ActionRunning(); }));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "console/my_property_sheet.h"
 #include "console/placeholder_page.h"
 #include "link/link.h"
+#include "support/temp_folder.h"
 #include "ui/controls.h"
 #include "ui/dialog_script.h"
 #include "ui/gui_test_support.h"
@@ -35,8 +36,17 @@ int StandardSheetHeight() {
 
 class ConsoleShellTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetLinkStateForTests(); }
-  void TearDown() override { ResetLinkStateForTests(); }
+  void SetUp() override {
+    ResetLinkStateForTests();
+    // Start-up reads the activity record: the test's own folder, never the account's.
+    ::setenv("XDG_STATE_HOME", folder_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    ResetLinkStateForTests();
+    ::unsetenv("XDG_STATE_HOME");
+  }
+
+  testing::TempFolder folder_;
 };
 
 TEST_F(ConsoleShellTest, SheetShowsTitleTabsAndNoStandardButtons) {
@@ -47,10 +57,11 @@ TEST_F(ConsoleShellTest, SheetShowsTitleTabsAndNoStandardButtons) {
         auto* sheet = dynamic_cast<CMyPropertySheet*>(&dialog);
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Corvane Control Center"));
-        ASSERT_EQ(sheet->Tabs()->count(), 3);
+        ASSERT_EQ(sheet->Tabs()->count(), 4);
         EXPECT_EQ(sheet->Tabs()->tabText(0), QStringLiteral("Device Scan Page"));
         EXPECT_EQ(sheet->Tabs()->tabText(1), QStringLiteral("Pre edit mode"));
         EXPECT_EQ(sheet->Tabs()->tabText(2), QStringLiteral("Routing"));
+        EXPECT_EQ(sheet->Tabs()->tabText(3), QStringLiteral("Activity"));
         EXPECT_EQ(sheet->Tabs()->currentIndex(), 0);
         for (const int id :
              {ui::kIdOk, ui::kIdCancel, ui::PropertySheet::kIdApply, ui::PropertySheet::kIdHelp}) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/activity_record.h"
 #include "protocol/codec.h"
 #include "support/sim_network.h"
 #include "ui/controls.h"
@@ -185,10 +186,19 @@ TEST_F(UpgradeDialogTest, TxUpgradeShowsProgressThenTheResult) {
       .Then(Box(QStringLiteral("Upgrade Result"), success, QMessageBox::Information))
       .Then(Confirm(path, image.size(), QMessageBox::Yes, device))
       .Then(Box(QStringLiteral("Upgrade Result"), success, QMessageBox::Information));
+  ActivityRecord::Console().Open({});
   EXPECT_EQ(dialog.DoModal(), ui::kIdCancel);
   EXPECT_TRUE(script.Finished());
   EXPECT_EQ(script.Unexpected(), 0);
   EXPECT_EQ(watcher.maximum, 10000);
+  // Each result is in the activity record (no scan ran: the device shows as its address).
+  const auto& entries = ActivityRecord::Console().Log().Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  for (const ActivityEntry& e : entries) {
+    EXPECT_EQ(e.device, FormatIpv4(Sim().Device(kTxDevice).address));
+    EXPECT_EQ(e.what, "firmware upgrade with tx.pkg");
+    EXPECT_EQ(e.result, success.toStdString());
+  }
 }
 
 TEST_F(UpgradeDialogTest, EncoderImageAloneEnablesOnlyItsButtonAndGoesAsType2) {

@@ -101,15 +101,17 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  const nlohmann::json found = service.Scan(kStartScanSeconds).body;
-  Say("link on " + FormatIpv4(LinkLocalIp()) + ", " + found["tx"].dump() + " Tx and " +
-      found["rx"].dump() + " Rx found; serving " + (config.tls ? "https" : "http") + "://" + host +
-      ":" + std::to_string(server.port()) + "/" + (config.token ? " (token required)" : ""));
-
+  // Served from the start; the first scan runs in the background and the lists fill when it
+  // ends.
+  service.Scan(kStartScanSeconds, false);
   server.Start();
+  Say("link on " + FormatIpv4(LinkLocalIp()) + "; serving " + (config.tls ? "https" : "http") +
+      "://" + host + ":" + std::to_string(server.port()) + "/" +
+      (config.token ? " (token required)" : "") + "; first scan running");
   int signal = 0;
   sigwait(&stopSignals, &signal);
   Say("stopping");
   server.Stop();
+  service.Stop();  // the worker ends before the link does
   return kExitOk;
 }

@@ -294,14 +294,16 @@ TEST_F(ApiTest, ConcurrentClientsAreServedOneDeviceRequestAtATime) {
     clients.emplace_back([&, i] {
       auto c = Client();
       const size_t rx = kTx + i % kRx;
-      httplib::Result r = i == 0 ? c.Post("/api/v1/scan", "{\"seconds\": 1}", kJson)
+      httplib::Result r = i == 0 ? c.Post("/api/v1/scan", "{\"seconds\": 1, \"wait\": true}", kJson)
                           : i % 2
                               ? c.Get("/api/v1/devices/" + Hex(rx) + "/status")
                               : c.Post("/api/v1/routes",
                                        json({{"rx", Hex(rx)}, {"tx", Hex(i % kTx)}}).dump(), kJson);
       statuses[i] = r ? r->status : -1;
       if (i == 0 && r) {
-        EXPECT_EQ(Body(r), json({{"tx", kTx}, {"rx", kRx}}));
+        EXPECT_EQ(Body(r)["state"], "done");
+        EXPECT_EQ(Body(r)["tx"], kTx);
+        EXPECT_EQ(Body(r)["rx"], kRx);
       }
     });
   }

@@ -60,6 +60,8 @@ class DeviceService {
   // Link, video lock and HDCP mode of the listed device with this hardware address, once the
   // device at its address has confirmed that address (409 "rescan" when another answers).
   ApiReply Status(std::string_view mac);
+  // Jobs waiting for the worker now (not the one it runs).
+  size_t WaitingJobs() const { return queue_.Waiting(); }
   // Ends the worker: waiting jobs answer 503, a running scan stops early. Before the link
   // shuts down.
   void Stop();

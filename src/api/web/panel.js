@@ -71,6 +71,12 @@ async function loadMatrix() {
     say(named(devices.data.error || routes.data.error), false);
     return;
   }
+  if (devices.data.generation === 0) {
+    // lumetrad's first scan has not ended yet: the lists fill when it does.
+    say("The first scan is running\u2026", true);
+    setTimeout(loadMatrix, 1000);
+    return;
+  }
   const txs = devices.data.devices.filter((d) => d.kind === "tx");
   const table = $("matrix");
   table.replaceChildren();
@@ -144,7 +150,7 @@ async function loadModes() {
 async function scan() {
   $("scan").disabled = true;
   say("Scanning\u2026", true);
-  const r = await call("POST", "/api/v1/scan", {});
+  const r = await call("POST", "/api/v1/scan", {wait: true});
   $("scan").disabled = false;
   say(r.status === 200 ? "Found " + r.data.tx + " Tx and " + r.data.rx + " Rx"
                        : ["Scan failed: ", named(r.data.error || "HTTP " + r.status)],

@@ -64,6 +64,8 @@ function nameCell(value, cls) {
   return th;
 }
 
+let waitedForFirstScan = false;
+
 async function loadMatrix() {
   const devices = await call("GET", "/api/v1/devices");
   const routes = await call("GET", "/api/v1/routes");
@@ -74,8 +76,13 @@ async function loadMatrix() {
   if (devices.data.generation === 0) {
     // lumetrad's first scan has not ended yet: the lists fill when it does.
     say("The first scan is running\u2026", true);
+    waitedForFirstScan = true;
     setTimeout(loadMatrix, 1000);
     return;
+  }
+  if (waitedForFirstScan) {
+    waitedForFirstScan = false;
+    say("Found " + devices.data.devices.length + " devices", true);
   }
   const txs = devices.data.devices.filter((d) => d.kind === "tx");
   const table = $("matrix");

@@ -49,11 +49,12 @@ int main(int argc, char** argv) {
   RequireCipherSettings();  // a bad key or IV setting ends the program with exit code 2
 
   ServerConfig config;
-  config.token = TokenFromEnvironment();
+  const TokenSetting token = ReadTokenSetting();
+  config.token = token.token;
   if (options.tlsCert) config.tls = TlsFiles{*options.tlsCert, *options.tlsKey};
   const ListenSecurity security{config.token, config.tls.has_value(), options.insecureHttp};
   for (const std::string& refusal :
-       {TokenRefusal(config.token), ListenRefusal(options.listenAddress, security)}) {
+       {token.problem, ListenRefusal(options.listenAddress, security)}) {
     if (!refusal.empty()) {
       Say("will not start: " + refusal);
       return kExitUsage;

@@ -146,6 +146,8 @@ TEST_F(ApiTest, BadRequestsGetClearErrors) {
       {"POST", "/api/v1/routes", "{\"rx\": \"" + rx + "\", \"tx\": \"no such name\"}", 404},
       {"POST", "/api/v1/routes", "{\"rx\": \"" + rx + "\", \"tx\": 65000}", 404},
       {"POST", "/api/v1/scan", "{\"seconds\": 0}", 400},
+      {"POST", "/api/v1/scan", "{\"wait\": 1}", 400},
+      {"POST", "/api/v1/routes", "{\"rx\": \"" + rx + "\", \"tx\": 1, \"force\": \"yes\"}", 400},
       {"POST", "/api/v1/scan", "{\"seconds\": \"2\"}", 400},
       {"POST", "/api/v1/scan", "{\"seconds\": 1e9}", 400},
       {"POST", "/api/v1/scan", "{\"seconds\": 99999999999999999999}", 400},

@@ -104,6 +104,35 @@ TEST_F(ApiTest, ListingsAnswerTheLastSnapshotWholeWhileAScanRuns) {
   }
 }
 
+TEST_F(ApiTest, AnswersARouteTakesInDuringAScanStayInTheScan) {
+  // Two receivers answer late: their answers to a one-round scan's query arrive while a route
+  // to one of them waits for its own answers in the scan's pause, and must still be listed.
+  const size_t late = kTx, routed = kTx + 1;
+  Sim().SetFaults(late, {.delayMs = 300});
+  Sim().SetFaults(routed, {.delayMs = 600});
+  struct Restore {
+    ~Restore() {
+      Sim().SetFaults(kTx, {});
+      Sim().SetFaults(kTx + 1, {});
+    }
+  } restore;
+  const size_t tx = Sim().Device(routed).groupId == Sim().Device(0).groupId ? 1 : 0;
+  ASSERT_EQ(service_->Scan(0, false).status, 202);
+  const ApiReply route = service_->RouteReceiver(Hex(routed), Hex(tx));
+  EXPECT_EQ(route.status, 200) << route.body.dump();
+  EXPECT_EQ(Sim().Device(routed).groupId, Sim().Device(tx).groupId);
+  ASSERT_TRUE(PollUntil([] { return service_->ScanState().body["state"] == "done"; }));
+  const json scan = service_->ScanState().body;
+  EXPECT_EQ(scan["tx"], kTx) << scan.dump();
+  EXPECT_EQ(scan["rx"], kRx) << scan.dump();
+  const auto snapshot = service_->Snapshot();
+  for (const size_t device : {late, routed}) {
+    const DeviceInfo* listed = snapshot->Find(Mac(device));
+    ASSERT_NE(listed, nullptr) << Hex(device);
+    EXPECT_EQ(listed->groupId, Sim().Device(device).groupId);
+  }
+}
+
 TEST_F(ApiTest, AScanThatIsAskedForTwiceWhileWaitingRunsOnce) {
   // The first scan runs; the second waits and is shared by the third request.
   const ApiReply first = service_->Scan(0, false);

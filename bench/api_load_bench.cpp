@@ -1,7 +1,8 @@
 // lumetrad under load over loopback against 1,000 simulated devices (250 Tx, 750 Rx):
 //   api_p99_ms_20_clients         the 99th percentile of request times of 20 keep-alive clients,
-//                                 each from an address of its own and sending without pause, in turn: GET /api/v1/devices, a
-//                                 route, GET /api/v1/routes, a status request (10 s)
+//                                 each from an address of its own and sending without pause, in
+//                                 turn: GET /api/v1/devices, a route, GET /api/v1/routes, a status
+//                                 request (10 s)
 //   api_p99_ms_during_scan        the same while a 21st client runs scans back to back
 //                                 ({"seconds": 1, "wait": true}); the scans are not counted
 //   api_errors_20_clients, api_errors_during_scan   answers other than 200, and no answers
@@ -170,8 +171,7 @@ void Report(const char* name, const char* suffix, const Load& load) {
                "%s: %zu requests (%.0f/s), p50 %.2f ms, p99 %.2f ms, max %.1f ms, %d errors, "
                "per client %zu to %zu, %d scans\n",
                name, load.requests,
-               static_cast<double>(load.requests) /
-                   std::chrono::duration<double>(kRun).count(),
+               static_cast<double>(load.requests) / std::chrono::duration<double>(kRun).count(),
                load.p50, load.p99, load.max, load.errors, load.leastServed, load.mostServed,
                load.scans);
   lumetra::bench::Metric(name, load.p99, "ms");

@@ -106,7 +106,8 @@ std::string ListenRefusal(const Ipv4& address, const ListenSecurity& security) {
   const std::string where = "listening on " + FormatIpv4(address);
   if (!security.token) {
     return where + " lets other machines route devices: set " + kTokenFileVariable +
-           " to a file holding a token, or " + kTokenVariable + " (clients send \"Authorization: Bearer TOKEN\"), or listen on 127.0.0.1";
+           " to a file holding a token, or " + kTokenVariable +
+           " (clients send \"Authorization: Bearer TOKEN\"), or listen on 127.0.0.1";
   }
   if (!security.tls && !security.insecureHttp) {
     return where + " over plain HTTP would send the token and every request across the " +

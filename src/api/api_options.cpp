@@ -39,9 +39,8 @@ constexpr args::Setting kTokenFileSetting = {
     "before the systemd credential lumetrad-token and LUMETRA_API_TOKEN"};
 
 constexpr args::Setting kSettings[] = {
-    kTokenFileSetting,    args::kApiTokenSetting, kHostsSetting,
-    kOriginsSetting,      args::kAesKeySetting,   args::kAesIvSetting,
-    args::kModeFileSetting, args::kQuietDumpsSetting,
+    kTokenFileSetting,    args::kApiTokenSetting, kHostsSetting,          kOriginsSetting,
+    args::kAesKeySetting, args::kAesIvSetting,    args::kModeFileSetting, args::kQuietDumpsSetting,
 };
 
 constexpr args::ExitStatus kExits[] = {

@@ -178,8 +178,8 @@ ApiReply DeviceService::Scan(int seconds, bool wait) {
       ticket = waitingScan_;
     }
   }
-  const Clock::time_point deadline =
-      Clock::now() + settings_.deadline + std::chrono::milliseconds(ScanTimeLimitMs(seconds * 1000));
+  const Clock::time_point deadline = Clock::now() + settings_.deadline +
+                                     std::chrono::milliseconds(ScanTimeLimitMs(seconds * 1000));
   if (!ticket) {
     scan = std::make_shared<ScanRecord>();
     scan->seconds = seconds;

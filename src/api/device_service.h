@@ -71,7 +71,7 @@ class DeviceService {
   // Queues `job` and waits for it within the deadline.
   ApiReply RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit);
   ApiReply RunScan(const std::shared_ptr<ScanRecord>& scan);  // on the worker
-  void ScanOnWorker(int seconds);                              // on the worker
+  void ScanOnWorker(int seconds);                             // on the worker
   void Publish(std::shared_ptr<const DeviceSnapshot> snapshot);
   ApiReply ScanReply(const ScanRecord& scan) const;  // under mutex_
 

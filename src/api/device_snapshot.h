@@ -20,8 +20,8 @@ class DeviceSnapshot {
   using TimePoint = std::chrono::system_clock::time_point;
 
   // generation 0 and no time: no scan has completed yet.
-  DeviceSnapshot(uint64_t generation, std::optional<TimePoint> takenAt,
-                 std::vector<DeviceInfo> tx, std::vector<DeviceInfo> rx);
+  DeviceSnapshot(uint64_t generation, std::optional<TimePoint> takenAt, std::vector<DeviceInfo> tx,
+                 std::vector<DeviceInfo> rx);
   // The registry's lists as they are now.
   static std::shared_ptr<const DeviceSnapshot> FromRegistry(uint64_t generation,
                                                             std::optional<TimePoint> takenAt);
@@ -51,8 +51,7 @@ class DeviceSnapshot {
 // `snapshot` with every receiver of hardware address `mac` on `channel`, as the next
 // generation; the same snapshot when nothing changes.
 std::shared_ptr<const DeviceSnapshot> WithChannel(
-    const std::shared_ptr<const DeviceSnapshot>& snapshot, const MacAddress& mac,
-    uint16_t channel);
+    const std::shared_ptr<const DeviceSnapshot>& snapshot, const MacAddress& mac, uint16_t channel);
 
 // "2027-01-02T11:22:33.456Z".
 std::string UtcTimeText(DeviceSnapshot::TimePoint t);

@@ -64,9 +64,9 @@ void IptvScanDevices(int queryKind, int durationMs, const ScanPauses& pauses) {
       const auto roundEnd = std::min(quietEnd, scanEnd());
       auto deadline = roundEnd;
       if (pauses.pause) {
-        deadline = std::min(deadline, moreWork ? Clock::now()
-                                               : Clock::now() +
-                                                     std::chrono::milliseconds(pauses.sliceMs));
+        deadline =
+            std::min(deadline, moreWork ? Clock::now()
+                                        : Clock::now() + std::chrono::milliseconds(pauses.sliceMs));
       }
       const int n = DataReadUntil(false, buffer, sizeof buffer, nullptr, deadline);
       if (n < 0) break;

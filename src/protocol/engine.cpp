@@ -21,8 +21,8 @@ thread_local std::function<void(const CommandSet&)>* tForeignReplies = nullptr;
 void HandPendingReplies() {
   uint8_t buffer[kReceiveBufferSize];
   for (;;) {
-    const int n = DataReadUntil(false, buffer, sizeof buffer, nullptr,
-                                std::chrono::steady_clock::now());
+    const int n =
+        DataReadUntil(false, buffer, sizeof buffer, nullptr, std::chrono::steady_clock::now());
     if (n <= 0) break;
     ResetReplyAssembly(false);
     CommandSet item;

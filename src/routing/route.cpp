@@ -51,8 +51,7 @@ RouteResult NoSuchDevice(RouteResult result, std::string detail) {
 
 // Finds the transmitter `tx` names in `list`; fills txEntry and groupId, or returns false with
 // the detail set.
-bool FindTransmitter(std::string_view tx, std::span<const DeviceInfo> list,
-                     RouteResult& result) {
+bool FindTransmitter(std::string_view tx, std::span<const DeviceInfo> list, RouteResult& result) {
   const auto take = [&](size_t index) {
     result.txEntry = static_cast<int>(index);
     result.groupId = list[index].groupId;

@@ -125,7 +125,8 @@ TEST_F(DaemonProcessTest, TakesTheTokenFromAFileOrACredential) {
       {"a short credential",
        {credentials + folder.File("creds-short")},
        "(systemd credential lumetrad-token) is 4 bytes long"},
-      {"a credentials folder without the token: none", {credentials + folder.path()},
+      {"a credentials folder without the token: none",
+       {credentials + folder.path()},
        "LUMETRA_API_TOKEN"},
   };
   for (const Case& k : cases) {

@@ -140,15 +140,21 @@ ApiReply DeviceService::RunScan(const std::shared_ptr<ScanRecord>& scan) {
   ScanOnWorker(scan->seconds);
   const auto finished = DeviceSnapshot::TimePoint::clock::now();
   auto snapshot = DeviceSnapshot::FromRegistry(Snapshot()->generation() + 1, finished);
-  std::lock_guard lock(mutex_);
-  scan->state = ScanRecord::State::kDone;
-  scan->finishedAt = finished;
-  scan->tx = snapshot->tx().size();
-  scan->rx = snapshot->rx().size();
-  scan->generation = snapshot->generation();
-  scan->ticket.reset();  // the ticket holds this job, which holds the record
-  snapshot_ = std::move(snapshot);
-  return ScanReply(*scan);
+  ApiReply reply;
+  {
+    std::lock_guard lock(mutex_);
+    scan->state = ScanRecord::State::kDone;
+    scan->finishedAt = finished;
+    scan->tx = snapshot->tx().size();
+    scan->rx = snapshot->rx().size();
+    scan->generation = snapshot->generation();
+    scan->ticket.reset();  // the ticket holds this job, which holds the record
+    // A scan cut short because the service stops leaves the lists as they were.
+    if (!queue_.Stopping()) snapshot_ = std::move(snapshot);
+    reply = ScanReply(*scan);
+  }
+  if (settings_.scanEnded) settings_.scanEnded(scan->id, scan->tx, scan->rx);
+  return reply;
 }
 
 ApiReply DeviceService::ScanReply(const ScanRecord& scan) const {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,8 @@ struct ServiceSettings {
   // How long a request may wait for its job to start; past it, 504 and nothing is sent.
   std::chrono::milliseconds deadline{10000};
   int scanPauseSliceMs = 5;  // how often a scan looks for waiting routes and status requests
+  // Told of every scan that ends (on the worker): its number and the devices it listed.
+  std::function<void(uint64_t id, size_t tx, size_t rx)> scanEnded{};
 };
 
 class DeviceService {

@@ -71,7 +71,11 @@ int main(int argc, char** argv) {
 
   // Bound before the link starts: a certificate that cannot be used or a port that is taken
   // is said before anything else happens.
-  DeviceService service;
+  DeviceService service({.scanEnded = [](uint64_t id, size_t tx, size_t rx) {
+    if (id == 1) {
+      Say("first scan: " + std::to_string(tx) + " Tx and " + std::to_string(rx) + " Rx found");
+    }
+  }});
   ApiServer server(service, config);
   const std::string host = FormatIpv4(options.listenAddress);
   std::string error;

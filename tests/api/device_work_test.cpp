@@ -97,7 +97,8 @@ TEST_F(ApiTest, ListingsAnswerTheLastSnapshotWholeWhileAScanRuns) {
   EXPECT_GT(after["generation"].get<uint64_t>(), generation);
   EXPECT_NE(after["takenAt"], before["takenAt"]);
   // The route made during the scan is in the new lists.
-  for (const json& r : Body(c.Get("/api/v1/routes"))["routes"]) {
+  const json routes = Body(c.Get("/api/v1/routes"));
+  for (const json& r : routes["routes"]) {
     if (r["rx"] == Hex(rx)) {
       EXPECT_EQ(r["tx"], Hex(tx));
     }

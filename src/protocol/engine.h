@@ -38,6 +38,8 @@ int SendBroadcastCommand(const Ipv4& target, const CommandSet& request, CommandS
 // "command result: %d" on failure, kResultOk on success), so a caller can tell a silent device
 // from an error reply without reading the log. Each thread sees only its own requests.
 int LastRequestResult();
+// Forgets it: LastRequestResult() gives kResultNone until the thread's next request ends.
+void ClearLastRequestResult();
 
 // While one lives on a thread, a complete UDP reply item of another command that a request of
 // that thread reads (one waiting before the request goes out, or one arriving while it waits
@@ -54,8 +56,5 @@ class ForeignReplyScope {
   std::function<void(const CommandSet&)>* previous_;
   std::function<void(const CommandSet&)> taker_;
 };
-
-// Forgets it: LastRequestResult() gives kResultNone until the thread's next request ends.
-void ClearLastRequestResult();
 
 }  // namespace lumetra

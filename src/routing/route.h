@@ -52,8 +52,9 @@ struct RouteChecks {
   bool force = false;  // sends the channel whatever the lists or the device say
 };
 
-// As Route above, against `lists`; a success is still written back to the registry entries
-// with the receiver's hardware address, when there are any.
+// As Route above, against `lists` (rxEntry and txEntry are indices into them); a success is
+// still written back to the registry entries with the receiver's hardware address, when there
+// are any.
 RouteResult Route(std::string_view rx, std::string_view tx, const RouteLists& lists,
                   const RouteChecks& checks);
 

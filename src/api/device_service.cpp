@@ -140,6 +140,8 @@ ApiReply DeviceService::RunScan(const std::shared_ptr<ScanRecord>& scan) {
   ScanOnWorker(scan->seconds);
   const auto finished = DeviceSnapshot::TimePoint::clock::now();
   auto snapshot = DeviceSnapshot::FromRegistry(Snapshot()->generation() + 1, finished);
+  // A scan cut short because the service stops leaves the lists as they were.
+  const bool cutShort = queue_.Stopping();
   ApiReply reply;
   {
     std::lock_guard lock(mutex_);
@@ -149,11 +151,10 @@ ApiReply DeviceService::RunScan(const std::shared_ptr<ScanRecord>& scan) {
     scan->rx = snapshot->rx().size();
     scan->generation = snapshot->generation();
     scan->ticket.reset();  // the ticket holds this job, which holds the record
-    // A scan cut short because the service stops leaves the lists as they were.
-    if (!queue_.Stopping()) snapshot_ = std::move(snapshot);
+    if (!cutShort) snapshot_ = std::move(snapshot);  // with the state: "done" shows its lists
     reply = ScanReply(*scan);
   }
-  if (settings_.scanEnded) settings_.scanEnded(scan->id, scan->tx, scan->rx);
+  if (!cutShort && settings_.scanEnded) settings_.scanEnded(scan->id, scan->tx, scan->rx);
   return reply;
 }
 

@@ -69,6 +69,14 @@ int main(int argc, char** argv) {
   config.allowedHosts.insert(config.allowedHosts.end(), site.hosts.begin(), site.hosts.end());
   config.allowedOrigins = site.origins;
 
+  // SIGINT and SIGTERM end the server: blocked in every thread (so before the service's worker
+  // starts), taken by sigwait below.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
   // Bound before the link starts: a certificate that cannot be used or a port that is taken
   // is said before anything else happens.
   DeviceService service({.scanEnded = [](uint64_t id, size_t tx, size_t rx) {
@@ -83,13 +91,6 @@ int main(int argc, char** argv) {
     Say(error);
     return kExitUsage;
   }
-
-  // SIGINT and SIGTERM end the server: blocked in every thread, taken by sigwait below.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   if (options.localIp) {
     StartLinkWithAddress(*options.localIp, *options.localMask);

@@ -44,8 +44,11 @@ constexpr int kClients = 20;
 constexpr auto kRun = std::chrono::seconds(10);
 constexpr char kJson[] = "application/json";
 
+constexpr const char* kKinds[] = {"devices", "route", "routes", "status"};
+
 struct ClientRecord {
   std::vector<double> ms;
+  std::vector<double> byKind[4];
   int errors = 0;
 };
 
@@ -54,6 +57,7 @@ struct Load {
   int errors = 0;
   size_t requests = 0, leastServed = 0, mostServed = 0;
   int scans = 0;
+  double p99ByKind[4] = {};
 };
 
 // Each client from an address of its own, as clients on other machines would be (the server
@@ -103,6 +107,7 @@ void RunClient(const lumetra::devsim::Simulator& sim, int port, int c,
       }
     }();
     record.ms.push_back(MsSince(start));
+    record.byKind[kind].push_back(record.ms.back());
     if (!r || r->status != 200) {
       if (record.errors++ < 3) {
         std::fprintf(stderr, "client %d: %s\n", c,
@@ -159,6 +164,13 @@ Load RunLoad(const lumetra::devsim::Simulator& sim, const ApiServer& server, boo
     load.leastServed = std::min(load.leastServed, r.ms.size());
     load.mostServed = std::max(load.mostServed, r.ms.size());
   }
+  for (int k = 0; k < 4; ++k) {
+    std::vector<double> kind;
+    for (const ClientRecord& r : records) {
+      kind.insert(kind.end(), r.byKind[k].begin(), r.byKind[k].end());
+    }
+    load.p99ByKind[k] = Percentile(kind, 0.99);
+  }
   load.requests = all.size();
   load.p50 = Percentile(all, 0.5);
   load.p99 = Percentile(all, 0.99);
@@ -174,6 +186,8 @@ void Report(const char* name, const char* suffix, const Load& load) {
                static_cast<double>(load.requests) / std::chrono::duration<double>(kRun).count(),
                load.p50, load.p99, load.max, load.errors, load.leastServed, load.mostServed,
                load.scans);
+  for (int k = 0; k < 4; ++k)
+    std::fprintf(stderr, "  p99 %s %.2f ms\n", kKinds[k], load.p99ByKind[k]);
   lumetra::bench::Metric(name, load.p99, "ms");
   lumetra::bench::Metric((std::string("api_errors_") + suffix).c_str(), load.errors, "count");
   lumetra::bench::Metric((std::string("api_min_requests_per_client_") + suffix).c_str(),

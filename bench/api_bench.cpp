@@ -1,5 +1,6 @@
 // lumetrad's HTTP API over loopback against simulated devices:
-//   api_route_ratio       POST /api/v1/routes / the same Route() called in this process: the
+//   api_route_ratio       POST /api/v1/routes / the same Route() called in this process (as
+//                         lumetrad calls it: the receiver's channel read first): the
 //                         median of the ratios of interleaved pairs (each a real change), and
 //                         its interquartile range as api_route_ratio_iqr
 //   api_devices_2000_ms   GET /api/v1/devices with 2000 devices listed, median
@@ -81,10 +82,14 @@ bool RouteRatio() {
   const std::string txA = MacOf(*sim, 0), txB = MacOf(*sim, 1);
   const std::string body = nlohmann::json({{"rx", rx}, {"tx", txB}}).dump();
   lumetra::Route(rx, txB);  // the loop's first call is a change too
+  lumetra::DeviceArray txList, rxList;
+  lumetra::IptvGetDeviceArray(1, &txList);
+  lumetra::IptvGetDeviceArray(0, &rxList);
   std::vector<double> direct, http;
   for (int i = 0; i < kRoutePairs; ++i) {
     auto start = Clock::now();
-    const lumetra::RouteResult r = lumetra::Route(rx, txA);
+    const lumetra::RouteResult r =
+        lumetra::Route(rx, txA, {rxList.items, txList.items}, {.readChannel = true});
     direct.push_back(MsSince(start));
     start = Clock::now();
     const auto res = client.Post("/api/v1/routes", body, "application/json");

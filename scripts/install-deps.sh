@@ -14,6 +14,8 @@ packages+=(libcpp-httplib-dev chromium chromium-driver python3)
 # drawn at build time, manual pages, the menu entry, CPack's dependency list, lintian.
 packages+=(qt6-svg-dev librsvg2-bin gzip man-db groff-base desktop-file-utils file dpkg-dev
            lintian)
+# lumetrad's systemd unit is checked with systemd-analyze.
+packages+=(systemd)
 # GUI tests that need a real window system: an X server of their own, and key presses
 # through it.
 packages+=(xvfb xdotool)

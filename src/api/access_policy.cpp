@@ -2,10 +2,12 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 
 namespace lumetra::api {
 namespace {
@@ -41,6 +43,57 @@ std::optional<std::string> TokenFromEnvironment() {
   return std::string(value);
 }
 
+TokenSetting ReadTokenFile(const std::string& path, const std::string& what) {
+  TokenSetting setting;
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  // A token is short; a file far longer is not one (and is not read whole).
+  constexpr size_t kLongest = 4096;
+  if (in) {
+    text.resize(kLongest + 1);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+  }
+  if (!in && !in.eof()) {
+    setting.problem = "cannot read the token file " + path + " (" + what + ")";
+    return setting;
+  }
+  if (text.size() > kLongest) {
+    setting.problem = "the token file " + path + " (" + what + ") is longer than " +
+                      std::to_string(kLongest) + " bytes";
+    return setting;
+  }
+  if (text.ends_with("\r\n")) {
+    text.resize(text.size() - 2);
+  } else if (text.ends_with('\n')) {
+    text.pop_back();
+  }
+  if (text.size() < kMinTokenBytes) {
+    setting.problem = "the token in " + path + " (" + what + ") is " + std::to_string(text.size()) +
+                      " bytes long; it must have at least " + std::to_string(kMinTokenBytes) +
+                      " (`openssl rand -hex 24` makes one)";
+    return setting;
+  }
+  setting.token = std::move(text);
+  return setting;
+}
+
+TokenSetting ReadTokenSetting() {
+  const char* file = std::getenv(kTokenFileVariable);
+  if (file != nullptr && *file != '\0') return ReadTokenFile(file, kTokenFileVariable);
+  const char* credentials = std::getenv("CREDENTIALS_DIRECTORY");
+  if (credentials != nullptr && *credentials != '\0') {
+    const std::string path = std::string(credentials) + "/" + kTokenCredential;
+    if (::access(path.c_str(), F_OK) == 0) {
+      return ReadTokenFile(path, std::string("systemd credential ") + kTokenCredential);
+    }
+  }
+  TokenSetting setting;
+  setting.token = TokenFromEnvironment();
+  setting.problem = TokenRefusal(setting.token);
+  return setting;
+}
+
 std::string TokenRefusal(const std::optional<std::string>& token) {
   if (!token || token->size() >= kMinTokenBytes) return {};
   return std::string(kTokenVariable) + " is " + std::to_string(token->size()) +
@@ -52,7 +105,8 @@ std::string ListenRefusal(const Ipv4& address, const ListenSecurity& security) {
   if (IsLoopback(address)) return {};
   const std::string where = "listening on " + FormatIpv4(address);
   if (!security.token) {
-    return where + " lets other machines route devices: set " + kTokenVariable +
+    return where + " lets other machines route devices: set " + kTokenFileVariable +
+           " to a file holding a token, or " + kTokenVariable +
            " (clients send \"Authorization: Bearer TOKEN\"), or listen on 127.0.0.1";
   }
   if (!security.tls && !security.insecureHttp) {

@@ -13,6 +13,9 @@
 namespace lumetra::api {
 
 inline constexpr char kTokenVariable[] = "LUMETRA_API_TOKEN";
+inline constexpr char kTokenFileVariable[] = "LUMETRA_API_TOKEN_FILE";
+// The systemd credential (LoadCredential=) lumetrad reads from $CREDENTIALS_DIRECTORY.
+inline constexpr char kTokenCredential[] = "lumetrad-token";
 inline constexpr size_t kMinTokenBytes = 16;
 
 // 127.0.0.0/8.
@@ -20,6 +23,18 @@ bool IsLoopback(const Ipv4& address);
 
 // The token from the environment; nullopt when it is unset or empty.
 std::optional<std::string> TokenFromEnvironment();
+
+struct TokenSetting {
+  std::optional<std::string> token;
+  std::string problem;  // set: the token cannot be used and the server must not start
+};
+// The token from the file LUMETRA_API_TOKEN_FILE names, else from the systemd credential
+// kTokenCredential when $CREDENTIALS_DIRECTORY holds it, else from LUMETRA_API_TOKEN. A file
+// loses one trailing line break; an unreadable file or a token shorter than kMinTokenBytes is
+// a problem.
+TokenSetting ReadTokenSetting();
+// The token in the file at `path` (as above); `what` names it in a problem.
+TokenSetting ReadTokenFile(const std::string& path, const std::string& what);
 
 // Why this token cannot be used (too short to withstand guessing), or "" when it can.
 std::string TokenRefusal(const std::optional<std::string>& token);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "api/access_policy.h"
 #include "api/origin_policy.h"
 #include "args/help_text.h"
 #include "args/option_scanner.h"
@@ -32,31 +33,36 @@ constexpr args::Setting kOriginsSetting = {
     "origins (\"https://name:port\", comma-separated) of other sites whose\n"
     "pages may call the API; the server's own need not be listed"};
 
+constexpr args::Setting kTokenFileSetting = {
+    kTokenFileVariable,
+    "a file holding the token (one trailing line break is dropped); read\n"
+    "before the systemd credential lumetrad-token and LUMETRA_API_TOKEN"};
+
 constexpr args::Setting kSettings[] = {
-    args::kApiTokenSetting, kHostsSetting,          kOriginsSetting,          args::kAesKeySetting,
-    args::kAesIvSetting,    args::kModeFileSetting, args::kQuietDumpsSetting,
+    kTokenFileSetting,    args::kApiTokenSetting, kHostsSetting,          kOriginsSetting,
+    args::kAesKeySetting, args::kAesIvSetting,    args::kModeFileSetting, args::kQuietDumpsSetting,
 };
 
 constexpr args::ExitStatus kExits[] = {
     {0, "stopped by SIGINT or SIGTERM; --help, --version"},
     {2,
-     "bad arguments or settings, a LUMETRA_API_TOKEN shorter than 16 bytes, a\n"
-     "non-loopback --listen without LUMETRA_API_TOKEN or without TLS (and without\n"
-     "--insecure-http), a certificate or key that cannot be used, the reply ports\n"
+     "bad arguments or settings, a token shorter than 16 bytes or a token file\n"
+     "that cannot be read, a non-loopback --listen without a token or without TLS\n"
+     "(and without --insecure-http), a certificate or key that cannot be used, the reply ports\n"
      "9011/9012 taken by another program, or the listen address cannot be bound"},
 };
 
 constexpr args::HelpPage kHelp = {
     .program = "lumetrad",
     .summary =
-        "The HTTP API and browser panel over the device link: scans once at start, keeps\n"
-        "the registry of its last scan, and sends one device request at a time however\n"
-        "many clients call. Only one of the console, lumetractl and lumetrad can use the\n"
-        "devices on a machine at a time.",
+        "The HTTP API and browser panel over the device link: serves at once and scans in\n"
+        "the background, lists the devices of its last completed scan, and sends one\n"
+        "device request at a time however many clients call. Only one of the console,\n"
+        "lumetractl and lumetrad can use the devices on a machine at a time.",
     .options = kOptions,
     .optionNotes =
         "Without --local and --mask the link starts on the adapter the console would "
-        "choose.\nAny --listen address other than loopback needs LUMETRA_API_TOKEN, and "
+        "choose.\nAny --listen address other than loopback needs a token, and "
         "--tls-cert with --tls-key\n(or --insecure-http).",
     .settings = kSettings,
     .exits = kExits,

@@ -5,13 +5,17 @@
 // the short names below) for programs; codes never change once published.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace lumetra::api {
 
 inline constexpr int kHttpOk = 200;
+inline constexpr int kHttpAccepted = 202;
 inline constexpr int kHttpNoContent = 204;
 inline constexpr int kHttpBadRequest = 400;
 inline constexpr int kHttpUnauthorized = 401;
@@ -27,12 +31,16 @@ inline constexpr int kHttpMisdirected = 421;
 inline constexpr int kHttpTooManyRequests = 429;
 inline constexpr int kHttpInternalError = 500;
 inline constexpr int kHttpBadGateway = 502;          // a device refused or answered wrongly
-inline constexpr int kHttpServiceUnavailable = 503;  // too many connections
-inline constexpr int kHttpGatewayTimeout = 504;      // a device did not answer
+inline constexpr int kHttpServiceUnavailable = 503;  // too many connections or jobs
+inline constexpr int kHttpGatewayTimeout = 504;      // a device did not answer, or a deadline
 
 struct ApiReply {
   int status = kHttpOk;
   nlohmann::json body = nlohmann::json::object();
+  // Set: the body as it goes out, already written (a listing made once per snapshot); `body`
+  // is not used then.
+  std::shared_ptr<const std::string> text{};
+  std::vector<std::pair<std::string, std::string>> headers{};  // more response headers
 };
 
 // The code an error of this status has when nothing more precise is said.

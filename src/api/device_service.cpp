@@ -1,7 +1,6 @@
 #include "api/device_service.h"
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include "discovery/device_text.h"
@@ -19,24 +18,10 @@ namespace lumetra::api {
 namespace {
 
 constexpr int kQueryAllKinds = 2;
+constexpr char kScanPath[] = "/api/v1/scan";
 
 using nlohmann::json;
-
-DeviceArray RegistryList(int tx) {
-  DeviceArray list;
-  IptvGetDeviceArray(tx, &list);
-  return list;
-}
-
-json DeviceJson(const DeviceInfo& d) {
-  return {{"mac", MacHex(d)},
-          {"kind", d.kind == kKindTx ? "tx" : "rx"},
-          {"name", d.Name().Display()},
-          {"ip", FormatIpv4(d.Ip())},
-          {"port", d.port},
-          {"channel", d.groupId},
-          {"deviceId", d.deviceId}};
-}
+using Clock = DeviceQueue::Clock;
 
 // The status a failed device request answers with, from the engine's result of this thread.
 ApiReply DeviceFailure(std::string_view what, const DeviceInfo& device) {
@@ -62,14 +47,72 @@ int RouteStatus(RouteOutcome outcome) {
   return kHttpInternalError;
 }
 
-}  // namespace
-
-ApiReply DeviceService::Scan(int seconds) {
-  std::lock_guard exchange(deviceMutex_);
-  return ScanHeld(seconds);
+json TimeJson(const std::optional<DeviceSnapshot::TimePoint>& t) {
+  return t ? json(UtcTimeText(*t)) : json(nullptr);
 }
 
-ApiReply DeviceService::ScanHeld(int seconds) {
+// A listing's text, kept alive by the snapshot it belongs to.
+ApiReply Listing(std::shared_ptr<const DeviceSnapshot> snapshot,
+                 const std::string& (DeviceSnapshot::*text)() const) {
+  const std::string* body = &((*snapshot).*text)();
+  return {kHttpOk, json::object(), std::shared_ptr<const std::string>(std::move(snapshot), body)};
+}
+
+}  // namespace
+
+struct DeviceService::ScanRecord {
+  uint64_t id = 0;
+  int seconds = 0;
+  enum class State { kQueued, kRunning, kDone } state = State::kQueued;
+  DeviceSnapshot::TimePoint requestedAt{};
+  std::optional<DeviceSnapshot::TimePoint> startedAt, finishedAt;
+  size_t tx = 0, rx = 0;
+  uint64_t generation = 0;
+  std::shared_ptr<DeviceQueue::Ticket> ticket;
+};
+
+DeviceService::DeviceService(ServiceSettings settings)
+    : settings_(settings),
+      snapshot_(std::make_shared<const DeviceSnapshot>(0, std::nullopt, std::vector<DeviceInfo>{},
+                                                       std::vector<DeviceInfo>{})),
+      queue_(settings.queueBound) {}
+
+DeviceService::~DeviceService() {
+  Stop();
+}
+
+void DeviceService::Stop() {
+  queue_.Stop();
+}
+
+std::shared_ptr<const DeviceSnapshot> DeviceService::Snapshot() const {
+  std::lock_guard lock(mutex_);
+  return snapshot_;
+}
+
+void DeviceService::Publish(std::shared_ptr<const DeviceSnapshot> snapshot) {
+  std::lock_guard lock(mutex_);
+  snapshot_ = std::move(snapshot);
+}
+
+ApiReply DeviceService::Devices() const {
+  return Listing(Snapshot(), &DeviceSnapshot::DevicesText);
+}
+
+ApiReply DeviceService::Routes() const {
+  return Listing(Snapshot(), &DeviceSnapshot::RoutesText);
+}
+
+ApiReply DeviceService::RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit) {
+  const Clock::time_point deadline = Clock::now() + settings_.deadline;
+  const auto ticket = queue_.Submit(std::move(job), fit, deadline);
+  if (!ticket) return QueueFullReply();
+  return queue_.Wait(ticket, deadline);
+}
+
+// --- Scans ----------------------------------------------------------------------------------
+
+void DeviceService::ScanOnWorker(int seconds) {
   IptvCreateDeviceInfoDb();
   {
     // Readers of the registry take its lock; the clearing does not on its own.
@@ -77,53 +120,145 @@ ApiReply DeviceService::ScanHeld(int seconds) {
     IptvClearDeviceArray(1);
     IptvClearDeviceArray(0);
   }
-  IptvScanDevices(kQueryAllKinds, seconds * 1000);
-  return {kHttpOk, {{"tx", RegistryList(1).items.size()}, {"rx", RegistryList(0).items.size()}}};
+  // Answers to the query that a route or status request reads in a pause go to the registry.
+  const ForeignReplyScope keepAnswers([](const CommandSet& item) {
+    if (item.commandId == kDeviceQueryReplyId) IptvAddDeviceInfo(item);
+  });
+  IptvScanDevices(kQueryAllKinds, seconds * 1000,
+                  ScanPauses{.stopRequested = [this] { return queue_.Stopping(); },
+                             .pause = [this] { return queue_.RunOneBesideScan(); },
+                             .sliceMs = settings_.scanPauseSliceMs});
 }
 
-ApiReply DeviceService::Devices() const {
-  json devices = json::array();
-  for (const int tx : {1, 0}) {
-    for (const DeviceInfo& d : RegistryList(tx).items) devices.push_back(DeviceJson(d));
-  }
-  return {kHttpOk, {{"devices", std::move(devices)}}};
-}
-
-ApiReply DeviceService::Routes() const {
-  std::map<uint16_t, const DeviceInfo*> txOnChannel;
-  const DeviceArray txList = RegistryList(1);
-  for (const DeviceInfo& t : txList.items) txOnChannel.try_emplace(t.groupId, &t);
-  json routes = json::array();
-  for (const DeviceInfo& r : RegistryList(0).items) {
-    const auto it = txOnChannel.find(r.groupId);
-    const bool found = it != txOnChannel.end();
-    routes.push_back({{"rx", MacHex(r)},
-                      {"rxName", r.Name().Display()},
-                      {"channel", r.groupId},
-                      {"tx", found ? json(MacHex(*it->second)) : json(nullptr)},
-                      {"txName", found ? json(it->second->Name().Display()) : json(nullptr)}});
-  }
-  return {kHttpOk, {{"routes", std::move(routes)}}};
-}
-
-ApiReply DeviceService::RouteReceiver(std::string_view rx, std::string_view tx) {
-  RouteResult result;
+ApiReply DeviceService::RunScan(const std::shared_ptr<ScanRecord>& scan) {
   {
-    std::lock_guard exchange(deviceMutex_);
-    result = Route(rx, tx);
+    std::lock_guard lock(mutex_);
+    scan->state = ScanRecord::State::kRunning;
+    scan->startedAt = DeviceSnapshot::TimePoint::clock::now();
+    if (waitingScan_ == scan->ticket) waitingScan_.reset();
   }
-  json body = {{"outcome", RouteOutcomeName(result.outcome)},
-               {"detail", result.detail},
-               {"rx", DisplayText(rx)},
-               {"tx", DisplayText(tx)}};
-  if (result.groupId >= 0) body["channel"] = result.groupId;
-  int status = RouteStatus(result.outcome);
-  if (!result.candidates.empty()) {
-    status = kHttpConflict;  // a name several transmitters have
-    body["candidates"] = result.candidates;
+  ScanOnWorker(scan->seconds);
+  const auto finished = DeviceSnapshot::TimePoint::clock::now();
+  auto snapshot = DeviceSnapshot::FromRegistry(Snapshot()->generation() + 1, finished);
+  // A scan cut short because the service stops leaves the lists as they were.
+  const bool cutShort = queue_.Stopping();
+  ApiReply reply;
+  {
+    std::lock_guard lock(mutex_);
+    scan->state = ScanRecord::State::kDone;
+    scan->finishedAt = finished;
+    scan->tx = snapshot->tx().size();
+    scan->rx = snapshot->rx().size();
+    scan->generation = snapshot->generation();
+    scan->ticket.reset();  // the ticket holds this job, which holds the record
+    if (!cutShort) snapshot_ = std::move(snapshot);  // with the state: "done" shows its lists
+    reply = ScanReply(*scan);
   }
-  if (status != kHttpOk) body["error"] = result.detail;
-  return {status, std::move(body)};
+  if (!cutShort && settings_.scanEnded) settings_.scanEnded(scan->id, scan->tx, scan->rx);
+  return reply;
+}
+
+ApiReply DeviceService::ScanReply(const ScanRecord& scan) const {
+  static constexpr const char* kStates[] = {"queued", "running", "done"};
+  const bool done = scan.state == ScanRecord::State::kDone;
+  return {done ? kHttpOk : kHttpAccepted,
+          {{"id", scan.id},
+           {"state", kStates[static_cast<int>(scan.state)]},
+           {"seconds", scan.seconds},
+           {"requestedAt", UtcTimeText(scan.requestedAt)},
+           {"startedAt", TimeJson(scan.startedAt)},
+           {"finishedAt", TimeJson(scan.finishedAt)},
+           {"tx", done ? json(scan.tx) : json(nullptr)},
+           {"rx", done ? json(scan.rx) : json(nullptr)},
+           {"generation", done ? json(scan.generation) : json(nullptr)},
+           {"follow", kScanPath}}};
+}
+
+ApiReply DeviceService::Scan(int seconds, bool wait) {
+  seconds = std::clamp(seconds, 0, kMaxScanSeconds);
+  std::shared_ptr<ScanRecord> scan;
+  std::shared_ptr<DeviceQueue::Ticket> ticket;
+  {
+    std::lock_guard lock(mutex_);
+    if (waitingScan_ && latestScan_ && latestScan_->seconds == seconds) {
+      scan = latestScan_;  // one waiting scan serves every request for it
+      ticket = waitingScan_;
+    }
+  }
+  const Clock::time_point deadline = Clock::now() + settings_.deadline +
+                                     std::chrono::milliseconds(ScanTimeLimitMs(seconds * 1000));
+  if (!ticket) {
+    scan = std::make_shared<ScanRecord>();
+    scan->seconds = seconds;
+    scan->requestedAt = DeviceSnapshot::TimePoint::clock::now();
+    std::lock_guard lock(mutex_);
+    ticket = queue_.Submit([this, scan] { return RunScan(scan); }, DeviceQueue::Fit::kAlone,
+                           deadline, false);
+    if (!ticket) return QueueFullReply();
+    scan->id = ++scans_;
+    scan->ticket = ticket;
+    latestScan_ = scan;
+    waitingScan_ = ticket;
+  }
+  if (!wait) {
+    std::lock_guard lock(mutex_);
+    ApiReply reply = ScanReply(*scan);
+    reply.status = kHttpAccepted;
+    reply.headers.emplace_back("Location", kScanPath);
+    return reply;
+  }
+  ApiReply reply = queue_.Wait(ticket, deadline);
+  if (reply.status == kHttpGatewayTimeout) {
+    std::lock_guard lock(mutex_);
+    ApiReply late = ScanReply(*scan);
+    late.status = kHttpGatewayTimeout;
+    late.body["code"] = "deadline";
+    late.body["error"] = "the scan has not ended by its deadline; it goes on (see \"follow\")";
+    return late;
+  }
+  return reply;
+}
+
+ApiReply DeviceService::ScanState() const {
+  std::lock_guard lock(mutex_);
+  if (!latestScan_) return {kHttpOk, {{"id", 0}, {"state", "none"}}};
+  ApiReply reply = ScanReply(*latestScan_);
+  reply.status = kHttpOk;
+  reply.body.erase("follow");
+  return reply;
+}
+
+// --- Routes, modes, status ------------------------------------------------------------------
+
+ApiReply DeviceService::RouteReceiver(std::string_view rx, std::string_view tx, bool force) {
+  const std::string rxText(rx), txText(tx);
+  ApiReply reply = RunJob(
+      [this, rxText, txText, force]() -> ApiReply {
+        const std::shared_ptr<const DeviceSnapshot> snapshot = Snapshot();
+        const RouteResult result = Route(rxText, txText, {snapshot->rx(), snapshot->tx()},
+                                         {.readChannel = true, .force = force});
+        const bool ok =
+            result.outcome == RouteOutcome::kDone || result.outcome == RouteOutcome::kAlreadySo;
+        if (ok) {
+          if (const auto mac = ParseMac(rxText)) {
+            Publish(WithChannel(snapshot, *mac, static_cast<uint16_t>(result.groupId)));
+          }
+        }
+        json body = {{"outcome", RouteOutcomeName(result.outcome)},
+                     {"detail", result.detail},
+                     {"rx", DisplayText(rxText)},
+                     {"tx", DisplayText(txText)}};
+        if (result.groupId >= 0) body["channel"] = result.groupId;
+        int status = RouteStatus(result.outcome);
+        if (!result.candidates.empty()) {
+          status = kHttpConflict;  // a name several transmitters have
+          body["candidates"] = result.candidates;
+        }
+        if (status != kHttpOk) body["error"] = result.detail;
+        return {status, std::move(body)};
+      },
+      DeviceQueue::Fit::kBesideScan);
+  return reply;
 }
 
 ApiReply DeviceService::Modes() const {
@@ -140,23 +275,33 @@ ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds) {
   if (file.loadXmlModeNode(name, txMode, rxMode) != ModeFileResult::kDone) {
     return ErrorReply(kHttpNotFound, "no mode named \"" + DisplayText(name) + "\"");
   }
-  std::lock_guard exchange(deviceMutex_);
-  if (scanSeconds > 0) ScanHeld(scanSeconds);
-  const ModeApplyReport report = ApplyModeRows(txMode.rows(), rxMode.rows(), false);
-  json devices = json::array();
-  for (const ModeRowReport& r : report.rows) {
-    const DeviceRow& row = (r.tx ? txMode : rxMode).rows()[static_cast<size_t>(r.row)];
-    devices.push_back({{"list", r.tx ? "tx" : "rx"},
-                       {"mac", row.mac},
-                       {"name", DisplayText(row.name)},
-                       {"result", r.Result()},
-                       {"changed", r.changed},
-                       {"failed", r.failed}});
-  }
-  json body = {{"mode", DisplayText(name)}, {"devices", std::move(devices)}};
-  const bool anyFailed = report.AnyFailed();
-  if (anyFailed) body["error"] = "some devices did not take the mode (see \"failed\")";
-  return {anyFailed ? kHttpBadGateway : kHttpOk, std::move(body)};
+  return RunJob(
+      [this, name, scanSeconds, txMode = std::move(txMode),
+       rxMode = std::move(rxMode)]() -> ApiReply {
+        std::optional<DeviceSnapshot::TimePoint> takenAt = Snapshot()->takenAt();
+        if (scanSeconds > 0) {
+          ScanOnWorker(scanSeconds);
+          takenAt = DeviceSnapshot::TimePoint::clock::now();
+        }
+        const ModeApplyReport report = ApplyModeRows(txMode.rows(), rxMode.rows(), false);
+        // The Update wrote what the devices took into the registry.
+        Publish(DeviceSnapshot::FromRegistry(Snapshot()->generation() + 1, takenAt));
+        json devices = json::array();
+        for (const ModeRowReport& r : report.rows) {
+          const DeviceRow& row = (r.tx ? txMode : rxMode).rows()[static_cast<size_t>(r.row)];
+          devices.push_back({{"list", r.tx ? "tx" : "rx"},
+                             {"mac", row.mac},
+                             {"name", DisplayText(row.name)},
+                             {"result", r.Result()},
+                             {"changed", r.changed},
+                             {"failed", r.failed}});
+        }
+        json body = {{"mode", DisplayText(name)}, {"devices", std::move(devices)}};
+        const bool anyFailed = report.AnyFailed();
+        if (anyFailed) body["error"] = "some devices did not take the mode (see \"failed\")";
+        return {anyFailed ? kHttpBadGateway : kHttpOk, std::move(body)};
+      },
+      DeviceQueue::Fit::kAlone);
 }
 
 ApiReply DeviceService::Status(std::string_view mac) {
@@ -164,34 +309,48 @@ ApiReply DeviceService::Status(std::string_view mac) {
   if (!parsed) {
     return ErrorReply(kHttpBadRequest, "not a hardware address: \"" + DisplayText(mac) + "\"");
   }
-  const std::string wanted = FormatMac(*parsed);
-  // The lookup waits for a scan that is rebuilding the registry.
-  std::lock_guard exchange(deviceMutex_);
-  std::optional<DeviceInfo> device;
-  for (const int tx : {1, 0}) {
-    for (const DeviceInfo& d : RegistryList(tx).items) {
-      if (!device && MacHex(d) == wanted) device = d;
-    }
-  }
-  if (!device) return ErrorReply(kHttpNotFound, "no listed device has address " + wanted);
-
-  const Ipv4 ip = device->Ip();
-  int linkUp = 0, locked = 0, hdcp = 0;
-  // The unicast gets both families share, under their Tx names.
-  ClearLastRequestResult();
-  if (IptvTxGetLanStatus(ip, linkUp) != 0) return DeviceFailure("the link status request", *device);
-  ClearLastRequestResult();
-  if (IptvTxGetVideoLockMode(ip, locked) != 0) {
-    return DeviceFailure("the video lock request", *device);
-  }
-  ClearLastRequestResult();
-  if (IptvTxGetVideoHdcpMode(ip, hdcp) != 0) return DeviceFailure("the HDCP request", *device);
-  return {kHttpOk,
-          {{"mac", wanted},
-           {"kind", device->kind == kKindTx ? "tx" : "rx"},
-           {"link", linkUp != 0},
-           {"videoLock", locked != 0},
-           {"hdcp", hdcp}}};
+  const MacAddress wanted = *parsed;
+  return RunJob(
+      [this, wanted]() -> ApiReply {
+        const std::shared_ptr<const DeviceSnapshot> snapshot = Snapshot();
+        const DeviceInfo* listed = snapshot->Find(wanted);
+        const std::string wantedText = FormatMac(wanted);
+        if (!listed) return ErrorReply(kHttpNotFound, "no listed device has address " + wantedText);
+        const DeviceInfo device = *listed;
+        const Ipv4 ip = device.Ip();
+        // The address may belong to another device since the scan: its own answer says.
+        MacAddress there{};
+        ClearLastRequestResult();
+        if (IptvTxGetMacAddress(ip, there) != 0) {
+          return DeviceFailure("the hardware address request", device);
+        }
+        if (there != wanted) {
+          return ErrorReply(kHttpConflict, "rescan",
+                            "the device at " + FormatIpv4(ip) + " is " + FormatMac(there) +
+                                ", not " + wantedText + ": the list is out of date, scan again");
+        }
+        int linkUp = 0, locked = 0, hdcp = 0;
+        // The unicast gets both families share, under their Tx names.
+        ClearLastRequestResult();
+        if (IptvTxGetLanStatus(ip, linkUp) != 0) {
+          return DeviceFailure("the link status request", device);
+        }
+        ClearLastRequestResult();
+        if (IptvTxGetVideoLockMode(ip, locked) != 0) {
+          return DeviceFailure("the video lock request", device);
+        }
+        ClearLastRequestResult();
+        if (IptvTxGetVideoHdcpMode(ip, hdcp) != 0) {
+          return DeviceFailure("the HDCP request", device);
+        }
+        return {kHttpOk,
+                {{"mac", wantedText},
+                 {"kind", device.kind == kKindTx ? "tx" : "rx"},
+                 {"link", linkUp != 0},
+                 {"videoLock", locked != 0},
+                 {"hdcp", hdcp}}};
+      },
+      DeviceQueue::Fit::kBesideScan);
 }
 
 }  // namespace lumetra::api

@@ -1,43 +1,90 @@
-// The operations of the API over the device link and the registry. Every exchange with the
-// devices (scan, route, mode apply, status) runs under one mutex, so however many HTTP threads
-// call in, only one device request is on its way at a time. Listing reads the registry kept
-// from the last scan and sends nothing.
+// The operations of the API over the device link. Listings answer from the snapshot of the last
+// completed scan and never wait; every exchange with the devices (scan, route, mode apply,
+// status) is a job of one bounded queue, run by the service's own worker, so however many HTTP
+// threads call in, only one device request is on its way at a time. Routes and status requests
+// also run in a scan's pauses, so they wait for no scan.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "api/api_reply.h"
+#include "api/device_queue.h"
+#include "api/device_snapshot.h"
 
 namespace lumetra::api {
 
 inline constexpr int kMaxScanSeconds = 60;
 
+struct ServiceSettings {
+  size_t queueBound = 64;  // jobs that may wait; beyond, 503 with Retry-After
+  // How long a request may wait for its job to start; past it, 504 and nothing is sent.
+  std::chrono::milliseconds deadline{10000};
+  int scanPauseSliceMs = 5;  // how often a scan looks for waiting routes and status requests
+  // Told of every scan that ends (on the worker): its number and the devices it listed.
+  std::function<void(uint64_t id, size_t tx, size_t rx)> scanEnded{};
+};
+
 class DeviceService {
  public:
-  // Empties the registry and fills it from query rounds of `seconds` (1 to kMaxScanSeconds):
-  // {"tx": N, "rx": N}.
-  ApiReply Scan(int seconds);
-  // {"devices": [{"mac","kind","name","ip","port","channel","deviceId"}...]}, Tx first.
+  explicit DeviceService(ServiceSettings settings = {});
+  ~DeviceService();  // Stop()
+  DeviceService(const DeviceService&) = delete;
+  DeviceService& operator=(const DeviceService&) = delete;
+
+  // Queues a scan of query rounds over `seconds` (0 to kMaxScanSeconds; one waiting scan is
+  // shared by every request for one). Not waiting: 202 with the scan's state and "follow", the
+  // path that shows it. Waiting: 200 with the state once it is done; 504 ("deadline") when the
+  // scan has not ended by its deadline (it goes on).
+  ApiReply Scan(int seconds, bool wait = true);
+  // The latest scan asked for: {"id", "state": "none"|"queued"|"running"|"done", "seconds",
+  // "requestedAt", "startedAt", "finishedAt", "tx", "rx", "generation"}.
+  ApiReply ScanState() const;
+  // The snapshot's listings (see DeviceSnapshot).
   ApiReply Devices() const;
-  // {"routes": [{"rx","rxName","channel","tx","txName"}...]}: each receiver and the first
-  // transmitter on its channel (tx and txName null when none is).
   ApiReply Routes() const;
-  // Routes receiver `rx` (hardware address) to `tx` (hardware address, name or channel).
-  ApiReply RouteReceiver(std::string_view rx, std::string_view tx);
+  std::shared_ptr<const DeviceSnapshot> Snapshot() const;
+  // Routes receiver `rx` (hardware address) to `tx` (hardware address, name or channel), as
+  // the lists of the snapshot name them. The receiver's channel is read from the device before
+  // "already" is answered; `force` sends it in any case.
+  ApiReply RouteReceiver(std::string_view rx, std::string_view tx, bool force = false);
   // {"modes": [names]} from the mode file.
   ApiReply Modes() const;
-  // Runs the Update over the stored mode's rows against the registry, after a fresh scan of
-  // `scanSeconds` when that is above 0.
+  // Runs the Update over the stored mode's rows against the lists of the last scan, after a
+  // fresh scan of `scanSeconds` when that is above 0.
   ApiReply ApplyMode(const std::string& name, int scanSeconds);
-  // Link, video lock and HDCP mode of the listed device with this hardware address.
+  // Link, video lock and HDCP mode of the listed device with this hardware address, once the
+  // device at its address has confirmed that address (409 "rescan" when another answers).
   ApiReply Status(std::string_view mac);
+  // Jobs waiting for the worker now (not the one it runs).
+  size_t WaitingJobs() const { return queue_.Waiting(); }
+  // Ends the worker: waiting jobs answer 503, a running scan stops early. Before the link
+  // shuts down.
+  void Stop();
 
  private:
-  ApiReply ScanHeld(int seconds);  // Scan with the mutex held
+  struct ScanRecord;
+  // Queues `job` and waits for it within the deadline.
+  ApiReply RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit);
+  ApiReply RunScan(const std::shared_ptr<ScanRecord>& scan);  // on the worker
+  void ScanOnWorker(int seconds);                             // on the worker
+  void Publish(std::shared_ptr<const DeviceSnapshot> snapshot);
+  ApiReply ScanReply(const ScanRecord& scan) const;  // under mutex_
 
-  std::mutex deviceMutex_;  // held around every exchange with the devices
+  const ServiceSettings settings_;
+  mutable std::mutex mutex_;  // the snapshot and the scan records
+  std::shared_ptr<const DeviceSnapshot> snapshot_;
+  std::shared_ptr<ScanRecord> latestScan_;
+  std::shared_ptr<DeviceQueue::Ticket> waitingScan_;  // a scan queued, not yet started
+  uint64_t scans_ = 0;
+  DeviceQueue queue_;  // last: its worker stops before the rest goes
 };
 
 }  // namespace lumetra::api

@@ -196,8 +196,12 @@ void ApiServer::Impl::ApiRoutes() {
          const auto seconds =
              NumberField(*body, "seconds", 1, kMaxScanSeconds, kDefaultScanSeconds, res);
          if (!seconds) return;
-         Send(res, service.Scan(*seconds));
+         const auto wait = BoolField(*body, "wait", false, res);
+         if (!wait) return;
+         Send(res, service.Scan(*seconds, *wait));
        });
+  Get("/api/v1/scan", "/api/v1/scan",
+      [this](const Request&, Response& res) { Send(res, service.ScanState()); });
   Get("/api/v1/routes", "/api/v1/routes",
       [this](const Request&, Response& res) { Send(res, service.Routes()); });
   Post("/api/v1/routes", "/api/v1/routes",
@@ -208,8 +212,10 @@ void ApiServer::Impl::ApiRoutes() {
          if (!rx) return;
          const auto tx = TransmitterField(*body, "tx", res);
          if (!tx) return;
+         const auto force = BoolField(*body, "force", false, res);
+         if (!force) return;
          ApiReply reply =
-             WithCode(service.RouteReceiver(*rx, *tx), kHttpNotFound, "no_such_device");
+             WithCode(service.RouteReceiver(*rx, *tx, *force), kHttpNotFound, "no_such_device");
          Send(res, WithCode(std::move(reply), kHttpConflict, "ambiguous_name"));
        });
   Get("/api/v1/modes", "/api/v1/modes",

@@ -8,6 +8,11 @@ using nlohmann::json;
 
 void Send(httplib::Response& res, ApiReply reply) {
   res.status = reply.status;
+  for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+  if (reply.text) {
+    res.set_content(*reply.text, "application/json");
+    return;
+  }
   if (reply.status >= kHttpBadRequest && reply.body.is_object()) {
     if (!reply.body.contains("code")) reply.body["code"] = DefaultErrorCode(reply.status);
     for (auto& [key, value] : reply.body.items()) {

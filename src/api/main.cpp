@@ -49,11 +49,12 @@ int main(int argc, char** argv) {
   RequireCipherSettings();  // a bad key or IV setting ends the program with exit code 2
 
   ServerConfig config;
-  config.token = TokenFromEnvironment();
+  const TokenSetting token = ReadTokenSetting();
+  config.token = token.token;
   if (options.tlsCert) config.tls = TlsFiles{*options.tlsCert, *options.tlsKey};
   const ListenSecurity security{config.token, config.tls.has_value(), options.insecureHttp};
   for (const std::string& refusal :
-       {TokenRefusal(config.token), ListenRefusal(options.listenAddress, security)}) {
+       {token.problem, ListenRefusal(options.listenAddress, security)}) {
     if (!refusal.empty()) {
       Say("will not start: " + refusal);
       return kExitUsage;
@@ -68,9 +69,21 @@ int main(int argc, char** argv) {
   config.allowedHosts.insert(config.allowedHosts.end(), site.hosts.begin(), site.hosts.end());
   config.allowedOrigins = site.origins;
 
+  // SIGINT and SIGTERM end the server: blocked in every thread (so before the service's worker
+  // starts), taken by sigwait below.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
   // Bound before the link starts: a certificate that cannot be used or a port that is taken
   // is said before anything else happens.
-  DeviceService service;
+  DeviceService service({.scanEnded = [](uint64_t id, size_t tx, size_t rx) {
+    if (id == 1) {
+      Say("first scan: " + std::to_string(tx) + " Tx and " + std::to_string(rx) + " Rx found");
+    }
+  }});
   ApiServer server(service, config);
   const std::string host = FormatIpv4(options.listenAddress);
   std::string error;
@@ -78,13 +91,6 @@ int main(int argc, char** argv) {
     Say(error);
     return kExitUsage;
   }
-
-  // SIGINT and SIGTERM end the server: blocked in every thread, taken by sigwait below.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   if (options.localIp) {
     StartLinkWithAddress(*options.localIp, *options.localMask);
@@ -101,15 +107,17 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  const nlohmann::json found = service.Scan(kStartScanSeconds).body;
-  Say("link on " + FormatIpv4(LinkLocalIp()) + ", " + found["tx"].dump() + " Tx and " +
-      found["rx"].dump() + " Rx found; serving " + (config.tls ? "https" : "http") + "://" + host +
-      ":" + std::to_string(server.port()) + "/" + (config.token ? " (token required)" : ""));
-
+  // Served from the start; the first scan runs in the background and the lists fill when it
+  // ends.
+  service.Scan(kStartScanSeconds, false);
   server.Start();
+  Say("link on " + FormatIpv4(LinkLocalIp()) + "; serving " + (config.tls ? "https" : "http") +
+      "://" + host + ":" + std::to_string(server.port()) + "/" +
+      (config.token ? " (token required)" : "") + "; first scan running");
   int signal = 0;
   sigwait(&stopSignals, &signal);
   Say("stopping");
   server.Stop();
+  service.Stop();  // the worker ends before the link does
   return kExitOk;
 }

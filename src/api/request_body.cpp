@@ -62,6 +62,18 @@ std::optional<int> NumberField(const json& body, const char* name, int min, int 
   return it->get<int>();
 }
 
+std::optional<bool> BoolField(const json& body, const char* name, bool fallback,
+                              httplib::Response& res) {
+  const auto it = body.find(name);
+  if (it == body.end()) return fallback;
+  if (!it->is_boolean()) {
+    SendError(res, kHttpBadRequest, "bad_field",
+              std::string("\"") + name + "\" must be true or false");
+    return std::nullopt;
+  }
+  return it->get<bool>();
+}
+
 std::optional<std::string> MacField(const json& body, const char* name, httplib::Response& res) {
   const auto it = body.find(name);
   if (it == body.end() || !it->is_string()) {

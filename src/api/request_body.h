@@ -24,6 +24,10 @@ std::optional<nlohmann::json> ReadJsonObject(const httplib::ContentReader& reade
 std::optional<int> NumberField(const nlohmann::json& body, const char* name, int min, int max,
                                int fallback, httplib::Response& res);
 
+// The optional true or false `name` of `body`; `fallback` when it is absent.
+std::optional<bool> BoolField(const nlohmann::json& body, const char* name, bool fallback,
+                              httplib::Response& res);
+
 // A receiver's hardware address (400 bad_mac when it is text in no such form).
 std::optional<std::string> MacField(const nlohmann::json& body, const char* name,
                                     httplib::Response& res);

@@ -31,4 +31,16 @@ void IptvScanDevices(int queryKind, int durationMs);
 // after each receive wait (at most a second apart). The lists found so far are still sorted.
 void IptvScanDevices(int queryKind, int durationMs, const std::function<bool()>& stopRequested);
 
+// Where a scan lets other exchanges on the link run: between its receive waits, while no answer
+// is coming in. The caller's `pause` runs them (on the scan's thread) and returns true when more
+// wait; it is called again right after that, or after `sliceMs` more without a datagram. The
+// time spent in it does not count toward the scan's limit, and answers that arrive meanwhile
+// are read once it returns (or taken by the requests it makes, see ForeignReplyScope).
+struct ScanPauses {
+  std::function<bool()> stopRequested{};  // as above; may be empty
+  std::function<bool()> pause{};
+  int sliceMs = 5;
+};
+void IptvScanDevices(int queryKind, int durationMs, const ScanPauses& pauses);
+
 }  // namespace lumetra

@@ -14,6 +14,24 @@ constexpr int kReceiveAttempts = 2;
 constexpr int kAttemptPauseMs = 100;
 
 thread_local int tLastRequestResult = kResultNone;
+thread_local std::function<void(const CommandSet&)>* tForeignReplies = nullptr;
+
+// The UDP datagrams already waiting, each a whole reply, handed to the thread's taker; the
+// others dropped as DiscardPendingReplies drops them.
+void HandPendingReplies() {
+  uint8_t buffer[kReceiveBufferSize];
+  for (;;) {
+    const int n =
+        DataReadUntil(false, buffer, sizeof buffer, nullptr, std::chrono::steady_clock::now());
+    if (n <= 0) break;
+    ResetReplyAssembly(false);
+    CommandSet item;
+    if (AssembleReply(false, buffer, n, 0, item, nullptr) == 1 && item.status == kStatusComplete) {
+      (*tForeignReplies)(item);
+    }
+  }
+  ResetReplyAssembly(false);
+}
 
 void ClearReply(CommandSet& reply) {
   reply = CommandSet{};
@@ -28,7 +46,11 @@ int Exchange(const Ipv4& target, const CommandSet& request, CommandSet& reply, i
   if (EncodeCommandSet(request, stream) != 0) return result;
   // A reply left over from an earlier request (a device answering twice, or late) would
   // otherwise be taken as this request's answer when it carries the same identifier.
-  DiscardPendingReplies(tcp);
+  if (!tcp && tForeignReplies != nullptr) {
+    HandPendingReplies();
+  } else {
+    DiscardPendingReplies(tcp);
+  }
   DataWrite(target, tcp, stream.data.data(), stream.length);
   FreeCommandStream(stream);
 
@@ -39,6 +61,9 @@ int Exchange(const Ipv4& target, const CommandSet& request, CommandSet& reply, i
     ReceiveReply(reply, tcp, tcp ? &peer : nullptr);
     check = CheckReply(reply, expectedId);
     if (check != kResultOtherItem) break;
+    if (!tcp && tForeignReplies != nullptr && reply.status == kStatusComplete) {
+      (*tForeignReplies)(reply);
+    }
     ClearReply(reply);
   }
   tLastRequestResult = check;
@@ -90,6 +115,15 @@ void ReceiveReply(CommandSet& reply, bool tcp, const Ipv4* expectedTcpPeer) {
   }
   if (counter == 0) reply.commandId = kNoReply;
   ResetReplyAssembly(tcp);
+}
+
+ForeignReplyScope::ForeignReplyScope(std::function<void(const CommandSet&)> taker)
+    : previous_(tForeignReplies), taker_(std::move(taker)) {
+  tForeignReplies = &taker_;
+}
+
+ForeignReplyScope::~ForeignReplyScope() {
+  tForeignReplies = previous_;
 }
 
 int LastRequestResult() {

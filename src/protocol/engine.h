@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "link/ipv4.h"
 #include "protocol/codec.h"
@@ -39,5 +40,21 @@ int SendBroadcastCommand(const Ipv4& target, const CommandSet& request, CommandS
 int LastRequestResult();
 // Forgets it: LastRequestResult() gives kResultNone until the thread's next request ends.
 void ClearLastRequestResult();
+
+// While one lives on a thread, a complete UDP reply item of another command that a request of
+// that thread reads (one waiting before the request goes out, or one arriving while it waits
+// for its own answer) is handed to `taker` instead of being dropped: a scan that lets requests
+// run between its receive waits keeps the device answers that come in meanwhile.
+class ForeignReplyScope {
+ public:
+  explicit ForeignReplyScope(std::function<void(const CommandSet&)> taker);
+  ~ForeignReplyScope();
+  ForeignReplyScope(const ForeignReplyScope&) = delete;
+  ForeignReplyScope& operator=(const ForeignReplyScope&) = delete;
+
+ private:
+  std::function<void(const CommandSet&)>* previous_;
+  std::function<void(const CommandSet&)> taker_;
+};
 
 }  // namespace lumetra

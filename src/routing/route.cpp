@@ -51,8 +51,7 @@ RouteResult NoSuchDevice(RouteResult result, std::string detail) {
 
 // Finds the transmitter `tx` names in `list`; fills txEntry and groupId, or returns false with
 // the detail set.
-bool FindTransmitter(std::string_view tx, const std::vector<DeviceInfo>& list,
-                     RouteResult& result) {
+bool FindTransmitter(std::string_view tx, std::span<const DeviceInfo> list, RouteResult& result) {
   const auto take = [&](size_t index) {
     result.txEntry = static_cast<int>(index);
     result.groupId = list[index].groupId;
@@ -106,14 +105,36 @@ std::string RefusalReason(int result) {
   }
 }
 
+// The failure of request `request` to the receiver, from the engine's result of this thread.
+RouteResult RequestFailed(RouteResult result, const std::string& request,
+                          const std::string& rxText) {
+  const int code = LastRequestResult();
+  LogLine("%s error!!!\n", request.c_str());
+  if (code == kResultNoReply) {
+    result.outcome = RouteOutcome::kDeviceSilent;
+    result.detail = "no answer to " + request + " from " + rxText;
+  } else {
+    result.outcome = RouteOutcome::kDeviceRefused;
+    result.detail = request + " refused by " + rxText + " (" + RefusalReason(code) + ")";
+  }
+  return result;
+}
+
 }  // namespace
 
 RouteResult Route(std::string_view rx, std::string_view tx) {
+  const std::vector<DeviceInfo> receivers = ListCopy(0);
+  const std::vector<DeviceInfo> transmitters = ListCopy(1);
+  return Route(rx, tx, {receivers, transmitters}, {});
+}
+
+RouteResult Route(std::string_view rx, std::string_view tx, const RouteLists& lists,
+                  const RouteChecks& checks) {
   RouteResult result;
   const auto rxMac = ParseMac(rx);
   if (!rxMac) return NoSuchDevice(result, "not a hardware address: " + Quoted(rx));
 
-  const std::vector<DeviceInfo> receivers = ListCopy(0);
+  const std::span<const DeviceInfo> receivers = lists.receivers;
   DeviceInfo receiver;
   for (size_t i = 0; i < receivers.size(); ++i) {
     if (receivers[i].Mac() == *rxMac) {
@@ -125,14 +146,23 @@ RouteResult Route(std::string_view rx, std::string_view tx) {
   if (result.rxEntry < 0) {
     return NoSuchDevice(result, "no receiver with hardware address " + FormatMac(*rxMac));
   }
-  if (!FindTransmitter(tx, ListCopy(1), result)) {
+  if (!FindTransmitter(tx, lists.transmitters, result)) {
     result.outcome = RouteOutcome::kNoSuchDevice;
     return result;
   }
 
   const auto group = static_cast<uint16_t>(result.groupId);
   const std::string rxText = FormatMac(*rxMac);
-  if (receiver.groupId == group) {
+  if (!checks.force && checks.readChannel) {
+    ClearLastRequestResult();
+    uint16_t current = 0;
+    if (IptvRxGetGroupId(kEveryone, current, *rxMac) != 0) {
+      return RequestFailed(result, std::string("IptvRxGetGroupId"), rxText);
+    }
+    receiver.groupId = current;
+    if (current == group) IptvUpdateGroupIdByMac(0, *rxMac, group);
+  }
+  if (!checks.force && receiver.groupId == group) {
     result.outcome = RouteOutcome::kAlreadySo;
     result.detail = "receiver " + rxText + " is on channel " + std::to_string(group) + " already";
     return result;
@@ -141,16 +171,7 @@ RouteResult Route(std::string_view rx, std::string_view tx) {
   LogLine("route: receiver %s to channel %d\n", rxText.c_str(), result.groupId);
   ClearLastRequestResult();
   if (IptvRxSetGroupId(kEveryone, group, *rxMac) != 0) {
-    const int code = LastRequestResult();
-    LogLine("IptvRxSetGroupId error!!!\n");
-    if (code == kResultNoReply) {
-      result.outcome = RouteOutcome::kDeviceSilent;
-      result.detail = "no answer to IptvRxSetGroupId from " + rxText;
-    } else {
-      result.outcome = RouteOutcome::kDeviceRefused;
-      result.detail = "IptvRxSetGroupId refused by " + rxText + " (" + RefusalReason(code) + ")";
-    }
-    return result;
+    return RequestFailed(result, std::string("IptvRxSetGroupId"), rxText);
   }
   // Written back by hardware address: a scan may have moved the entry since the copy was made.
   const int written = IptvUpdateGroupIdByMac(0, *rxMac, group);

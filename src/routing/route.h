@@ -8,9 +8,12 @@
 // only under its lock, and the request result is the calling thread's own.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "discovery/device_info.h"
 
 namespace lumetra {
 
@@ -33,6 +36,27 @@ struct RouteResult {
 // against the names the lists show (several transmitters with that name: kNoSuchDevice, with
 // their hardware addresses as candidates).
 RouteResult Route(std::string_view rx, std::string_view tx);
+
+// The lists a route is resolved against (the registry, or a caller's copy of a scan).
+struct RouteLists {
+  std::span<const DeviceInfo> receivers;
+  std::span<const DeviceInfo> transmitters;
+};
+
+// What a route asks of the receiver before it sends.
+struct RouteChecks {
+  // Reads the receiver's channel by its hardware address first, and answers kAlreadySo only
+  // when the device itself is on the channel (the lists may be older than a change made
+  // elsewhere). A failed read ends the route with that failure.
+  bool readChannel = false;
+  bool force = false;  // sends the channel whatever the lists or the device say
+};
+
+// As Route above, against `lists` (rxEntry and txEntry are indices into them); a success is
+// still written back to the registry entries with the receiver's hardware address, when there
+// are any.
+RouteResult Route(std::string_view rx, std::string_view tx, const RouteLists& lists,
+                  const RouteChecks& checks);
 
 // "done", "already", "no-such-device", "silent", "refused"
 std::string_view RouteOutcomeName(RouteOutcome);

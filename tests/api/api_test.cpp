@@ -146,6 +146,8 @@ TEST_F(ApiTest, BadRequestsGetClearErrors) {
       {"POST", "/api/v1/routes", "{\"rx\": \"" + rx + "\", \"tx\": \"no such name\"}", 404},
       {"POST", "/api/v1/routes", "{\"rx\": \"" + rx + "\", \"tx\": 65000}", 404},
       {"POST", "/api/v1/scan", "{\"seconds\": 0}", 400},
+      {"POST", "/api/v1/scan", "{\"wait\": 1}", 400},
+      {"POST", "/api/v1/routes", "{\"rx\": \"" + rx + "\", \"tx\": 1, \"force\": \"yes\"}", 400},
       {"POST", "/api/v1/scan", "{\"seconds\": \"2\"}", 400},
       {"POST", "/api/v1/scan", "{\"seconds\": 1e9}", 400},
       {"POST", "/api/v1/scan", "{\"seconds\": 99999999999999999999}", 400},
@@ -294,14 +296,16 @@ TEST_F(ApiTest, ConcurrentClientsAreServedOneDeviceRequestAtATime) {
     clients.emplace_back([&, i] {
       auto c = Client();
       const size_t rx = kTx + i % kRx;
-      httplib::Result r = i == 0 ? c.Post("/api/v1/scan", "{\"seconds\": 1}", kJson)
+      httplib::Result r = i == 0 ? c.Post("/api/v1/scan", "{\"seconds\": 1, \"wait\": true}", kJson)
                           : i % 2
                               ? c.Get("/api/v1/devices/" + Hex(rx) + "/status")
                               : c.Post("/api/v1/routes",
                                        json({{"rx", Hex(rx)}, {"tx", Hex(i % kTx)}}).dump(), kJson);
       statuses[i] = r ? r->status : -1;
       if (i == 0 && r) {
-        EXPECT_EQ(Body(r), json({{"tx", kTx}, {"rx", kRx}}));
+        EXPECT_EQ(Body(r)["state"], "done");
+        EXPECT_EQ(Body(r)["tx"], kTx);
+        EXPECT_EQ(Body(r)["rx"], kRx);
       }
     });
   }

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "cli/tool_runner.h"
 #include "support/sim_network.h"
+#include "support/temp_folder.h"
 
 namespace lumetra::api::testing {
 namespace {
@@ -81,6 +84,62 @@ TEST_F(DaemonProcessTest, RefusesWithoutTheLinkOrTheToken) {
   EXPECT_EQ(withToken.exitCode, 2);
   EXPECT_NE(withToken.err.find("reply port"), std::string::npos) << withToken.err;
   EXPECT_EQ(withToken.err.find("do-not-print-me"), std::string::npos);
+}
+
+// The token from a file, or from the systemd credential: read before the environment, one
+// trailing line break dropped, and a start refused (exit 2) when it cannot be read or is short.
+TEST_F(DaemonProcessTest, TakesTheTokenFromAFileOrACredential) {
+  ::unsetenv("LUMETRA_API_TOKEN");
+  ::lumetra::testing::TempFolder folder;
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(folder.File(name), std::ios::binary) << text;
+    return folder.File(name);
+  };
+  const std::string good = write("good", "0123456789abcdef\n");  // 16 bytes and a line break
+  const std::string crlf = write("crlf", "0123456789abcdef\r\n");
+  const std::string shortOne = write("short", "0123456789abcde\n");  // 15 bytes
+  std::filesystem::create_directories(folder.File("creds-good"));
+  std::filesystem::create_directories(folder.File("creds-short"));
+  write("creds-good/lumetrad-token", "fedcba9876543210fedcba");
+  write("creds-short/lumetrad-token", "tiny");
+  const std::string file = "LUMETRA_API_TOKEN_FILE=";
+  const std::string credentials = "CREDENTIALS_DIRECTORY=";
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    std::string message;  // what standard error says
+  };
+  // Off loopback with plain HTTP on purpose: a usable token lets lumetrad go on to the reply
+  // ports this process holds, so it stops there.
+  const Case cases[] = {
+      {"a file of 16 bytes and a line break", {file + good}, "reply port"},
+      {"a line break of two bytes", {file + crlf}, "reply port"},
+      {"a file before a short token in the environment",
+       {file + good, "LUMETRA_API_TOKEN=short"},
+       "reply port"},
+      {"a file that is not there",
+       {file + folder.File("none")},
+       "cannot read the token file " + folder.File("none")},
+      {"a folder as the file", {file + folder.path()}, "cannot read the token file"},
+      {"a file of 15 bytes", {file + shortOne}, "is 15 bytes long; it must have at least 16"},
+      {"a credential", {credentials + folder.File("creds-good")}, "reply port"},
+      {"a short credential",
+       {credentials + folder.File("creds-short")},
+       "(systemd credential lumetrad-token) is 4 bytes long"},
+      {"a credentials folder without the token: none",
+       {credentials + folder.path()},
+       "LUMETRA_API_TOKEN"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const auto run = RunProgram(LUMETRAD_PATH,
+                                {"--local", "127.0.0.1", "--mask", "255.0.0.0", "--listen",
+                                 "0.0.0.0:18080", "--insecure-http"},
+                                k.env);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(k.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("0123456789abcde"), std::string::npos) << "the token is printed";
+  }
 }
 
 }  // namespace

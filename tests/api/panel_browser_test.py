@@ -162,7 +162,9 @@ def main():
         start([lumetrad, "--local", "127.0.0.1", "--mask", "255.0.0.0",
                "--listen", "127.0.0.1:%d" % api_port], stderr=api_log)
         api = "http://127.0.0.1:%d" % api_port
-        wait_for("lumetrad", lambda: http("GET", api + "/api/v1/devices")[0] == 200)
+        # lumetrad serves at once; its first scan fills the lists in the background.
+        wait_for("lumetrad's first scan",
+                 lambda: http("GET", api + "/api/v1/devices")[1].get("generation", 0) >= 1)
         status, devices = http("GET", api + "/api/v1/devices")
         txs = [d["mac"] for d in devices["devices"] if d["kind"] == "tx"]
         assert len(txs) == 2, devices

@@ -64,12 +64,25 @@ function nameCell(value, cls) {
   return th;
 }
 
+let waitedForFirstScan = false;
+
 async function loadMatrix() {
   const devices = await call("GET", "/api/v1/devices");
   const routes = await call("GET", "/api/v1/routes");
   if (devices.status !== 200 || routes.status !== 200) {
     say(named(devices.data.error || routes.data.error), false);
     return;
+  }
+  if (devices.data.generation === 0) {
+    // lumetrad's first scan has not ended yet: the lists fill when it does.
+    say("The first scan is running\u2026", true);
+    waitedForFirstScan = true;
+    setTimeout(loadMatrix, 1000);
+    return;
+  }
+  if (waitedForFirstScan) {
+    waitedForFirstScan = false;
+    say("Found " + devices.data.devices.length + " devices", true);
   }
   const txs = devices.data.devices.filter((d) => d.kind === "tx");
   const table = $("matrix");
@@ -144,7 +157,7 @@ async function loadModes() {
 async function scan() {
   $("scan").disabled = true;
   say("Scanning\u2026", true);
-  const r = await call("POST", "/api/v1/scan", {});
+  const r = await call("POST", "/api/v1/scan", {wait: true});
   $("scan").disabled = false;
   say(r.status === 200 ? "Found " + r.data.tx + " Tx and " + r.data.rx + " Rx"
                        : ["Scan failed: ", named(r.data.error || "HTTP " + r.status)],

@@ -21,7 +21,7 @@
 #include "console/tx_setup_page.h"
 #include "link/log.h"
 #include "ui/dialog_script.h"
-#include "upgrade/rx_upgrade_dialog.h"
+#include "console/rx_upgrade_dialog.h"
 
 using lumetra::bench::Clock;
 using lumetra::bench::MsSince;

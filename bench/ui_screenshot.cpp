@@ -39,7 +39,7 @@
 #include "link/log.h"
 #include "startup/link_startup.h"
 #include "ui/dialog_script.h"
-#include "upgrade/tx_upgrade_dialog.h"
+#include "console/tx_upgrade_dialog.h"
 
 namespace {
 

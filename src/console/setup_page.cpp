@@ -23,8 +23,8 @@
 #include "ui/controls.h"
 #include "ui/ip_address_edit.h"
 #include "ui/message_box.h"
-#include "upgrade/rx_upgrade_dialog.h"
-#include "upgrade/tx_upgrade_dialog.h"
+#include "console/rx_upgrade_dialog.h"
+#include "console/tx_upgrade_dialog.h"
 
 namespace lumetra {
 namespace {

@@ -22,8 +22,8 @@
 #include "ui/dialog_script.h"
 #include "ui/gui_test_support.h"
 #include "upgrade/firmware_transfer.h"
-#include "upgrade/rx_upgrade_dialog.h"
-#include "upgrade/tx_upgrade_dialog.h"
+#include "console/rx_upgrade_dialog.h"
+#include "console/tx_upgrade_dialog.h"
 
 namespace lumetra::testing {
 namespace {

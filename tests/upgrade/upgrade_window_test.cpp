@@ -23,7 +23,7 @@
 #include "ui/dialog_script.h"
 #include "ui/gui_test_support.h"
 #include "upgrade/firmware_transfer.h"
-#include "upgrade/tx_upgrade_dialog.h"
+#include "console/tx_upgrade_dialog.h"
 
 namespace lumetra::testing {
 namespace {

@@ -1,5 +1,5 @@
 // The upgrade dialog on the UI thread: file choices, upgrade buttons, closing.
-#include "upgrade/upgrade_dialog.h"
+#include "console/upgrade_dialog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +13,7 @@
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 #include "upgrade/firmware_image.h"
-#include "upgrade/upgrade_run.h"
+#include "console/upgrade_run.h"
 
 namespace lumetra {
 

@@ -2,7 +2,7 @@
 // firmware image ("*.pkg", firmware type 1) or an encoder firmware image ("*.bin", type 2).
 #pragma once
 
-#include "upgrade/upgrade_dialog.h"
+#include "console/upgrade_dialog.h"
 
 namespace lumetra {
 

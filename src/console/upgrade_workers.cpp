@@ -13,8 +13,8 @@
 #include "ui/message_box.h"
 #include "upgrade/firmware_image.h"
 #include "upgrade/firmware_transfer.h"
-#include "upgrade/upgrade_dialog.h"
-#include "upgrade/upgrade_run.h"
+#include "console/upgrade_dialog.h"
+#include "console/upgrade_run.h"
 #include "upgrade/upgrade_status.h"
 #include "upgrade/upgrade_texts.h"
 

@@ -1,7 +1,7 @@
 // CRxUpgradeDialog: firmware upgrade of a receiver (template 134, "Rx Upgrade").
 #pragma once
 
-#include "upgrade/upgrade_dialog.h"
+#include "console/upgrade_dialog.h"
 
 namespace lumetra {
 

@@ -60,17 +60,17 @@ ui::DialogTemplate TxSetupPageTemplate() {
       {kNoId, ControlKind::kGroupBox, S("Uart Baudrate"), 212, 197, 145, 30},
       {D::kIdBaudrate, ControlKind::kComboBox, QString(), 221, 207, 123, 12},
       {kNoId, ControlKind::kGroupBox, S("Stream Output Path"), 24, 233, 166, 30},
-      {D::kIdOutputPath, ControlKind::kComboBox, QString(), 40, 244, 132, 16},
+      {D::kIdOutputPath, ControlKind::kComboBox, QString(), 30, 244, 154, 16},
       {kNoId, ControlKind::kGroupBox, S("Mac Address"), 212, 233, 145, 30},
       {D::kIdMac, ControlKind::kEdit, QString(), 219, 244, 132, 12},
       {1090, ControlKind::kGroupBox, S("Device Name"), 23, 267, 166, 30},
       {D::kIdName, ControlKind::kEdit, QString(), 39, 278, 132, 12},
       {kNoId, ControlKind::kGroupBox, S("Streaming Mode"), 213, 267, 145, 30},
       {D::kIdStreamingMode, ControlKind::kComboBox, QString(), 221, 278, 123, 30},
-      {D::kIdUpdate, ControlKind::kButton, S("Update"), 383, 186, 67, 28},
-      {D::kIdReboot, ControlKind::kButton, S("Reboot"), 383, 219, 67, 28},
-      {D::kIdFirmwareUpgrade, ControlKind::kButton, S("Firmware Upgrade"), 383, 252, 67, 28},
-      {D::kIdFactoryReset, ControlKind::kButton, S("Factory Reset"), 383, 285, 67, 28},
+      {D::kIdUpdate, ControlKind::kButton, S("Update"), 376, 186, 82, 28},
+      {D::kIdReboot, ControlKind::kButton, S("Reboot"), 376, 219, 82, 28},
+      {D::kIdFirmwareUpgrade, ControlKind::kButton, S("Firmware Upgrade"), 376, 252, 82, 28},
+      {D::kIdFactoryReset, ControlKind::kButton, S("Factory Reset"), 376, 285, 82, 28},
   };
   return t;
 }

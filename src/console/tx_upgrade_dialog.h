@@ -20,6 +20,8 @@ class CTxUpgradeDialog : public UpgradeDialog {
   static constexpr int kIdProgress = 1110;
   static constexpr int kIdStop = 1130;  // "Stop": ends a running upgrade
   static constexpr int kIdStatus = 1122;
+  static constexpr int kIdTxPathLabel = 1131;
+  static constexpr int kIdEncoderPathLabel = 1132;
 
   explicit CTxUpgradeDialog(QWidget* parent = nullptr);
 };

@@ -38,7 +38,7 @@ ui::DialogTemplate RxSetupPageTemplate() {
       {kNoId, ControlKind::kLabel, S("Gateway:"), 46, 149, 34, 12},
       {D::kIdGateway, ControlKind::kIpAddress, QString(), 91, 149, 100, 15},
       {kNoId, ControlKind::kLabel, S("DHCP:"), 46, 169, 34, 12},
-      {D::kIdDhcp, ControlKind::kCheckBox, S("On"), 91, 169, 25, 10},
+      {D::kIdDhcp, ControlKind::kCheckBox, S("On"), 91, 169, 30, 10},
       {kNoId, ControlKind::kGroupBox, S("Display Setup"), 249, 91, 197, 102},
       {kNoId, ControlKind::kGroupBox, S("Screen Mode"), 275, 106, 145, 30},
       {D::kIdScreenMode, ControlKind::kComboBox, QString(), 291, 116, 112, 30},

@@ -38,7 +38,7 @@ ui::DialogTemplate TxSetupPageTemplate() {
       {kNoId, ControlKind::kLabel, S("Gateway:"), 23, 143, 34, 14},
       {D::kIdGateway, ControlKind::kIpAddress, QString(), 59, 143, 100, 15},
       {kNoId, ControlKind::kLabel, S("DHCP:"), 23, 162, 22, 8},
-      {D::kIdDhcp, ControlKind::kCheckBox, S("On"), 60, 162, 25, 10},
+      {D::kIdDhcp, ControlKind::kCheckBox, S("On"), 60, 162, 30, 10},
       {kNoId, ControlKind::kGroupBox, S("Video Bitrate"), 183, 95, 108, 82},
       {1049, ControlKind::kLabel, S("FHD:"), 195, 103, 20, 13},
       {D::kIdFHdBitrate, ControlKind::kEdit, QString(), 219, 103, 43, 13, ui::kDigitsOnly},

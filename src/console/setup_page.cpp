@@ -249,6 +249,7 @@ void SetupPage::SetInitEntryDisplay() {
   }
   ClearFamilyFields();
   deviceIndex = -1;
+  setWindowTitle(Template().title);
 }
 
 void SetupPage::OnSelectDevice() {
@@ -428,7 +429,8 @@ void SetupPage::ReportNotSent(const DeviceInfo& entry, const std::vector<SetupSe
                       "again: a field it did not report keeps what it showed before.");
   ui::ShowMessageBox(
       this, QMessageBox::Warning, QStringLiteral("Update"),
-      QStringLiteral("%1 did not take %2. Not sent:\n\n%3\n\n%4")
+      QStringLiteral("%1 did not confirm %2, so the Update stopped there. Not confirmed or not "
+                     "sent:\n\n%3\n\n%4")
           .arg(DeviceLabel(entry), SettingLabel(failed), names.join(QLatin1Char('\n')), shown));
 }
 

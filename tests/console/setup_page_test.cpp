@@ -603,7 +603,8 @@ TEST_F(SetupPageTest, AFailedUpdateNamesWhatWasNotSentAndReadsTheDeviceAgain) {
   EXPECT_EQ(Requests(sim, kTxSets), std::vector<int32_t>{5});
   // Read again (with the fault still on: each field keeps what the device reported before).
   EXPECT_EQ(Requests(sim, {kGetName}).size(), 1u);
-  EXPECT_TRUE(warning.contains(QStringLiteral("did not take Group ID"))) << warning.toStdString();
+  EXPECT_TRUE(warning.contains(QStringLiteral("did not confirm Group ID")))
+      << warning.toStdString();
   for (const char* field : {"\nGroup ID\n", "\nSD bitrate\n", "\nDevice Name\n"}) {
     EXPECT_TRUE(warning.contains(QString::fromUtf8(field)))
         << field << " in " << warning.toStdString();

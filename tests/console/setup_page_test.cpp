@@ -614,7 +614,8 @@ TEST_F(SetupPageTest, AFailedUpdateNamesWhatWasNotSentAndReadsTheDeviceAgain) {
   EXPECT_EQ(Edit(page.get(), Tx::kIdGroupId)->text(), QString::number(group));
   EXPECT_EQ(Edit(page.get(), Tx::kIdName)->text(), name);
   EXPECT_TRUE(page->UnsentEdits().isEmpty());
-  EXPECT_TRUE(Enabled(page.get(), Tx::kIdUpdate));
+  // (The poll may have seen the fault as a link down meanwhile: the buttons come back with it.)
+  EXPECT_TRUE(PumpUntil([&] { return Enabled(page.get(), Tx::kIdUpdate); }));
   // The device took the group but its answer was refused: the warning says the page could not
   // read it back.
   EXPECT_TRUE(warning.contains(QStringLiteral("did not answer every request when it was read")))

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "console/address_question.h"
+#include "console/device_activity.h"
 #include "console/device_text.h"
 #include "console/hex_edit.h"
 #include "console/ok_dialog.h"
@@ -258,6 +259,10 @@ void SetupPage::OnSelectDevice() {
     LogLine("OnCbnSelendokComboTxDeviceList  selIndex:%d, deviceIndex:%d \n", sel, deviceIndex);
   }
   if (sel == deviceIndex) return;
+  if (RefusedDuringScan()) {
+    deviceCombo->setCurrentIndex(deviceIndex);
+    return;
+  }
   if (deviceIndex >= 0 && !DropUnsentEdits(QStringLiteral("Show another device"))) {
     deviceCombo->setCurrentIndex(deviceIndex);
     return;
@@ -374,9 +379,17 @@ bool SetupPage::AddressChangeAllowed(const AddressChange& change) {
   return false;
 }
 
+bool SetupPage::RefusedDuringScan() {
+  if (!DeviceActivity::Console().Scanning()) return false;
+  LogLine("Setup page: a scan is running, nothing is sent\n");
+  ui::ShowMessageBox(this, QMessageBox::Information, windowTitle(),
+                     QStringLiteral("A scan is running: try again when it is over."));
+  return true;
+}
+
 void SetupPage::OnUpdateClicked() {
   DeviceInfo* entry = SelectedEntry();
-  if (entry == nullptr || busyCount > 0) return;
+  if (entry == nullptr || busyCount > 0 || RefusedDuringScan()) return;
   const MacAddress mac = entry->Mac();
   const QStringList problems = FieldProblems();
   if (!problems.isEmpty()) {
@@ -511,6 +524,11 @@ void SetupPage::StatusPollThread(std::stop_token stop) {
       if (!ran) break;
     }
 
+    // A scan runs alone on the link (it may restart it): the poll waits it out.
+    if (DeviceActivity::Console().Scanning()) {
+      if (!ui::SleepFor(stop, unit_.load())) break;
+      continue;
+    }
     int lan = 0;
     int lock = 0;
     int hdcp = 0;
@@ -610,7 +628,7 @@ const DeviceInfo* SetupPage::ConfirmFor(const QString& title, const QString& tex
 
 void SetupPage::OnRebootClicked() {
   const DeviceInfo* selected = SelectedEntry();
-  if (selected == nullptr || ActionRunning()) return;
+  if (selected == nullptr || ActionRunning() || RefusedDuringScan()) return;
   const DeviceInfo* entry =
       ConfirmFor(QStringLiteral("Reboot"),
                  QStringLiteral("Reboot %1?\n\nIts video stops until it has started again.")
@@ -647,7 +665,7 @@ void SetupPage::RebootThread(std::stop_token stop, Ipv4 device, MacAddress mac,
 
 void SetupPage::OnFactoryResetClicked() {
   const DeviceInfo* selected = SelectedEntry();
-  if (selected == nullptr || ActionRunning()) return;
+  if (selected == nullptr || ActionRunning() || RefusedDuringScan()) return;
   const DeviceInfo* entry = ConfirmFor(
       QStringLiteral("Factory Reset"),
       QStringLiteral("Reset %1 to its factory settings?\n\nThe device loses its name, its "
@@ -689,7 +707,7 @@ void SetupPage::FactoryResetThread(std::stop_token stop, Ipv4 device, MacAddress
 
 void SetupPage::OnFirmwareUpgradeClicked() {
   const DeviceInfo* entry = SelectedEntry();
-  if (entry == nullptr || ActionRunning()) return;
+  if (entry == nullptr || ActionRunning() || RefusedDuringScan()) return;
   const Ipv4 target = entry->Ip();
   const QString name = Utf8ToWide(*entry);
   // No status query may run beside the transfer.

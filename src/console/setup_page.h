@@ -214,6 +214,9 @@ class SetupPage : public ui::Dialog {
   // again).
   void ReportNotSent(const DeviceInfo& entry, const std::vector<SetupSetting>& notSent,
                      SetupSetting failed, bool readAgain);
+  // While a scan of the sheet runs, nothing is sent to a device (a scan runs alone on the link):
+  // says so and returns true.
+  bool RefusedDuringScan();
   // The address record's controls follow the DHCP box: disabled while it is ticked.
   void FollowDhcp();
   void OnUpdateClicked();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <set>
 
+#include "console/device_activity.h"
 #include "console/device_setup_command.h"
 #include "console/device_text.h"
 #include "console/my_property_sheet.h"
@@ -1200,6 +1201,45 @@ TEST_F(SetupPageTest, SetupWindowsOpenSideBySideWhileTheSheetStaysUsable) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_EQ(opened.size(), 3u);
   for (const auto& page : opened) EXPECT_TRUE(page.isNull()) << "a setup window outlived the sheet";
+}
+
+// A scan of the sheet runs alone on the link: while it runs a setup window sends nothing (it
+// says so) and its poll waits.
+TEST_F(SetupPageTest, NothingIsSentWhileTheSheetScans) {
+  const DeviceInfo entry = Entry(false, 0);
+  const size_t sim = SimIndex(entry);
+  auto page = Open<Rx>(entry);
+  ASSERT_NE(page, nullptr);
+  const uint16_t group = page->SetupInfo().groupId;
+  Type(*page, Rx::kIdGroupId, QString::number(group + 1));
+  ASSERT_TRUE(DeviceActivity::Console().TryBeginScan());
+  // The poll's pass under way may still finish.
+  QTest::qWait(30);
+  Sim().ClearRequests();
+  for (const int button : {Rx::kIdUpdate, Rx::kIdReboot}) {
+    ui::DialogScript script;
+    script.Then(Answer(page.get(), QMessageBox::Information, QStringLiteral("A scan is running"),
+                       Qt::Key_Return));
+    QTest::mouseClick(ui::item<QPushButton>(page.get(), button), Qt::LeftButton);
+    EXPECT_TRUE(script.Finished()) << button;
+  }
+  {
+    ui::DialogScript script;
+    script.Then(Answer(page.get(), QMessageBox::Information, QStringLiteral("A scan is running"),
+                       Qt::Key_Return));
+    Pick(*page, Rx::kIdDeviceCombo, 1);
+    EXPECT_TRUE(script.Finished());
+  }
+  EXPECT_EQ(page->DeviceIndex(), 0);
+  EXPECT_EQ(Combo(page.get(), Rx::kIdDeviceCombo)->currentIndex(), 0);
+  QTest::qWait(100);
+  EXPECT_TRUE(Requests(sim, {kGetLanStatus, kGetName}).empty());
+  EXPECT_TRUE(Requests(sim, kRxSets).empty());
+  EXPECT_FALSE(page->ActionRunning());
+  DeviceActivity::Console().EndScan();
+  EXPECT_TRUE(PumpUntil([&] { return !Requests(sim, {kGetLanStatus}).empty(); }));
+  // The edit is still there, to be sent once the scan is over.
+  EXPECT_EQ(page->UnsentEdits(), QStringList{"Group ID"});
 }
 
 }  // namespace

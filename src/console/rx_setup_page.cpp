@@ -193,11 +193,7 @@ bool IPTV_Rx_SetupDlg::ConfirmChanges() {
 
 std::vector<SetupSetting> IPTV_Rx_SetupDlg::PendingSettings() {
   const RxSetupInfo wanted = ValuesFromControls();
-  std::vector<SetupSetting> pending;
-  for (SetupSetting s : UpdateOrder(DeviceFamily::kRx)) {
-    if (Sends(s, wanted)) pending.push_back(s);
-  }
-  return pending;
+  return PendingIn([&](SetupSetting s) { return Sends(s, wanted); });
 }
 
 ApplyOutcome IPTV_Rx_SetupDlg::ApplyChanges(DeviceInfo& entry) {

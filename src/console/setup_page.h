@@ -172,6 +172,15 @@ class SetupPage : public ui::Dialog {
     if (!sends(SetupSetting::kIpSetup) && !sends(SetupSetting::kDhcpEnable)) return true;
     return ConfirmAddressChange(wanted.ipSetup, wanted.dhcpEnable == 1);
   }
+  // The settings of the Update order for which `sends` is true (PendingSettings of a family).
+  template <class Sends>
+  std::vector<SetupSetting> PendingIn(Sends sends) const {
+    std::vector<SetupSetting> pending;
+    for (SetupSetting s : UpdateOrder(family_)) {
+      if (sends(s)) pending.push_back(s);
+    }
+    return pending;
+  }
   void ShowDeviceSetup();
   template <class Info, class Read>
   bool ReadAndShow(Info& record, const Ipv4& device, const MacAddress& mac, Read read) {

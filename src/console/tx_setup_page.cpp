@@ -231,11 +231,7 @@ bool IPTV_Tx_SetupDlg::ConfirmChanges() {
 
 std::vector<SetupSetting> IPTV_Tx_SetupDlg::PendingSettings() {
   const TxSetupInfo wanted = ValuesFromControls();
-  std::vector<SetupSetting> pending;
-  for (SetupSetting s : UpdateOrder(DeviceFamily::kTx)) {
-    if (Sends(s, wanted)) pending.push_back(s);
-  }
-  return pending;
+  return PendingIn([&](SetupSetting s) { return Sends(s, wanted); });
 }
 
 ApplyOutcome IPTV_Tx_SetupDlg::ApplyChanges(DeviceInfo& entry) {

@@ -1,6 +1,5 @@
 #include "console/device_setup_command.h"
 
-#include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>

@@ -18,10 +18,10 @@
 #include "bench/stall_meter.h"
 #include "bench/timing.h"
 #include "bench/ui_demo_sheet.h"
+#include "console/rx_upgrade_dialog.h"
 #include "console/tx_setup_page.h"
 #include "link/log.h"
 #include "ui/dialog_script.h"
-#include "upgrade/rx_upgrade_dialog.h"
 
 using lumetra::bench::Clock;
 using lumetra::bench::MsSince;

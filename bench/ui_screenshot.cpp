@@ -34,13 +34,13 @@
 #include "console/routing_page.h"
 #include "console/rx_setup_page.h"
 #include "console/tx_setup_page.h"
+#include "console/tx_upgrade_dialog.h"
 #include "devsim/demo_modes.h"
 #include "discovery/registry.h"
 #include "link/link.h"
 #include "link/log.h"
 #include "startup/link_startup.h"
 #include "ui/dialog_script.h"
-#include "upgrade/tx_upgrade_dialog.h"
 
 namespace {
 

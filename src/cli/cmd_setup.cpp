@@ -6,7 +6,7 @@
 #include "cli/json_text.h"
 #include "cli/request_outcome.h"
 #include "cli/session.h"
-#include "cli/setup_apply.h"
+#include "cli/setup_apply_command.h"
 #include "cli/setup_show.h"
 #include "cli/text_table.h"
 #include "setup/setup_record.h"

@@ -31,6 +31,7 @@ SetupPageIds RxIds() {
   ids.ipEdit = D::kIdIp;
   ids.netmaskEdit = D::kIdNetmask;
   ids.gatewayEdit = D::kIdGateway;
+  ids.dhcpCheck = D::kIdDhcp;
   ids.update = D::kIdUpdate;
   ids.reboot = D::kIdReboot;
   ids.upgrade = D::kIdFirmwareUpgrade;
@@ -43,8 +44,8 @@ void Fill(QComboBox* combo, std::initializer_list<const char*> items) {
   combo->setCurrentIndex(-1);  // no list gets a selection until a device is shown
 }
 
-void ReadRx(const Ipv4& device, RxSetupInfo& info) {
-  ReadRxSetup(device, info, ReadPolicy::kCarryOn);
+bool ReadRx(const Ipv4& device, RxSetupInfo& info) {
+  return ReadRxSetup(device, info, ReadPolicy::kCarryOn).Ok();
 }
 
 // The control of each setting (the address record has three: see SettingTouched).
@@ -92,6 +93,7 @@ void IPTV_Rx_SetupDlg::InitFamilyControls() {
   // a message at Update, never cut to fit while typed or pasted.
   ui::item<QLineEdit>(this, kIdGroupId)->setMaxLength(10);
   ui::item<QLineEdit>(this, kIdMac)->setMaxLength(12);
+  ui::item<QLineEdit>(this, kIdName)->setMaxLength(32);
 }
 
 void IPTV_Rx_SetupDlg::ClearFamilyFields() {
@@ -105,8 +107,9 @@ void IPTV_Rx_SetupDlg::ClearFamilyFields() {
   ShowFlag(ui::item<QCheckBox>(this, kIdDhcp), 0);
 }
 
-void IPTV_Rx_SetupDlg::ReadDeviceSetup() {
-  if (const DeviceInfo* entry = SelectedEntry()) ReadRx(entry->Ip(), setupInfo);
+bool IPTV_Rx_SetupDlg::ReadDeviceSetup() {
+  const DeviceInfo* entry = SelectedEntry();
+  return entry != nullptr && ReadRx(entry->Ip(), setupInfo);
 }
 
 bool IPTV_Rx_SetupDlg::ReadAndShowFromWorker(const Ipv4& device, const MacAddress& mac) {
@@ -189,16 +192,20 @@ bool IPTV_Rx_SetupDlg::ConfirmChanges() {
   return ConfirmFamilyChanges(setupInfo, wanted, [&](SetupSetting s) { return Sends(s, wanted); });
 }
 
-SetupPage::UpdateResult IPTV_Rx_SetupDlg::ApplyChanges(DeviceInfo& entry) {
+std::vector<SetupSetting> IPTV_Rx_SetupDlg::PendingSettings() {
   const RxSetupInfo wanted = ValuesFromControls();
-  const ApplyOutcome outcome =
+  return PendingIn([&](SetupSetting s) { return Sends(s, wanted); });
+}
+
+ApplyOutcome IPTV_Rx_SetupDlg::ApplyChanges(DeviceInfo& entry) {
+  const RxSetupInfo wanted = ValuesFromControls();
+  ApplyOutcome outcome =
       ApplyRxSetup(entry.Ip(), wanted, [&](SetupSetting s) { return Sends(s, wanted); });
   RecordSetupUpdate(entry, outcome);
   for (SetupSetting s : outcome.sent) {
     if (s == SetupSetting::kDeviceName) NameWasSet(entry, wanted.deviceName);
   }
-  if (outcome.failed) return UpdateResult::kFailed;
-  return outcome.sent.empty() ? UpdateResult::kNothingSent : UpdateResult::kSent;
+  return outcome;
 }
 
 }  // namespace lumetra

@@ -43,15 +43,15 @@ class IPTV_Rx_SetupDlg : public SetupPage {
  protected:
   void InitFamilyControls() override;
   void ClearFamilyFields() override;
-  void ReadDeviceSetup() override;
+  bool ReadDeviceSetup() override;
   bool ReadAndShowFromWorker(const Ipv4& device, const MacAddress& mac) override;
   void ShowFamilyFields() override;
   DeviceName RecordName() const override { return setupInfo.deviceName; }
-  UpdateResult ApplyChanges(DeviceInfo& entry) override;
+  std::vector<SetupSetting> PendingSettings() override;
+  ApplyOutcome ApplyChanges(DeviceInfo& entry) override;
   QStringList FieldProblems() override;
   bool ConfirmChanges() override;
-  // A receiver keeps its entry's address after a reboot.
-  std::optional<Ipv4> AddressAfterReboot() override { return std::nullopt; }
+  std::optional<Ipv4> AddressAfterReboot() override { return StaticAddress(setupInfo); }
 
  private:
   RxSetupInfo ValuesFromControls();

@@ -12,9 +12,12 @@
 
 #include "console/activity_record.h"
 #include "console/address_question.h"
+#include "console/device_activity.h"
 #include "console/device_text.h"
 #include "console/hex_edit.h"
 #include "console/ok_dialog.h"
+#include "console/rx_upgrade_dialog.h"
+#include "console/tx_upgrade_dialog.h"
 #include "discovery/registry.h"
 #include "link/log.h"
 #include "modes/device_row.h"
@@ -24,8 +27,6 @@
 #include "ui/controls.h"
 #include "ui/ip_address_edit.h"
 #include "ui/message_box.h"
-#include "upgrade/rx_upgrade_dialog.h"
-#include "upgrade/tx_upgrade_dialog.h"
 
 namespace lumetra {
 namespace {
@@ -68,6 +69,42 @@ uint32_t BaudrateAt(int index) {
   return kOfferedBaudrates[index];
 }
 
+QString SettingLabel(SetupSetting setting) {
+  switch (setting) {
+    case SetupSetting::kDhcpEnable:
+      return QStringLiteral("DHCP");
+    case SetupSetting::kOutputPath:
+      return QStringLiteral("Stream Output Path");
+    case SetupSetting::kScreenMode:
+      return QStringLiteral("Screen Mode");
+    case SetupSetting::kBaudrate:
+      return QStringLiteral("Uart Baudrate");
+    case SetupSetting::kGroupId:
+      return QStringLiteral("Group ID");
+    case SetupSetting::kDownscaleFullHd:
+      return QStringLiteral("Full HD downscale");
+    case SetupSetting::kDownscaleHd:
+      return QStringLiteral("HD downscale");
+    case SetupSetting::kFHdKBitrate:
+      return QStringLiteral("FHD bitrate");
+    case SetupSetting::kHdKBitrate:
+      return QStringLiteral("HD bitrate");
+    case SetupSetting::kSdKBitrate:
+      return QStringLiteral("SD bitrate");
+    case SetupSetting::kIpSetup:
+      return QStringLiteral("IP Setup");
+    case SetupSetting::kMacAddress:
+      return QStringLiteral("Mac Address");
+    case SetupSetting::kDeviceName:
+      return QStringLiteral("Device Name");
+    case SetupSetting::kOsdMode:
+      return QStringLiteral("OSD Information");
+    case SetupSetting::kStreamingMode:
+      return QStringLiteral("Streaming Mode");
+  }
+  return QString();
+}
+
 SetupPage::SetupPage(DeviceFamily family, ui::DialogTemplate t, const SetupPageIds& ids,
                      QWidget* parent)
     : ui::Dialog(std::move(t), parent), family_(family), ids_(ids) {}
@@ -101,6 +138,10 @@ bool SetupPage::OnInitDialog() {
     const int id = ui::ControlId(box);
     connect(box, &QCheckBox::clicked, this, [this, id] { touched_.insert(id); });
   }
+  // Shown or clicked, the DHCP state decides whether the address can be typed.
+  if (auto* dhcp = ui::item<QCheckBox>(this, ids_.dhcpCheck)) {
+    connect(dhcp, &QCheckBox::stateChanged, this, [this](int) { FollowDhcp(); });
+  }
   deviceList = DeviceArray{};
   SetActionButtonsEnabled(false);
   RefreshDeviceList();
@@ -116,8 +157,51 @@ void SetupPage::OnCommand(int id) {
 
 void SetupPage::OnCancel() {
   if (family_ == DeviceFamily::kTx) LogLine("OnCancel \n");
+  if (!DropUnsentEdits(QStringLiteral("Close this window"))) return;
+  CloseWithoutAsking();
+}
+
+void SetupPage::CloseWithoutAsking() {
   StopDeviceActivity();
   ui::Dialog::OnCancel();
+}
+
+std::optional<MacAddress> SetupPage::ShownDevice() const {
+  if (deviceIndex < 0 || deviceIndex >= deviceList.entryCount) return std::nullopt;
+  return deviceList.items[static_cast<size_t>(deviceIndex)].Mac();
+}
+
+QStringList SetupPage::UnsentEdits() {
+  QStringList names;
+  if (deviceIndex < 0) return names;
+  for (SetupSetting s : PendingSettings()) names << SettingLabel(s);
+  // A field the device cannot hold sends nothing, yet the operator typed it.
+  for (const QString& problem : FieldProblems()) names << problem;
+  return names;
+}
+
+bool SetupPage::DropUnsentEdits(const QString& doing) {
+  const QStringList unsent = UnsentEdits();
+  if (unsent.isEmpty()) return true;
+  const DeviceInfo& entry = deviceList.items[static_cast<size_t>(deviceIndex)];
+  const bool drop =
+      ui::ShowMessageBox(
+          this, QMessageBox::Question, windowTitle(),
+          QStringLiteral("%1 and drop the changes not sent to %2?\n\n%3\n\nYes drops them; No "
+                         "keeps them on the page, to be sent with Update.")
+              .arg(doing, DeviceLabel(entry), unsent.join(QLatin1Char('\n'))),
+          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  LogLine("Unsent changes %s\n", drop ? "dropped" : "kept");
+  return drop;
+}
+
+void SetupPage::FollowDhcp() {
+  const auto* dhcp = ui::item<QCheckBox>(this, ids_.dhcpCheck);
+  // "other (N)" leaves the address to the operator: the device's mode is not known.
+  const bool typed = dhcp == nullptr || dhcp->checkState() != Qt::Checked;
+  for (int id : {ids_.ipEdit, ids_.netmaskEdit, ids_.gatewayEdit}) {
+    if (QWidget* field = ui::item(this, id)) field->setEnabled(typed);
+  }
 }
 
 bool SetupPage::RefreshDeviceList() {
@@ -167,6 +251,7 @@ void SetupPage::SetInitEntryDisplay() {
   }
   ClearFamilyFields();
   deviceIndex = -1;
+  setWindowTitle(Template().title);
 }
 
 void SetupPage::OnSelectDevice() {
@@ -175,6 +260,14 @@ void SetupPage::OnSelectDevice() {
     LogLine("OnCbnSelendokComboTxDeviceList  selIndex:%d, deviceIndex:%d \n", sel, deviceIndex);
   }
   if (sel == deviceIndex) return;
+  if (RefusedDuringScan()) {
+    deviceCombo->setCurrentIndex(deviceIndex);
+    return;
+  }
+  if (deviceIndex >= 0 && !DropUnsentEdits(QStringLiteral("Show another device"))) {
+    deviceCombo->setCurrentIndex(deviceIndex);
+    return;
+  }
   StopStatusPoll();
   ReadDeviceSetup();
   ShowDeviceSetup();
@@ -259,6 +352,8 @@ void SetupPage::ShowDeviceSetup() {
     deviceCombo->setCurrentIndex(index);
   }
   ui::item<QLabel>(this, ids_.nameLabel)->setText(Utf8ToWide(*entry));
+  // Several setup windows may be open: each says whose it is.
+  setWindowTitle(QStringLiteral("%1 - %2").arg(Template().title, Utf8ToWide(*entry)));
 }
 
 void SetupPage::NameWasSet(DeviceInfo& entry, const DeviceName& name) {
@@ -285,9 +380,17 @@ bool SetupPage::AddressChangeAllowed(const AddressChange& change) {
   return false;
 }
 
+bool SetupPage::RefusedDuringScan() {
+  if (!DeviceActivity::Console().Scanning()) return false;
+  LogLine("Setup page: a scan is running, nothing is sent\n");
+  ui::ShowMessageBox(this, QMessageBox::Information, windowTitle(),
+                     QStringLiteral("A scan is running: try again when it is over."));
+  return true;
+}
+
 void SetupPage::OnUpdateClicked() {
   DeviceInfo* entry = SelectedEntry();
-  if (entry == nullptr || busyCount > 0) return;
+  if (entry == nullptr || busyCount > 0 || RefusedDuringScan()) return;
   const MacAddress mac = entry->Mac();
   const QStringList problems = FieldProblems();
   if (!problems.isEmpty()) {
@@ -305,13 +408,44 @@ void SetupPage::OnUpdateClicked() {
   ++busyCount;
   auto* update = ui::item<QPushButton>(this, ids_.update);
   update->setEnabled(false);
-  // A failing set ends the Update at once: later settings are not sent, nothing is re-read.
-  if (ApplyChanges(*entry) == UpdateResult::kSent) {
-    ReadDeviceSetup();
+  const std::vector<SetupSetting> pending = PendingSettings();
+  // A failing set ends the Update at once: later settings are not sent.
+  const ApplyOutcome outcome = ApplyChanges(*entry);
+  bool readAgain = false;
+  if (!outcome.sent.empty() || outcome.failed) {
+    // What the device holds now, whatever went through.
+    readAgain = ReadDeviceSetup();
     ShowDeviceSetup();
   }
   update->setEnabled(true);  // EndUpdate
   --busyCount;
+  if (outcome.failed) {
+    std::vector<SetupSetting> notSent;
+    for (SetupSetting s : pending) {
+      if (std::find(outcome.sent.begin(), outcome.sent.end(), s) == outcome.sent.end()) {
+        notSent.push_back(s);
+      }
+    }
+    ReportNotSent(*entry, notSent, *outcome.failed, readAgain);
+  }
+}
+
+void SetupPage::ReportNotSent(const DeviceInfo& entry, const std::vector<SetupSetting>& notSent,
+                              SetupSetting failed, bool readAgain) {
+  QStringList names;
+  for (SetupSetting s : notSent) names << SettingLabel(s);
+  LogLine("Update failed at %s; not sent: %s\n", SetRequestName(family_, failed),
+          names.join(QStringLiteral(", ")).toUtf8().constData());
+  const QString shown =
+      readAgain ? QStringLiteral("The page shows the settings read from the device again.")
+                : QStringLiteral(
+                      "The device did not answer every request when it was read "
+                      "again: a field it did not report keeps what it showed before.");
+  ui::ShowMessageBox(
+      this, QMessageBox::Warning, QStringLiteral("Update"),
+      QStringLiteral("%1 did not confirm %2, so the Update stopped there. Not confirmed or not "
+                     "sent:\n\n%3\n\n%4")
+          .arg(DeviceLabel(entry), SettingLabel(failed), names.join(QLatin1Char('\n')), shown));
 }
 
 // --- Status poll ----------------------------------------------------------------------------
@@ -391,6 +525,11 @@ void SetupPage::StatusPollThread(std::stop_token stop) {
       if (!ran) break;
     }
 
+    // A scan runs alone on the link (it may restart it): the poll waits it out.
+    if (DeviceActivity::Console().Scanning()) {
+      if (!ui::SleepFor(stop, unit_.load())) break;
+      continue;
+    }
     int lan = 0;
     int lock = 0;
     int hdcp = 0;
@@ -490,7 +629,7 @@ const DeviceInfo* SetupPage::ConfirmFor(const QString& title, const QString& tex
 
 void SetupPage::OnRebootClicked() {
   const DeviceInfo* selected = SelectedEntry();
-  if (selected == nullptr || ActionRunning()) return;
+  if (selected == nullptr || ActionRunning() || RefusedDuringScan()) return;
   const DeviceInfo* entry =
       ConfirmFor(QStringLiteral("Reboot"),
                  QStringLiteral("Reboot %1?\n\nIts video stops until it has started again.")
@@ -518,6 +657,9 @@ void SetupPage::RebootThread(std::stop_token stop, Ipv4 device, MacAddress mac,
     if (newAddress && index >= 0) {
       std::copy(newAddress->begin(), newAddress->end(),
                 deviceList.items[static_cast<size_t>(index)].ipAddress);
+      if (index == deviceIndex) {
+        ui::item<QLabel>(this, ids_.ipLabel)->setText(AddressText(*newAddress));
+      }
     }
     StartStatusPoll();
   });
@@ -525,7 +667,7 @@ void SetupPage::RebootThread(std::stop_token stop, Ipv4 device, MacAddress mac,
 
 void SetupPage::OnFactoryResetClicked() {
   const DeviceInfo* selected = SelectedEntry();
-  if (selected == nullptr || ActionRunning()) return;
+  if (selected == nullptr || ActionRunning() || RefusedDuringScan()) return;
   const DeviceInfo* entry = ConfirmFor(
       QStringLiteral("Factory Reset"),
       QStringLiteral("Reset %1 to its factory settings?\n\nThe device loses its name, its "
@@ -568,7 +710,7 @@ void SetupPage::FactoryResetThread(std::stop_token stop, Ipv4 device, MacAddress
 
 void SetupPage::OnFirmwareUpgradeClicked() {
   const DeviceInfo* entry = SelectedEntry();
-  if (entry == nullptr || ActionRunning()) return;
+  if (entry == nullptr || ActionRunning() || RefusedDuringScan()) return;
   const Ipv4 target = entry->Ip();
   const QString name = Utf8ToWide(*entry);
   // No status query may run beside the transfer.

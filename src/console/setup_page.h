@@ -17,6 +17,7 @@
 #include <set>
 #include <span>
 #include <stop_token>
+#include <vector>
 
 #include "discovery/device_info.h"
 #include "protocol/command_types.h"
@@ -45,6 +46,7 @@ struct SetupPageIds {
   int ipEdit = 0;  // the address record's three controls
   int netmaskEdit = 0;
   int gatewayEdit = 0;
+  int dhcpCheck = 0;  // ticked: the address record's controls are disabled
   int update = 0;
   int reboot = 0;
   int upgrade = 0;
@@ -59,6 +61,8 @@ MacAddress MacFromText(const QString& text);
 // The list index of a baud rate (any other rate: 0), and the rate of a list index.
 int BaudrateIndex(uint32_t baudrate);
 uint32_t BaudrateAt(int index);
+// The name of a setting as the setup pages label it ("Group ID", "Device Name", ...).
+QString SettingLabel(SetupSetting setting);
 
 class SetupPage : public ui::Dialog {
  public:
@@ -83,6 +87,14 @@ class SetupPage : public ui::Dialog {
   // Chooses the device with this hardware address as choosing it in the list does; false
   // when the page's list has none.
   bool ChooseDevice(const MacAddress& mac);
+  // The hardware address of the device the page shows; nullopt while it shows none.
+  std::optional<MacAddress> ShownDevice() const;
+  // The fields the operator changed that no Update has sent yet, by their labels, in the
+  // Update order (a field the device cannot hold counts too). Empty: nothing would be lost.
+  QStringList UnsentEdits();
+  // Closes the page without asking about unsent edits, its workers stopped and joined (the
+  // owner closes).
+  void CloseWithoutAsking();
 
   // The unit of countdowns, polls and waits: 1000 ms; tests shorten it.
   void SetTimeUnit(std::chrono::milliseconds unit) { unit_ = unit; }
@@ -99,6 +111,8 @@ class SetupPage : public ui::Dialog {
   bool OnInitDialog() override;
   // Enter neither closes the page nor presses a button.
   void OnOK() override {}
+  // Escape and the close box: with unsent edits the operator is asked first (No: the page stays
+  // as it is).
   void OnCancel() override;
   void OnCommand(int id) override;
   QWidget* CreateControl(const ui::ControlTemplate& c, QWidget* parent) override;
@@ -108,8 +122,8 @@ class SetupPage : public ui::Dialog {
   // The family's part of SetInitEntryDisplay.
   virtual void ClearFamilyFields() = 0;
   // ReadDeviceSetup: reads the selected entry's settings into the family's record (a failing
-  // get leaves its field as it was). UI thread.
-  virtual void ReadDeviceSetup() = 0;
+  // get leaves its field as it was); false when a get failed. UI thread.
+  virtual bool ReadDeviceSetup() = 0;
   // Worker: reads the settings of the device at `device` into a copy of the record, then, on
   // the UI thread, stores and shows them while that device (`mac`) is still the selected one.
   // False when the page is closing.
@@ -117,19 +131,25 @@ class SetupPage : public ui::Dialog {
   // The family's part of ShowDeviceSetup, and the name the device reported.
   virtual void ShowFamilyFields() = 0;
   virtual DeviceName RecordName() const = 0;
-  enum class UpdateResult { kNothingSent, kSent, kFailed };
-  // The family's Update steps for the selected entry: each setting whose control the operator
-  // changed and whose value then differs from the record is sent, in order, until one fails. A
-  // name that was set goes through NameWasSet.
-  virtual UpdateResult ApplyChanges(DeviceInfo& entry) = 0;
+  // The settings an Update would send now, in the Update order: each one whose control the
+  // operator changed and whose value then differs from the record.
+  virtual std::vector<SetupSetting> PendingSettings() = 0;
+  // The family's Update steps for the selected entry: the pending settings are sent, in order,
+  // until one fails. A name that was set goes through NameWasSet.
+  virtual ApplyOutcome ApplyChanges(DeviceInfo& entry) = 0;
   // What the device cannot hold among the fields the operator changed, one line per field;
   // Update then sends nothing.
   virtual QStringList FieldProblems() = 0;
   // Checks the address policy and asks what must be asked before the changes are sent (new
   // address settings); false after a refusal or for No.
   virtual bool ConfirmChanges() = 0;
-  // The address the device will have after a reboot when the operator's settings make it
-  // known in advance (Tx: the address field when DHCP is off); nullopt keeps the entry's own.
+  // The address the device will have after a reboot: the static address it reported when
+  // its DHCP is off; nullopt (DHCP on or unknown) keeps the entry's own.
+  template <class Info>
+  static std::optional<Ipv4> StaticAddress(const Info& record) {
+    if (record.dhcpEnable != 0) return std::nullopt;
+    return record.ipSetup.address;
+  }
   virtual std::optional<Ipv4> AddressAfterReboot() = 0;
 
   // For the family pages.
@@ -151,6 +171,15 @@ class SetupPage : public ui::Dialog {
     if (entry == nullptr || !AddressChangeAllowed(*entry, now, wanted)) return false;
     if (!sends(SetupSetting::kIpSetup) && !sends(SetupSetting::kDhcpEnable)) return true;
     return ConfirmAddressChange(wanted.ipSetup, wanted.dhcpEnable == 1);
+  }
+  // The settings of the Update order for which `sends` is true (PendingSettings of a family).
+  template <class Sends>
+  std::vector<SetupSetting> PendingIn(Sends sends) const {
+    std::vector<SetupSetting> pending;
+    for (SetupSetting s : UpdateOrder(family_)) {
+      if (sends(s)) pending.push_back(s);
+    }
+    return pending;
   }
   void ShowDeviceSetup();
   template <class Info, class Read>
@@ -187,6 +216,18 @@ class SetupPage : public ui::Dialog {
  private:
   void SetInitEntryDisplay();
   void OnSelectDevice();
+  // With unsent edits, asks whether to drop them (`doing`: what would drop them, for the
+  // question); true for Yes or when there are none.
+  bool DropUnsentEdits(const QString& doing);
+  // After a failed Update: says which settings were not sent (the page has read the device
+  // again).
+  void ReportNotSent(const DeviceInfo& entry, const std::vector<SetupSetting>& notSent,
+                     SetupSetting failed, bool readAgain);
+  // While a scan of the sheet runs, nothing is sent to a device (a scan runs alone on the link):
+  // says so and returns true.
+  bool RefusedDuringScan();
+  // The address record's controls follow the DHCP box: disabled while it is ticked.
+  void FollowDhcp();
   void OnUpdateClicked();
   void OnRebootClicked();
   void OnFactoryResetClicked();

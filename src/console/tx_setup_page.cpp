@@ -30,6 +30,7 @@ SetupPageIds TxIds() {
   ids.ipEdit = D::kIdIp;
   ids.netmaskEdit = D::kIdNetmask;
   ids.gatewayEdit = D::kIdGateway;
+  ids.dhcpCheck = D::kIdDhcp;
   ids.update = D::kIdUpdate;
   ids.reboot = D::kIdReboot;
   ids.upgrade = D::kIdFirmwareUpgrade;
@@ -41,8 +42,8 @@ void Fill(QComboBox* combo, std::initializer_list<const char*> items) {
   for (const char* text : items) ui::InsertString(combo, -1, QString::fromUtf8(text));
 }
 
-void ReadTx(const Ipv4& device, TxSetupInfo& info) {
-  ReadTxSetup(device, info, ReadPolicy::kCarryOn);
+bool ReadTx(const Ipv4& device, TxSetupInfo& info) {
+  return ReadTxSetup(device, info, ReadPolicy::kCarryOn).Ok();
 }
 
 // The control of each setting (the address record has three: see SettingTouched).
@@ -130,8 +131,9 @@ void IPTV_Tx_SetupDlg::ClearFamilyFields() {
   ShowFlag(ui::item<QCheckBox>(this, kIdDhcp), 0);
 }
 
-void IPTV_Tx_SetupDlg::ReadDeviceSetup() {
-  if (const DeviceInfo* entry = SelectedEntry()) ReadTx(entry->Ip(), setupInfo);
+bool IPTV_Tx_SetupDlg::ReadDeviceSetup() {
+  const DeviceInfo* entry = SelectedEntry();
+  return entry != nullptr && ReadTx(entry->Ip(), setupInfo);
 }
 
 bool IPTV_Tx_SetupDlg::ReadAndShowFromWorker(const Ipv4& device, const MacAddress& mac) {
@@ -228,21 +230,20 @@ bool IPTV_Tx_SetupDlg::ConfirmChanges() {
   return ConfirmFamilyChanges(setupInfo, wanted, [&](SetupSetting s) { return Sends(s, wanted); });
 }
 
-SetupPage::UpdateResult IPTV_Tx_SetupDlg::ApplyChanges(DeviceInfo& entry) {
+std::vector<SetupSetting> IPTV_Tx_SetupDlg::PendingSettings() {
   const TxSetupInfo wanted = ValuesFromControls();
-  const ApplyOutcome outcome =
+  return PendingIn([&](SetupSetting s) { return Sends(s, wanted); });
+}
+
+ApplyOutcome IPTV_Tx_SetupDlg::ApplyChanges(DeviceInfo& entry) {
+  const TxSetupInfo wanted = ValuesFromControls();
+  ApplyOutcome outcome =
       ApplyTxSetup(entry.Ip(), wanted, [&](SetupSetting s) { return Sends(s, wanted); });
   RecordSetupUpdate(entry, outcome);
   for (SetupSetting s : outcome.sent) {
     if (s == SetupSetting::kDeviceName) NameWasSet(entry, wanted.deviceName);
   }
-  if (outcome.failed) return UpdateResult::kFailed;
-  return outcome.sent.empty() ? UpdateResult::kNothingSent : UpdateResult::kSent;
-}
-
-std::optional<Ipv4> IPTV_Tx_SetupDlg::AddressAfterReboot() {
-  if (ui::item<QCheckBox>(this, kIdDhcp)->isChecked()) return std::nullopt;
-  return ui::item<ui::IpAddressEdit>(this, kIdIp)->Address();
+  return outcome;
 }
 
 }  // namespace lumetra

@@ -47,14 +47,15 @@ class IPTV_Tx_SetupDlg : public SetupPage {
  protected:
   void InitFamilyControls() override;
   void ClearFamilyFields() override;
-  void ReadDeviceSetup() override;
+  bool ReadDeviceSetup() override;
   bool ReadAndShowFromWorker(const Ipv4& device, const MacAddress& mac) override;
   void ShowFamilyFields() override;
   DeviceName RecordName() const override { return setupInfo.deviceName; }
-  UpdateResult ApplyChanges(DeviceInfo& entry) override;
+  std::vector<SetupSetting> PendingSettings() override;
+  ApplyOutcome ApplyChanges(DeviceInfo& entry) override;
   QStringList FieldProblems() override;
   bool ConfirmChanges() override;
-  std::optional<Ipv4> AddressAfterReboot() override;
+  std::optional<Ipv4> AddressAfterReboot() override { return StaticAddress(setupInfo); }
 
  private:
   // The settings as the controls give them, in a copy of the record.

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -15,8 +16,10 @@
 #include <set>
 
 #include "console/activity_record.h"
+#include "console/device_activity.h"
 #include "console/device_setup_command.h"
 #include "console/device_text.h"
+#include "console/my_property_sheet.h"
 #include "console/ok_dialog.h"
 #include "console/rx_setup_page.h"
 #include "console/tx_setup_page.h"
@@ -507,6 +510,29 @@ TEST_F(SetupPageTest, RxUpdateSendsOnlyWhatTheOperatorChanged) {
        [](QWidget& p) { Pick(p, Rx::kIdStreamingMode, 1); },
        {47},
        [](const DeviceState& d) { EXPECT_TRUE(d.multicast); }},
+      {"a name of 32 bytes is sent whole",
+       [](DeviceState&) {},
+       [](QWidget& p) { Type(p, Rx::kIdName, QString(16, QChar(0x00E4))); },
+       {29},
+       [](const DeviceState& d) {
+         std::string name;
+         for (int i = 0; i < 16; ++i) name += "\xC3\xA4";
+         EXPECT_EQ(d.name, name);
+       }},
+      {"a name over 32 bytes is refused",
+       [](DeviceState&) {},
+       [](QWidget& p) { Type(p, Rx::kIdName, QStringLiteral("a") + QString(16, QChar(0x00E4))); },
+       {},
+       nullptr,
+       "Device Name is 33 bytes long in UTF-8; a device holds at most 32"},
+      {"the name field holds the device's 32 characters, as the Tx one does",
+       [](DeviceState&) {},
+       [](QWidget& p) {
+         Type(p, Rx::kIdName, QString(61, QLatin1Char('x')));
+         EXPECT_EQ(Edit(&p, Rx::kIdName)->text(), QString(32, QLatin1Char('x')));
+       },
+       {29},
+       [](const DeviceState& d) { EXPECT_EQ(d.name, std::string(32, 'x')); }},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -545,24 +571,57 @@ TEST_F(SetupPageTest, ANameThePageCannotShowIsNotRewritten) {
   EXPECT_EQ(Sim().Device(sim).bitrates[2], 333);
 }
 
-TEST_F(SetupPageTest, AFailingSetStopsTheLaterOnes) {
+// A failing set ends the Update: the later settings are not sent, the page reads the device
+// again and a warning names the setting that failed and every one not sent.
+TEST_F(SetupPageTest, AFailedUpdateNamesWhatWasNotSentAndReadsTheDeviceAgain) {
   const DeviceInfo entry = Entry(true, 1);
   const size_t sim = SimIndex(entry);
   auto page = Open<Tx>(entry);
   ASSERT_NE(page, nullptr);
   const uint16_t group = page->SetupInfo().groupId;
+  const QString name = Edit(page.get(), Tx::kIdName)->text();
   Type(*page, Tx::kIdGroupId, QString::number(group + 1));
   Type(*page, Tx::kIdName, QStringLiteral("never sent"));
+  Type(*page, Tx::kIdSdBitrate, QStringLiteral("70"));
   devsim::DeviceFaults refuse;
   refuse.replyIdOverride = 0xFFFE;
   Sim().SetFaults(sim, refuse);
   Sim().ClearRequests();
+  QString warning;
+  ui::DialogScript script;
+  script.Then(Closing([&](QDialog& d) {
+    auto* box = qobject_cast<QMessageBox*>(&d);
+    ASSERT_NE(box, nullptr) << "not a message box: " << d.windowTitle().toStdString();
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->parentWidget(), page.get());
+    warning = box->text();
+    // The device answers again before the operator has read the box.
+    Sim().SetFaults(sim, {});
+    PressKey(d, Qt::Key_Return);
+  }));
   QTest::mouseClick(ui::item<QPushButton>(page.get(), Tx::kIdUpdate), Qt::LeftButton);
   Sim().SetFaults(sim, {});
+  EXPECT_TRUE(script.Finished());
   EXPECT_EQ(Requests(sim, kTxSets), std::vector<int32_t>{5});
-  EXPECT_EQ(Requests(sim, {kGetName}).size(), 0u);
+  // Read again (with the fault still on: each field keeps what the device reported before).
+  EXPECT_EQ(Requests(sim, {kGetName}).size(), 1u);
+  EXPECT_TRUE(warning.contains(QStringLiteral("did not confirm Group ID")))
+      << warning.toStdString();
+  for (const char* field : {"\nGroup ID\n", "\nSD bitrate\n", "\nDevice Name\n"}) {
+    EXPECT_TRUE(warning.contains(QString::fromUtf8(field)))
+        << field << " in " << warning.toStdString();
+  }
+  EXPECT_FALSE(warning.contains(QStringLiteral("Streaming Mode")));
   EXPECT_EQ(page->SetupInfo().groupId, group);
-  EXPECT_EQ(Edit(page.get(), Tx::kIdName)->text(), QStringLiteral("never sent"));
+  EXPECT_EQ(Edit(page.get(), Tx::kIdGroupId)->text(), QString::number(group));
+  EXPECT_EQ(Edit(page.get(), Tx::kIdName)->text(), name);
+  EXPECT_TRUE(page->UnsentEdits().isEmpty());
+  // (The poll may have seen the fault as a link down meanwhile: the buttons come back with it.)
+  EXPECT_TRUE(PumpUntil([&] { return Enabled(page.get(), Tx::kIdUpdate); }));
+  // The device took the group but its answer was refused: the warning says the page could not
+  // read it back.
+  EXPECT_TRUE(warning.contains(QStringLiteral("did not answer every request when it was read")))
+      << warning.toStdString();
 }
 
 TEST_F(SetupPageTest, RenameWritesBackToTheEntryWithTheSameHardwareAddress) {
@@ -826,21 +885,6 @@ TEST_F(SetupPageTest, DeviceSetupFromTheScanListOpensThatDevice) {
     ASSERT_GT(list.GetItemCount(), row) << "the scan list has no row " << row;
     const QString mac = list.GetItemText(row, 3);
     const QString name = list.GetItemText(row, 1);
-    int opened = 0;
-    ui::ScopedDialogObserver observer(Closing([&](QDialog& dialog) {
-      ++opened;
-      auto* page = dynamic_cast<SetupPage*>(&dialog);
-      ASSERT_NE(page, nullptr) << "not a setup page: " << dialog.windowTitle().toStdString();
-      EXPECT_EQ(dynamic_cast<Tx*>(page) != nullptr, tx);
-      auto* combo = Combo(page, tx ? Tx::kIdDeviceCombo : Rx::kIdDeviceCombo);
-      ASSERT_NE(combo, nullptr) << "the setup page has no device list";
-      EXPECT_EQ(combo->currentText(), name);
-      const DeviceArray registry = Registry(tx ? 1 : 0);
-      ASSERT_GE(page->DeviceIndex(), 0) << "the page shows no device";
-      ASSERT_LT(page->DeviceIndex(), registry.entryCount);
-      EXPECT_EQ(MacText(registry.items[static_cast<size_t>(page->DeviceIndex())]), mac);
-      dialog.reject();
-    }));
     // The menu opens modally: choose its first item once it is up (a menu without it is closed,
     // or its loop would wait for ever).
     QTimer::singleShot(0, [] {
@@ -859,7 +903,25 @@ TEST_F(SetupPageTest, DeviceSetupFromTheScanListOpensThatDevice) {
     });
     const QModelIndex index = list.model()->index(row, 1);
     emit list.customContextMenuRequested(list.visualRect(index).center());
-    EXPECT_EQ(opened, 1);
+    // The window is open and the menu's caller has returned: nothing waits on it.
+    const std::vector<SetupPage*> windows = SetupWindows(&Page());
+    ASSERT_EQ(windows.size(), 1u);
+    QPointer<SetupPage> page = windows.front();
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(page->isModal());
+    EXPECT_EQ(dynamic_cast<Tx*>(page.data()) != nullptr, tx);
+    auto* combo = Combo(page, tx ? Tx::kIdDeviceCombo : Rx::kIdDeviceCombo);
+    ASSERT_NE(combo, nullptr) << "the setup page has no device list";
+    EXPECT_EQ(combo->currentText(), name);
+    const DeviceArray registry = Registry(tx ? 1 : 0);
+    ASSERT_GE(page->DeviceIndex(), 0) << "the page shows no device";
+    ASSERT_LT(page->DeviceIndex(), registry.entryCount);
+    EXPECT_EQ(MacText(registry.items[static_cast<size_t>(page->DeviceIndex())]), mac);
+    // Closed, it stops its workers and goes.
+    page->close();
+    EXPECT_FALSE(page->StatusPollRunning());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.isNull()) << "a closed setup window was kept";
   }
 }
 
@@ -958,6 +1020,272 @@ TEST_F(SetupPageTest, UpdateAndRebootAreInTheActivityRecord) {
   EXPECT_EQ(entries[2].what, "reboot");
   EXPECT_EQ(entries[2].result, "sent");
   ASSERT_TRUE(PumpUntil([&] { return !page->ActionRunning(); }));
+}
+
+// The static address the device reported is where a reboot takes it: the page polls there
+// (and shows it), not at the address it was scanned at.
+TEST_F(SetupPageTest, RebootOntoANewStaticAddressPollsTheNewAddress) {
+  const Ipv4 moved{127, 0, 1, 250};  // no device answers there
+  for (const bool tx : {true, false}) {
+    SCOPED_TRACE(tx ? "Tx" : "Rx");
+    const DeviceInfo entry = Entry(tx, 2);
+    const size_t sim = SimIndex(entry);
+    Sim().UpdateDevice(sim, [&](DeviceState& d) {
+      d.ip = moved;
+      d.dhcp = false;
+    });
+    std::unique_ptr<SetupPage> page;
+    if (tx) {
+      page = Open<Tx>(entry);
+    } else {
+      page = Open<Rx>(entry);
+    }
+    ASSERT_NE(page, nullptr);
+    QWidget* p = page.get();
+    const int reboot = tx ? Tx::kIdReboot : Rx::kIdReboot;
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(p, reboot); }));
+    {
+      ui::DialogScript script;
+      script.Then(Answer(p, QMessageBox::Question, QStringLiteral("Reboot "), Qt::Key_Return));
+      QTest::mouseClick(ui::item<QPushButton>(p, reboot), Qt::LeftButton);
+      EXPECT_TRUE(script.Finished());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !page->ActionRunning(); }));
+    EXPECT_EQ(Text(p, tx ? Tx::kIdIpLabel : Rx::kIdIpLabel), QStringLiteral("127.0.1.250"));
+    Sim().ClearRequests();
+    ASSERT_TRUE(PumpUntil([&] { return page->StatusPollRunning(); }));
+    // Many poll passes of 5 ms: none reaches the device at its old address.
+    QTest::qWait(150);
+    EXPECT_TRUE(Requests(sim, {kGetLanStatus}).empty());
+    EXPECT_EQ(Text(p, tx ? Tx::kIdLanStatus : Rx::kIdLanStatus), QStringLiteral("Link Down"));
+    page.reset();
+    Sim().UpdateDevice(sim, [](DeviceState& d) { d.ip = d.address; });
+  }
+}
+
+// Escape, the close box and choosing another device ask before they drop edits no Update has
+// sent: No keeps the page and its edits as they were, Yes drops them. Without edits nothing asks.
+TEST_F(SetupPageTest, UnsentEditsAreDroppedOnlyWhenTheOperatorSaysSo) {
+  enum class Way { kEscape, kCloseBox, kOtherDevice };
+  const struct {
+    const char* what;
+    Way way;
+    bool edit;
+    Qt::Key answer;  // Return: Yes; Escape: No
+  } cases[] = {
+      {"Escape, no edits", Way::kEscape, false, Qt::Key_unknown},
+      {"Escape, No", Way::kEscape, true, Qt::Key_Escape},
+      {"Escape, Yes", Way::kEscape, true, Qt::Key_Return},
+      {"close box, no edits", Way::kCloseBox, false, Qt::Key_unknown},
+      {"close box, No", Way::kCloseBox, true, Qt::Key_Escape},
+      {"close box, Yes", Way::kCloseBox, true, Qt::Key_Return},
+      {"another device, no edits", Way::kOtherDevice, false, Qt::Key_unknown},
+      {"another device, No", Way::kOtherDevice, true, Qt::Key_Escape},
+      {"another device, Yes", Way::kOtherDevice, true, Qt::Key_Return},
+  };
+  const DeviceInfo entry = Entry(false, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto page = Open<Rx>(entry);
+    ASSERT_NE(page, nullptr);
+    const QString group = Edit(page.get(), Rx::kIdGroupId)->text();
+    const QString typed = QString::number(group.toInt() + 1);
+    if (c.edit) {
+      Type(*page, Rx::kIdGroupId, typed);
+      Pick(*page, Rx::kIdOsdMode, 2);
+      EXPECT_EQ(page->UnsentEdits(), (QStringList{"Group ID", "OSD Information"}));
+    }
+    ui::DialogScript script;
+    if (c.edit) {
+      script.Then(Answer(page.get(), QMessageBox::Question,
+                         QStringLiteral("Group ID\nOSD Information"), c.answer));
+    }
+    switch (c.way) {
+      case Way::kEscape:
+        PressKey(*page, Qt::Key_Escape);
+        break;
+      case Way::kCloseBox:
+        page->close();
+        break;
+      case Way::kOtherDevice:
+        Pick(*page, Rx::kIdDeviceCombo, 1);
+        break;
+    }
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(script.Unexpected(), 0);
+    const bool kept = c.edit && c.answer == Qt::Key_Escape;
+    if (kept) {
+      EXPECT_TRUE(page->isVisible());
+      EXPECT_EQ(page->DeviceIndex(), 0);
+      EXPECT_EQ(Combo(page.get(), Rx::kIdDeviceCombo)->currentIndex(), 0);
+      EXPECT_EQ(Edit(page.get(), Rx::kIdGroupId)->text(), typed);
+      EXPECT_EQ(page->UnsentEdits(), (QStringList{"Group ID", "OSD Information"}));
+    } else if (c.way == Way::kOtherDevice) {
+      EXPECT_TRUE(page->isVisible());
+      EXPECT_EQ(page->DeviceIndex(), 1);
+      EXPECT_TRUE(page->UnsentEdits().isEmpty());
+    } else {
+      EXPECT_FALSE(page->isVisible());
+      EXPECT_FALSE(page->StatusPollRunning());
+    }
+  }
+}
+
+// Ticking DHCP disables the address fields and unticking enables them; a device under DHCP
+// opens with them disabled.
+TEST_F(SetupPageTest, DhcpTickedDisablesTheAddressFields) {
+  const auto check = [&]<class P>(const DeviceInfo& entry) {
+    const size_t sim = SimIndex(entry);
+    Sim().UpdateDevice(sim, [](DeviceState& d) {
+      d.dhcp = true;
+      d.oddDhcp = -1;
+    });
+    auto page = Open<P>(entry);
+    ASSERT_NE(page, nullptr);
+    const auto fieldsEnabled = [&](bool enabled) {
+      for (int id : {P::kIdIp, P::kIdNetmask, P::kIdGateway}) {
+        EXPECT_EQ(Enabled(page.get(), id), enabled) << id;
+      }
+    };
+    auto* dhcp = ui::item<QCheckBox>(page.get(), P::kIdDhcp);
+    ASSERT_NE(dhcp, nullptr);
+    EXPECT_TRUE(dhcp->isChecked());
+    fieldsEnabled(false);
+    QTest::mouseClick(dhcp, Qt::LeftButton, {}, QPoint(4, dhcp->height() / 2));
+    EXPECT_FALSE(dhcp->isChecked());
+    fieldsEnabled(true);
+    QTest::mouseClick(dhcp, Qt::LeftButton, {}, QPoint(4, dhcp->height() / 2));
+    EXPECT_TRUE(dhcp->isChecked());
+    fieldsEnabled(false);
+    // Off, or a value the box cannot show ("other (2)"): the address is the operator's to type.
+    for (const int odd : {-1, 2}) {
+      Sim().UpdateDevice(sim, [odd](DeviceState& d) {
+        d.dhcp = false;
+        d.oddDhcp = odd;
+      });
+      page.reset();
+      page = Open<P>(entry);
+      ASSERT_NE(page, nullptr);
+      fieldsEnabled(true);
+    }
+    Sim().UpdateDevice(sim, [](DeviceState& d) { d.oddDhcp = -1; });
+  };
+  check.template operator()<Tx>(Entry(true, 0));
+  check.template operator()<Rx>(Entry(false, 0));
+}
+
+// Keys and clicks that the window system hands to `window` reach it (Qt drops them for a
+// window that a modal one blocks).
+bool TakesTypedText(QLineEdit* edit) {
+  edit->window()->activateWindow();
+  edit->setFocus();
+  edit->end(false);
+  const QString before = edit->text();
+  QTest::keyClick(edit->window()->windowHandle(), Qt::Key_7);
+  QApplication::processEvents();
+  return edit->text() != before && edit->text().endsWith(QLatin1Char('7'));
+}
+
+// Setup windows are ordinary windows of the sheet: several at once, one per device (asking for
+// one again raises it), all taking input while the sheet's own modal run goes on and the
+// sheet too; closing the sheet asks about their unsent edits and closes them.
+TEST_F(SetupPageTest, SetupWindowsOpenSideBySideWhileTheSheetStaysUsable) {
+  const DeviceInfo tx = Entry(true, 0), rx = Entry(false, 1), rx2 = Entry(false, 2);
+  CMyPropertySheet sheet(QStringLiteral("Sheet"));
+  sheet.AddPage(&Page());
+  std::vector<QPointer<SetupPage>> opened;
+  ui::DialogScript script;
+  script.Then([&](QDialog& d) {
+    ASSERT_EQ(&d, &sheet);
+    for (const auto& [isTx, entry] :
+         {std::pair{true, tx}, std::pair{false, rx}, std::pair{false, rx2}}) {
+      opened.emplace_back(OpenDeviceSetup(&Page(), isTx, entry.Mac()));
+      ASSERT_NE(opened.back(), nullptr);
+      opened.back()->SetTimeUnit(kUnit);
+    }
+    // The same device again: its window comes up, no second one.
+    EXPECT_EQ(OpenDeviceSetup(&Page(), false, rx.Mac()), opened[1].data());
+    EXPECT_EQ(SetupWindows(&Page()).size(), 3u);
+    for (const auto& page : opened) {
+      EXPECT_TRUE(page->isVisible());
+      EXPECT_FALSE(page->isModal());
+      EXPECT_TRUE(page->isWindow());
+    }
+    EXPECT_EQ(opened[1]->ShownDevice(), rx.Mac());
+    EXPECT_EQ(opened[2]->ShownDevice(), rx2.Mac());
+    EXPECT_EQ(QApplication::activeModalWidget(), &sheet);
+    // Each window and the sheet take what is typed into them.
+    EXPECT_TRUE(TakesTypedText(Edit(opened[0], Tx::kIdGroupId)));
+    EXPECT_TRUE(TakesTypedText(Edit(opened[2], Rx::kIdGroupId)));
+    EXPECT_TRUE(TakesTypedText(Edit(&Page(), CLumetraDlg::kIdScanTime)));
+    EXPECT_TRUE(TakesTypedText(Edit(opened[1], Rx::kIdGroupId)));
+    // The sheet's close asks about the edits; No keeps everything open.
+    sheet.close();
+    EXPECT_TRUE(sheet.isVisible());
+    for (const auto& page : opened) EXPECT_TRUE(page->isVisible());
+    sheet.close();
+  });
+  const auto question = [&](Qt::Key key) {
+    return Closing([&, key](QDialog& box) {
+      auto* message = qobject_cast<QMessageBox*>(&box);
+      ASSERT_NE(message, nullptr) << "not a message box: " << box.windowTitle().toStdString();
+      EXPECT_EQ(message->parentWidget(), &sheet);
+      // Each window with unsent edits is named, with its device.
+      for (const auto& page : opened) {
+        ASSERT_FALSE(page.isNull());
+        EXPECT_TRUE(page->windowTitle().contains(QStringLiteral(" Setup Page - ")));
+        EXPECT_TRUE(message->text().contains(page->windowTitle())) << message->text().toStdString();
+      }
+      PressKey(box, key);
+    });
+  };
+  script.Then(question(Qt::Key_Escape)).Then(question(Qt::Key_Return));
+  sheet.DoModal();
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(script.Unexpected(), 0);
+  EXPECT_FALSE(sheet.isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(opened.size(), 3u);
+  for (const auto& page : opened) EXPECT_TRUE(page.isNull()) << "a setup window outlived the sheet";
+}
+
+// A scan of the sheet runs alone on the link: while it runs a setup window sends nothing (it
+// says so) and its poll waits.
+TEST_F(SetupPageTest, NothingIsSentWhileTheSheetScans) {
+  const DeviceInfo entry = Entry(false, 0);
+  const size_t sim = SimIndex(entry);
+  auto page = Open<Rx>(entry);
+  ASSERT_NE(page, nullptr);
+  const uint16_t group = page->SetupInfo().groupId;
+  Type(*page, Rx::kIdGroupId, QString::number(group + 1));
+  ASSERT_TRUE(DeviceActivity::Console().TryBeginScan());
+  // The poll's pass under way may still finish.
+  QTest::qWait(30);
+  Sim().ClearRequests();
+  for (const int button : {Rx::kIdUpdate, Rx::kIdReboot}) {
+    ui::DialogScript script;
+    script.Then(Answer(page.get(), QMessageBox::Information, QStringLiteral("A scan is running"),
+                       Qt::Key_Return));
+    QTest::mouseClick(ui::item<QPushButton>(page.get(), button), Qt::LeftButton);
+    EXPECT_TRUE(script.Finished()) << button;
+  }
+  {
+    ui::DialogScript script;
+    script.Then(Answer(page.get(), QMessageBox::Information, QStringLiteral("A scan is running"),
+                       Qt::Key_Return));
+    Pick(*page, Rx::kIdDeviceCombo, 1);
+    EXPECT_TRUE(script.Finished());
+  }
+  EXPECT_EQ(page->DeviceIndex(), 0);
+  EXPECT_EQ(Combo(page.get(), Rx::kIdDeviceCombo)->currentIndex(), 0);
+  QTest::qWait(100);
+  EXPECT_TRUE(Requests(sim, {kGetLanStatus, kGetName}).empty());
+  EXPECT_TRUE(Requests(sim, kRxSets).empty());
+  EXPECT_FALSE(page->ActionRunning());
+  DeviceActivity::Console().EndScan();
+  EXPECT_TRUE(PumpUntil([&] { return !Requests(sim, {kGetLanStatus}).empty(); }));
+  // The edit is still there, to be sent once the scan is over.
+  EXPECT_EQ(page->UnsentEdits(), QStringList{"Group ID"});
 }
 
 }  // namespace

@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "console/activity_record.h"
+#include "console/rx_upgrade_dialog.h"
+#include "console/tx_upgrade_dialog.h"
 #include "protocol/codec.h"
 #include "support/sim_network.h"
 #include "ui/controls.h"
 #include "ui/dialog_script.h"
 #include "ui/gui_test_support.h"
 #include "upgrade/firmware_transfer.h"
-#include "upgrade/rx_upgrade_dialog.h"
-#include "upgrade/tx_upgrade_dialog.h"
 
 namespace lumetra::testing {
 namespace {
@@ -455,6 +455,34 @@ TEST_F(UpgradeDialogTest, EnterDoesNotStartAnUpgrade) {
   QTest::keyClick(upgrade, Qt::Key_Return);
   EXPECT_FALSE(dialog.IsUpgradeRunning());
   EXPECT_TRUE(Sim().Requests().empty());
+}
+
+// Enter in the path field or on the dialog closes nothing (the dialog stays open with its
+// file); Escape still closes it.
+TEST_F(UpgradeDialogTest, EnterDoesNotCloseTheDialog) {
+  const std::string path = WriteFile("stay.pkg", Image(100));
+  Tx dialog;
+  dialog.setTargetIp(Sim().Device(kTxDevice).address);
+  dialog.show();
+  {
+    ui::DialogScript choose;
+    choose.Then(Choose(path, kTxFilters));
+    EXPECT_TRUE(ui::ClickButton(dialog, Tx::kIdChooseTx));
+  }
+  auto* field = ui::item<QLineEdit>(&dialog, Tx::kIdTxPath);
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(field->isReadOnly()) << "a typed path would not be the file sent";
+  for (QWidget* target : {static_cast<QWidget*>(field), static_cast<QWidget*>(&dialog)}) {
+    target->setFocus();
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(dialog.isVisible());
+  }
+  EXPECT_EQ(field->text(), QString::fromStdString(path));
+  EXPECT_FALSE(dialog.IsUpgradeRunning());
+  EXPECT_TRUE(Sim().Requests().empty());
+  QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
 }
 
 }  // namespace

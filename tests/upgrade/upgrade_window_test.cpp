@@ -17,13 +17,13 @@
 #include <memory>
 #include <string>
 
+#include "console/tx_upgrade_dialog.h"
 #include "support/sim_network.h"
 #include "support/x_display.h"
 #include "ui/controls.h"
 #include "ui/dialog_script.h"
 #include "ui/gui_test_support.h"
 #include "upgrade/firmware_transfer.h"
-#include "upgrade/tx_upgrade_dialog.h"
 
 namespace lumetra::testing {
 namespace {

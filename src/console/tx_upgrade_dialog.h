@@ -2,7 +2,7 @@
 // firmware image ("*.pkg", firmware type 1) or an encoder firmware image ("*.bin", type 2).
 #pragma once
 
-#include "upgrade/upgrade_dialog.h"
+#include "console/upgrade_dialog.h"
 
 namespace lumetra {
 
@@ -20,6 +20,8 @@ class CTxUpgradeDialog : public UpgradeDialog {
   static constexpr int kIdProgress = 1110;
   static constexpr int kIdStop = 1130;  // "Stop": ends a running upgrade
   static constexpr int kIdStatus = 1122;
+  static constexpr int kIdTxPathLabel = 1131;
+  static constexpr int kIdEncoderPathLabel = 1132;
 
   explicit CTxUpgradeDialog(QWidget* parent = nullptr);
 };

@@ -9,14 +9,14 @@
 #include <filesystem>
 
 #include "console/activity_record.h"
+#include "console/upgrade_dialog.h"
+#include "console/upgrade_run.h"
 #include "link/log.h"
 #include "ui/controls.h"
 #include "ui/invoke.h"
 #include "ui/message_box.h"
 #include "upgrade/firmware_image.h"
 #include "upgrade/firmware_transfer.h"
-#include "upgrade/upgrade_dialog.h"
-#include "upgrade/upgrade_run.h"
 #include "upgrade/upgrade_status.h"
 #include "upgrade/upgrade_texts.h"
 

@@ -33,6 +33,7 @@ struct UpgradeImageSlot {
   int upgradeId;       // starts the upgrade with this image
   const char* filter;  // of the open-file dialog, in the "Text|pattern|...||" form
   int firmwareType;    // first byte of each chunk: 0 for a receiver
+  int labelId;         // names the path field
 };
 
 // What sets the families apart.
@@ -80,10 +81,13 @@ class UpgradeDialog : public ui::Dialog {
  protected:
   UpgradeDialog(UpgradeFamily family, QWidget* parent);
 
-  // Enter, Escape and the close box close the dialog, except while an upgrade runs.
-  void OnOK() override;
+  // Enter neither closes the dialog nor starts anything; Escape and the close box close it,
+  // except while an upgrade runs.
+  void OnOK() override {}
   void OnCancel() override;
   void OnCommand(int id) override;
+  // Each path field's label is its buddy (what a screen reader names the field by).
+  bool OnInitDialog() override;
 
  private:
   void OnChooseImage(size_t slot);

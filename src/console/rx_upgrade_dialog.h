@@ -1,7 +1,7 @@
 // CRxUpgradeDialog: firmware upgrade of a receiver (template 134, "Rx Upgrade").
 #pragma once
 
-#include "upgrade/upgrade_dialog.h"
+#include "console/upgrade_dialog.h"
 
 namespace lumetra {
 
@@ -16,6 +16,7 @@ class CRxUpgradeDialog : public UpgradeDialog {
   static constexpr int kIdProgress = 1120;
   static constexpr int kIdStop = 1130;  // "Stop": ends a running upgrade
   static constexpr int kIdStatus = 1121;
+  static constexpr int kIdPathLabel = 1131;
 
   explicit CRxUpgradeDialog(QWidget* parent = nullptr);
 };

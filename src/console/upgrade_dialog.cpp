@@ -1,5 +1,5 @@
 // The upgrade dialog on the UI thread: file choices, upgrade buttons, closing.
-#include "upgrade/upgrade_dialog.h"
+#include "console/upgrade_dialog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,12 +8,12 @@
 #include <QLocale>
 #include <QMessageBox>
 
+#include "console/upgrade_run.h"
 #include "link/log.h"
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 #include "upgrade/firmware_image.h"
-#include "upgrade/upgrade_run.h"
 
 namespace lumetra {
 
@@ -43,8 +43,11 @@ void UpgradeDialog::OnCommand(int id) {
   ui::Dialog::OnCommand(id);
 }
 
-void UpgradeDialog::OnOK() {
-  CloseUnlessRunning(ui::kIdOk);
+bool UpgradeDialog::OnInitDialog() {
+  for (const UpgradeImageSlot& s : family_.images) {
+    if (auto* label = ui::item<QLabel>(this, s.labelId)) label->setBuddy(ui::item(this, s.editId));
+  }
+  return true;
 }
 
 void UpgradeDialog::OnCancel() {

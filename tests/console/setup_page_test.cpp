@@ -993,7 +993,13 @@ TEST_F(SetupPageTest, UpdateAndRebootAreInTheActivityRecord) {
   devsim::DeviceFaults refuse;
   refuse.replyIdOverride = 0xFFFE;
   Sim().SetFaults(sim, refuse);
-  QTest::mouseClick(ui::item<QPushButton>(p, Tx::kIdUpdate), Qt::LeftButton);
+  {
+    // The page names what was not sent in a warning, and reads the device again.
+    ui::DialogScript script;
+    script.Then(Answer(p, QMessageBox::Warning, QStringLiteral("Group ID"), Qt::Key_Return));
+    QTest::mouseClick(ui::item<QPushButton>(p, Tx::kIdUpdate), Qt::LeftButton);
+    EXPECT_TRUE(script.Finished());
+  }
   Sim().SetFaults(sim, {});
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].mac, MacText(entry).toStdString());
@@ -1001,6 +1007,10 @@ TEST_F(SetupPageTest, UpdateAndRebootAreInTheActivityRecord) {
   EXPECT_EQ(entries[0].what, "Setup Update: channel");
   EXPECT_EQ(entries[0].result, "failed: channel, nothing after it sent");
 
+  // The re-read put the device's values back in the fields: the operator types them again.
+  ASSERT_TRUE(PumpUntil([&] { return Enabled(p, Tx::kIdUpdate); }));
+  Type(*page, Tx::kIdGroupId, QString::number(group + 1));
+  Type(*page, Tx::kIdName, QStringLiteral("Stage left"));
   QTest::mouseClick(ui::item<QPushButton>(p, Tx::kIdUpdate), Qt::LeftButton);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].what, "Setup Update: channel, name");

@@ -20,7 +20,7 @@ bool AddressChangeAllowed(const AddressChange& change, bool force, int scanSecon
     const std::vector<ScannedDevice> scan = ScannedDevices();
     refusal = CheckAddressChange(change, scan, force);
   }
-  if (refusal) Complain(RefusalText(*refusal));
+  if (refusal) Complain(RefusalText(*refusal), error_code::kAddressRefused);
   return !refusal;
 }
 

@@ -67,7 +67,7 @@ const std::vector<CommandDef>& Commands() {
         {"ip DEVICE [--ip A] [--netmask M] [--gateway G] [--dhcp on|off] [--force] [--time S]",
          "set them; reboot when the address changed (asks first)"}},
        {{"--ip", "A", "the new address", ""},
-        {"--netmask", "M", "the new subnet mask", ""},
+        {"--netmask", "M", "the new subnet mask (the record's mask)", ""},
         {"--gateway", "G", "the new gateway", ""},
         {"--dhcp", "on|off", "address by DHCP or not", ""},
         kForce,
@@ -436,12 +436,12 @@ std::optional<Command> BuildCommand(const CommandDef& def,
     }
   }
   if (const std::string* t = option("--dhcp")) {
-    if (*t == "on" || *t == "1") {
+    if (*t == "on" || *t == "1" || *t == "true") {
       a.dhcp = true;
-    } else if (*t == "off" || *t == "0") {
+    } else if (*t == "off" || *t == "0" || *t == "false") {
       a.dhcp = false;
     } else {
-      c.Fail("--dhcp must be on or off: " + Quoted(*t));
+      c.Fail("--dhcp must be on or off (or true, false): " + Quoted(*t));
       return std::nullopt;
     }
   }

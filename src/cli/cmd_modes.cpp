@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/device_scan.h"
 #include "cli/json_text.h"
+#include "cli/progress_line.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
 #include "cli/text_values.h"
@@ -151,7 +152,21 @@ int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArg
   }
   return WithLink(options, [&] {
     ScanIntoRegistry(a.seconds);
-    const ModeApplyReport report = ApplyModeRows(txMode.rows(), rxMode.rows(), a.dryRun);
+    ModeApplyReport report;
+    {
+      ProgressLine progress(stderr, StandardErrorIsTerminal(), "modes apply",
+                            txMode.rows().size() + rxMode.rows().size(), "devices");
+      report = ApplyModeRows(txMode.rows(), rxMode.rows(), a.dryRun,
+                             [&](size_t done) { progress.Show(done); });
+    }
+    size_t changed = 0, unchanged = 0, failed = 0, absent = 0;
+    for (const ModeRowReport& r : report.rows) {
+      const std::string result = r.Result();
+      (result == "changed"     ? changed
+       : result == "unchanged" ? unchanged
+       : result == "failed"    ? failed
+                               : absent)++;
+    }
     const auto rowOf = [&](const ModeRowReport& r) -> const DeviceRow& {
       return (r.tx ? txMode : rxMode).rows()[static_cast<size_t>(r.row)];
     };
@@ -165,7 +180,13 @@ int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArg
                                {"changed", r.changed},
                                {"failed", r.failed}});
       }
-      const Json doc = {{"mode", a.name}, {"dryRun", a.dryRun}, {"devices", std::move(devices)}};
+      const Json doc = {{"mode", a.name},
+                        {"dryRun", a.dryRun},
+                        {"devices", std::move(devices)},
+                        {a.dryRun ? "toChange" : "changed", changed},
+                        {"unchanged", unchanged},
+                        {"failed", failed},
+                        {"absent", absent}};
       Print(JsonText(doc) + "\n");
     } else {
       TextTable t;
@@ -174,7 +195,10 @@ int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArg
         t.AddRow({ListName(r.tx), rowOf(r).mac, DisplayText(rowOf(r).name), r.Result(),
                   Joined(r.changed), Joined(r.failed)});
       }
-      Print((a.dryRun ? "dry run: nothing was sent\n" : std::string()) + t.Render());
+      Print((a.dryRun && !Quiet() ? "dry run: nothing was sent\n" : std::string()) + t.Render() +
+            std::to_string(changed) + (a.dryRun ? " to change, " : " changed, ") +
+            std::to_string(unchanged) + " unchanged, " + std::to_string(failed) + " failed, " +
+            std::to_string(absent) + " absent\n");
     }
     return report.AnyFailed() ? kExitDevice : kExitOk;
   });

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/device_scan.h"
 #include "cli/json_text.h"
+#include "cli/progress_line.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
 #include "cli/text_values.h"
@@ -111,32 +112,35 @@ int RunUpgradeOfMany(const GlobalOptions& options, const UpgradeArgs& args,
     std::string error;
     auto resolved = ResolveTargets(args, &error);
     if (!resolved) {
-      Complain(error);
+      Complain(error, error_code::kNotFound);
       return kExitDevice;
     }
     std::vector<Target>& targets = *resolved;
     const size_t total = targets.size();
 
     bool stopped = false;
+    ProgressLine progress(stderr, StandardErrorIsTerminal(), "upgrade", total, "devices");
     for (size_t i = 0; i < total && !stopped; ++i) {
+      progress.Show(i);
       Target& t = targets[i];
       const std::string counter = "[" + std::to_string(i + 1) + "/" + std::to_string(total) + "] ";
       TransferWatch watch;
       watch.interrupted = [&] {
         Complain("interrupted: stopping the upgrade of " + FormatIpv4(t.ip) +
-                 "; the devices after it are not attempted");
+                     "; the devices after it are not attempted",
+                 error_code::kInterrupted);
       };
       const TransferResult r = TransferFirmware(t.ip, args.kind, image, interrupts, watch);
       t.attempted = true;
       t.status = r.status;
-      std::fprintf(stderr, "%s%s %s: %s\n", counter.c_str(), FormatIpv4(t.ip).c_str(),
-                   MacText(t).c_str(), UpgradeResultText(r.status).c_str());
+      Note(counter + FormatIpv4(t.ip) + " " + MacText(t) + ": " + UpgradeResultText(r.status));
       if (r.status != kUpgradeSucceeded) {
         Complain(UpgradeFailure(r.status, r.uploadPosition, t.ip, StatusRequestOf(args.kind)));
         stopped = r.interrupted || !args.keepGoing;
       }
     }
 
+    progress.Clear();
     size_t upgraded = 0, failed = 0, skipped = 0;
     for (const Target& t : targets) {
       if (!t.attempted) {

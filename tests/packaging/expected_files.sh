@@ -8,6 +8,7 @@ expected_files() {
       echo "bin/$p"
       echo "share/man/man1/$p.1.gz"
     done
+    echo share/bash-completion/completions/lumetractl
     echo share/doc/lumetra/copyright
     echo share/doc/lumetra/changelog.gz
     if [ "$1" = ON ]; then

@@ -371,13 +371,19 @@ std::optional<Command> BuildCommand(const CommandDef& def,
     }
     SetArgs a{*device, family, std::vector<std::string>(pos.begin() + 1, pos.end()), {}};
     std::string error;
-    // Without a family: assignments that fit neither family are refused now, with the error
-    // of the family whose fields they come closer to; the rest are read again once it is known.
+    // Without a family: assignments that fit neither family are refused now; the rest are
+    // read again once the device's family is known.
     auto change = ParseSetupAssignments(family.value_or(DeviceFamily::kTx), a.assignments, &error);
     if (!change && !family) {
       std::string rxError;
       change = ParseSetupAssignments(DeviceFamily::kRx, a.assignments, &rxError);
-      if (error.find("is not a Tx setting") != std::string::npos) error = rxError;
+      const bool txOnlyRx = error.find("is not a Tx setting") != std::string::npos;
+      const bool rxOnlyTx = rxError.find("is not a Rx setting") != std::string::npos;
+      if (txOnlyRx && rxOnlyTx) {
+        error = "no device has all these settings (" + error + "; " + rxError + ")";
+      } else if (txOnlyRx) {
+        error = rxError;
+      }
     }
     if (!change) {
       c.Fail("set: " + error);

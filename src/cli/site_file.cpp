@@ -17,29 +17,26 @@ namespace {
 // Setup fields that an import leaves alone: those the list fields and the address settings
 // cover (sent the way the scan page and the Setup IP dialog send them), the hardware address
 // (the key the devices are matched by) and what a page only shows.
-// Both the device record's names (written since schema 3) and the setup record's (before).
-constexpr std::array<std::string_view, 17> kNotImported = {"kind",
-                                                           "name",
-                                                           "channel",
-                                                           "dhcp",
-                                                           "ip",
-                                                           "mask",
-                                                           "gateway",
-                                                           "mac",
-                                                           "deviceName",
-                                                           "groupId",
-                                                           "dhcpEnable",
-                                                           "ipSetup",
-                                                           "macAddress",
-                                                           "txFirmwareVersion",
-                                                           "rxFirmwareVersion",
-                                                           "encoderFirmwareVersion",
-                                                           "txIp"};
+// (The setup record's names: files before schema 3 held them. Since then the setup object
+// leaves out the members the device carries itself, and a file that gives one there is
+// refused rather than read one way or the other.)
+constexpr std::array<std::string_view, 9> kNotImported = {
+    "deviceName", "groupId",           "dhcpEnable",        "ipSetup",
+    "macAddress", "txFirmwareVersion", "rxFirmwareVersion", "encoderFirmwareVersion",
+    "txIp"};
+
+// The device record's members of `show`: the device's own members of the site file.
+constexpr std::array<std::string_view, 8> kRecordMembers = {"kind", "name", "channel", "dhcp",
+                                                            "ip",   "mask", "gateway", "mac"};
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
 bool Imported(std::string_view key) {
   return std::find(kNotImported.begin(), kNotImported.end(), key) == kNotImported.end();
+}
+
+bool RecordMember(std::string_view key) {
+  return std::find(kRecordMembers.begin(), kRecordMembers.end(), key) != kRecordMembers.end();
 }
 
 // "where.name", or "name" at the top of the file.
@@ -380,10 +377,18 @@ std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error
   return out;
 }
 
+Json SiteSetupJson(const std::vector<ShownField>& fields) {
+  std::vector<ShownField> rest;
+  for (const ShownField& f : fields) {
+    if (!RecordMember(f.key)) rest.push_back(f);
+  }
+  return ShowJsonObject(rest);
+}
+
 site::SetupFields ImportableSetup(const std::vector<ShownField>& fields) {
   site::SetupFields out;
   for (const ShownField& f : fields) {
-    if (!Imported(f.key)) continue;
+    if (!Imported(f.key) || RecordMember(f.key)) continue;
     if (const auto* n = std::get_if<int64_t>(&f.value)) {
       out.emplace_back(f.key, std::to_string(ComparedSetupValue(f.key, *n)));
     }

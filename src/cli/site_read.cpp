@@ -74,7 +74,7 @@ void ReadDeviceSettings(site::SiteDevice& s, FoundDevice& f, const ReadWish& w) 
   if (w.setup) {
     std::vector<ShownField> fields;
     if (ReadSetup(s.kind, f.ip, fields, &failed)) {
-      f.setupJson = ShowJsonObject(fields);
+      f.setupJson = SiteSetupJson(fields);
       s.setup = ImportableSetup(fields);
     } else {
       ComplainRequest(failed, FormatIpv4(f.ip));

@@ -24,25 +24,12 @@ site::SiteDevice Sample() {
 
 TEST(SiteFile, WhatIsWrittenReadsBackTheSame) {
   const site::SiteDevice d = Sample();
-  // The setup object as export writes it (`show`'s members), and as releases before schema 3
-  // wrote it: fields that an import leaves alone are skipped.
-  const Json setup = {{"kind", "tx"},
-                      {"name", "x"},
-                      {"dhcp", true},
-                      {"ip", "10.0.0.5"},
-                      {"mask", "255.0.0.0"},
-                      {"gateway", "10.0.0.1"},
-                      {"channel", 5},
-                      {"mac", "00"},
-                      {"deviceName", "x"},
-                      {"baudrate", 9600},
-                      {"outputPath", 2},
-                      {"txIp", "1.2.3.4"},
-                      {"txFirmwareVersion", "v1"},
-                      {"groupId", 5},
-                      {"macAddress", "00"},
-                      {"dhcpEnable", 1},
-                      {"ipSetup", {{"ip", "10.0.0.5"}}}};
+  // The setup object as releases before schema 3 wrote it: fields that an import leaves alone
+  // are skipped.
+  const Json setup = {
+      {"deviceName", "x"},  {"baudrate", 9600},          {"outputPath", 2},
+      {"txIp", "1.2.3.4"},  {"txFirmwareVersion", "v1"}, {"groupId", 5},
+      {"macAddress", "00"}, {"dhcpEnable", 1},           {"ipSetup", {{"ip", "10.0.0.5"}}}};
   site::SiteDevice noAddress = d;
   noAddress.mac[5] = 0x01;
   noAddress.address.reset();
@@ -70,6 +57,35 @@ TEST(SiteFile, WhatIsWrittenReadsBackTheSame) {
   EXPECT_FALSE(site->devices[1].address);
   EXPECT_TRUE(site->devices[1].setup.empty());
   EXPECT_TRUE(site::CompareDevice(d, back).Empty());
+}
+
+// The setup object leaves out what the device's own members carry; given there, a device
+// record's member is refused, not read one way or the other.
+TEST(SiteFile, TheSetupObjectHoldsNoMemberOfTheDeviceRecord) {
+  const std::vector<ShownField> shown = {{"kind", std::string("tx"), ""},
+                                         {"name", std::string("Hall"), ""},
+                                         {"dhcp", true, ""},
+                                         {"ip", std::string("10.0.0.5"), ""},
+                                         {"mask", std::string("255.0.0.0"), ""},
+                                         {"gateway", std::string("10.0.0.1"), ""},
+                                         {"channel", int64_t{5}, ""},
+                                         {"baudrate", int64_t{9600}, ""},
+                                         {"mac", std::string("0211AABBCCDD"), ""},
+                                         {"txFirmwareVersion", std::string("v1"), ""}};
+  const Json setup = SiteSetupJson(shown);
+  EXPECT_EQ(setup, (Json{{"baudrate", 9600}, {"txFirmwareVersion", "v1"}}));
+  EXPECT_EQ(ImportableSetup(shown), (site::SetupFields{{"baudrate", "9600"}}));
+  for (const auto& [member, value] :
+       {std::pair{"name", Json("x")}, std::pair{"channel", Json(5)},
+        std::pair{"ip", Json("1.2.3.4")}, std::pair{"mask", Json("255.0.0.0")},
+        std::pair{"dhcp", Json(true)}, std::pair{"mac", Json("0211AABBCCDD")}}) {
+    Json withIt = setup;
+    withIt[member] = value;
+    const Json doc = SiteDocument({SiteDeviceJson(Sample(), &withIt)});
+    std::string error;
+    EXPECT_FALSE(ReadSiteFile(JsonText(doc), &error)) << member;
+    EXPECT_NE(error.find(std::string("devices[0].setup.") + member), std::string::npos) << error;
+  }
 }
 
 TEST(SiteSnapshot, ComparesOnlyWhatBothSidesKnow) {

@@ -77,7 +77,8 @@ int RunIp(const GlobalOptions& options, const IpArgs& args) {
     if (args.dhcp) wanted.dhcpEnable = *args.dhcp ? 1 : 0;
     const AddressChange change =
         RecordChange(*mac, current.ipSetup, current.dhcpEnable, wanted.ipSetup, wanted.dhcpEnable);
-    if (!AddressChangeAllowed(change, args.force, args.seconds)) {
+    const bool scanned = std::holds_alternative<Ipv4>(args.device);  // found by a scan
+    if (!AddressChangeAllowed(change, args.force, args.seconds, scanned)) {
       return kExitUsage;
     }
     const AddressUpdateOutcome outcome = UpdateAddressRecord(*mac, current, wanted);

@@ -12,6 +12,7 @@
 #include "cli/setup_apply.h"
 #include "cli/setup_show.h"
 #include "cli/text_table.h"
+#include "protocol/engine.h"
 #include "setup/setup_record.h"
 
 namespace lumetra::cli {
@@ -49,7 +50,10 @@ std::optional<SetupTarget> TargetOf(const DeviceRef& device, std::optional<Devic
 // The failed request on standard error, or that the family given was the wrong one; the
 // exit code.
 int RequestFailed(const SetupTarget& target, const std::string& request, int seconds) {
-  if (target.familyGiven && ReportWrongFamily(target.ip, target.family, seconds)) {
+  // A device that answered, but not as the page expects, may be of the other family; one
+  // that did not answer at all is not asked again.
+  if (target.familyGiven && LastRequestResult() != kResultNoReply &&
+      ReportWrongFamily(target.ip, target.family, seconds)) {
     return kExitUsage;
   }
   ComplainRequest(request, FormatIpv4(target.ip));
@@ -97,6 +101,12 @@ int RunSet(const GlobalOptions& options, const SetArgs& args) {
     int failed = kExitDevice;
     const auto target = TargetOf(args.device, args.family, args.seconds, &failed);
     if (!target) return failed;
+    // The two families share request identifiers: a Tx page's set can change a receiver. The
+    // family given is checked against the scan before anything is sent (a device the scan
+    // does not find is taken as given).
+    if (target->familyGiven && ReportWrongFamily(target->ip, target->family, args.seconds)) {
+      return kExitUsage;
+    }
     SetupChange change = args.change;
     if (!target->familyGiven) {
       // The assignments were read against both families' fields; now against the device's.
@@ -117,12 +127,9 @@ int RunSet(const GlobalOptions& options, const SetArgs& args) {
       result.failedRequest = before.failedRequest;
     } else {
       const AddressChange planned = PlannedAddressChange(target->ip, change, before.record);
-      if (!AddressChangeAllowed(planned, args.force, args.seconds)) return kExitUsage;
+      // The search for the device or the check of its family has scanned already.
+      if (!AddressChangeAllowed(planned, args.force, args.seconds, true)) return kExitUsage;
       result = ApplySetupChange(target->family, target->ip, change, before.record);
-    }
-    if (result.failedRequest && result.applied.empty() && target->familyGiven &&
-        ReportWrongFamily(target->ip, target->family, args.seconds)) {
-      return kExitUsage;
     }
     if (options.json) {
       Json applied = Json::array();

@@ -35,9 +35,9 @@ std::optional<ScannedRef> FindByScan(const DeviceRef& device, int seconds);
 // The hardware address of `device`: the one given, or found by a scan.
 std::optional<MacAddress> MacOf(const DeviceRef& device, int seconds);
 
-// After a setup request to `ip` as `family` failed: a scan, and when it finds the device of
-// the other family there, "IP is a transmitter" (or receiver) on standard error. true when
-// it said so.
+// A scan, and when it finds the device at `ip` to be of the other family than `family`,
+// "IP is a transmitter" (or receiver) on standard error; true when it said so. (A device the
+// scan does not find is taken to be what it was said to be.)
 bool ReportWrongFamily(const Ipv4& ip, DeviceFamily family, int seconds);
 
 }  // namespace lumetra::cli

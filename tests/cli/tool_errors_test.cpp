@@ -103,7 +103,7 @@ TEST_F(ToolTest, SilentDeviceExitsWith1NamingTheRequest) {
       {{"ip", Mac(2)}, "lumetractl: no answer to IptvRxGetIpAddress from " + Mac(2) + "\n"},
       {{"show", Ip(2), "--rx"},
        "lumetractl: no answer to IptvRxGetDhcpEnable from " + Ip(2) + "\n"},
-      {{"set", Ip(2), "--rx", "groupId=5"},
+      {{"set", Ip(2), "--rx", "groupId=5", "--time", "0"},
        "lumetractl: no answer to IptvRxSetGroup from " + Ip(2) + "\n"},
   };
   for (const auto& c : cases) {

@@ -130,12 +130,12 @@ TEST_F(ToolTest, SetStopsAtTheFirstFailingRequest) {
   devsim::DeviceFaults refuse;
   refuse.replyIdOverride = 0xFFFE;  // the device's error identifier
   Sim().SetFaults(0, refuse);
-  const ToolRun run = Run({"set", Ip(0), "--tx", "deviceName=Never", "groupId=3"});
+  const ToolRun run = Run({"set", Ip(0), "--tx", "deviceName=Never", "groupId=3", "--time", "0"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "lumetractl: IptvTxSetGroup refused by " + Ip(0) + " (error reply)\n");
   EXPECT_EQ(RequestIds(0, true), (Ids{5}));
 
-  const ToolRun json = Run({"--json", "set", Ip(0), "--tx", "deviceName=Never"});
+  const ToolRun json = Run({"--json", "set", Ip(0), "--tx", "deviceName=Never", "--time", "0"});
   EXPECT_EQ(json.exitCode, 1);
   EXPECT_EQ(ParseJson(json.out)["failed"].Str(), "IptvTxSetName");
 }

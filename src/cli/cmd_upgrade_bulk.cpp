@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/device_lookup.h"
 #include "cli/device_scan.h"
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
@@ -45,42 +46,25 @@ std::optional<std::vector<Target>> ResolveTargets(const UpgradeArgs& args, std::
     IptvGetDeviceArray(1, &tx);
     IptvGetDeviceArray(0, &rx);
   }
-  const auto findMac = [&](const MacAddress& mac) -> const DeviceInfo* {
-    for (const DeviceArray* list : {&tx, &rx}) {
-      for (const DeviceInfo& d : list->items) {
-        if (d.Mac() == mac) return &d;
-      }
-    }
-    return nullptr;
-  };
-  const auto findIp = [&](const Ipv4& ip) -> const DeviceInfo* {
-    for (const DeviceArray* list : {&tx, &rx}) {
-      for (const DeviceInfo& d : list->items) {
-        if (d.Ip() == ip) return &d;
-      }
-    }
-    return nullptr;
-  };
-
   std::vector<Target> out;
   const auto add = [&](const Ipv4& ip, std::optional<MacAddress> mac) {
     if (std::any_of(out.begin(), out.end(), [&](const Target& t) { return t.ip == ip; })) return;
     out.push_back({ip, mac});
   };
   for (const UpgradeTarget& t : args.targets) {
+    // Without a scan (addresses only) an address goes as it is, its MAC unknown.
+    const auto found = needsScan ? FindInRegistry(t) : std::nullopt;
     if (const auto* ip = std::get_if<Ipv4>(&t)) {
-      const DeviceInfo* d = findIp(*ip);
-      add(*ip, d ? std::optional(d->Mac()) : std::nullopt);
+      add(*ip, found ? std::optional(found->mac) : std::nullopt);
       continue;
     }
     const MacAddress& mac = std::get<MacAddress>(t);
-    const DeviceInfo* d = findMac(mac);
-    if (d == nullptr) {
+    if (!found) {
       *error = "no device with the hardware address " + FormatMac(mac) +
                " answered the scan; nothing was sent";
       return std::nullopt;
     }
-    add(d->Ip(), mac);
+    add(found->ip, mac);
   }
   if (args.allTx) {
     for (const DeviceInfo& d : tx.items) add(d.Ip(), d.Mac());

@@ -13,28 +13,28 @@ namespace lumetra::cli {
 int RunRoute(const GlobalOptions& options, const RouteArgs& a) {
   return WithLink(options, [&] {
     ScanIntoRegistry(a.seconds);
-    // The routing service names devices by hardware address.
-    std::string rx = RefText(a.rx);
-    std::string tx = a.tx;
-    for (auto [text, given] :
-         {std::pair{&rx, std::optional<DeviceRef>(a.rx)},
-          std::pair{&tx,
-                    ParseIpv4(a.tx) ? std::optional<DeviceRef>(*ParseIpv4(a.tx)) : std::nullopt}}) {
-      if (!given || !std::holds_alternative<Ipv4>(*given)) continue;
-      const auto found = FindInRegistry(*given);
+    // The routing service names devices by hardware address: one named by its address is
+    // the device of the scan that answered from it.
+    const auto byAddress = [](const Ipv4& ip) -> std::optional<std::string> {
+      const auto found = FindInRegistry(DeviceRef{ip});
       if (!found) {
-        Complain("no device with the address " + RefText(*given) +
-                     " answered the scan; nothing was sent",
-                 error_code::kNotFound);
-        return kExitDevice;
+        Complain(
+            "no device with the address " + FormatIpv4(ip) + " answered the scan; nothing was sent",
+            error_code::kNotFound);
+        return std::nullopt;
       }
-      *text = FormatMac(found->mac);
-    }
-    const RouteResult r = Route(rx, tx);
+      return FormatMac(found->mac);
+    };
+    std::optional<std::string> rx = RefText(a.rx);
+    if (const auto* ip = std::get_if<Ipv4>(&a.rx)) rx = byAddress(*ip);
+    std::optional<std::string> tx = a.tx;
+    if (const auto ip = ParseIpv4(a.tx)) tx = byAddress(*ip);
+    if (!rx || !tx) return kExitDevice;
+    const RouteResult r = Route(*rx, *tx);
     const bool ok = r.outcome == RouteOutcome::kDone || r.outcome == RouteOutcome::kAlreadySo;
     const std::string result(RouteOutcomeName(r.outcome));
     if (options.json) {
-      Json doc = {{"rx", rx},
+      Json doc = {{"rx", *rx},
                   {"tx", a.tx},
                   {"channel", r.groupId >= 0 ? Json(r.groupId) : Json(nullptr)},
                   {"result", result},

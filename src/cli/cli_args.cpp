@@ -25,9 +25,9 @@ constexpr Option kGlobalOptions[] = {
     {"--mask", "MASK", "its subnet mask", ""},
     {"--json", "", "results as JSON", ""},
     {"--verbose", "", "log lines on standard error", ""},
-    {"--quiet", "", "results and errors only: no progress, no notes", "-q"},
-    {"--yes", "", "yes to the question before a device is taken off the air", "-y"},
-    {"--help", "", "this text (after a command: that command's)", "-h"},
+    {"--quiet", "", "results and errors only: no progress, no notes (-q)", "-q"},
+    {"--yes", "", "yes to the question before a device goes off the air (-y)", "-y"},
+    {"--help", "", "this text (after a command: that command's) (-h)", "-h"},
     {"--version", "", "the release of this program", ""},
     {"--completion", "SHELL", "the completion script for SHELL (bash)", ""}};
 
@@ -50,8 +50,7 @@ constexpr Option kScanTime = {"--time", "SECONDS", "how long the scan runs (defa
 constexpr Option kForce = {"--force", "",
                            "take an address another device of the scan holds all the same", ""};
 constexpr Option kAddressScanTime = {
-    "--time", "S",
-    "how long the scan for the device or the other devices' addresses runs (default 3)", ""};
+    "--time", "S", "how long the scans for the device and the address run (default 3)", ""};
 // A device named by the address the request does not use is found by a scan first.
 constexpr Option kFindTime = {"--time", "S", "how long the scan that finds DEVICE runs (default 3)",
                               ""};
@@ -89,7 +88,7 @@ const std::vector<CommandDef>& Commands() {
        1},
       {"set",
        {{"set DEVICE [--tx|--rx] KEY=VALUE... [--force] [--time S]",
-         "change settings by field name (an address change asks first)"}},
+         "change settings by name (asks first for an address)"}},
        {{"--tx", "", "a transmitter's page (default: the device's own)", ""},
         {"--rx", "", "a receiver's page (default: the device's own)", ""},
         kForce,
@@ -99,7 +98,7 @@ const std::vector<CommandDef>& Commands() {
       {"upgrade",
        {{"upgrade IP (--tx FILE | --encoder FILE | --rx FILE)", "firmware upgrade with progress"},
         {"upgrade TARGET... | --all-tx | --all-rx (--tx FILE | --encoder FILE | --rx FILE)",
-         "several devices, one after another, then a summary (asks first)"}},
+         "several, one after another, then a summary (asks first)"}},
        {{"--tx", "FILE", "Tx firmware image", ""},
         {"--encoder", "FILE", "encoder firmware image (transmitters)", ""},
         {"--rx", "FILE", "Rx firmware image", ""},
@@ -121,8 +120,7 @@ const std::vector<CommandDef>& Commands() {
        0,
        2},
       {"route",
-       {{"route RX TX [--time SECONDS]",
-         "receiver RX (DEVICE) follows transmitter TX (DEVICE, name or channel)"}},
+       {{"route RX TX [--time SECONDS]", "receiver RX follows TX (a DEVICE, name or channel)"}},
        {kScanTime},
        2,
        2},
@@ -133,7 +131,7 @@ const std::vector<CommandDef>& Commands() {
        0},
       {"import",
        {{"import FILE [--dry-run] [--force] [--time SECONDS]",
-         "send what differs from a site file (addresses last; asks first)"}},
+         "send what differs from a site file (asks first)"}},
        {{"--dry-run", "", "show the differences, send nothing", ""}, kForce, kScanTime},
        1,
        1},

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "cli/setup_fields.h"
 #include "link/ipv4.h"
+#include "setup/setup_fields.h"
 #include "setup/setup_record.h"
 
 namespace lumetra::cli {

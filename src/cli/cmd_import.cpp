@@ -26,7 +26,7 @@
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "cli/session.h"
-#include "cli/setup_apply.h"
+#include "cli/setup_update.h"
 #include "cli/site_file.h"
 #include "cli/site_read.h"
 #include "cli/text_values.h"

@@ -5,11 +5,11 @@
 #include <initializer_list>
 #include <tuple>
 
-#include "cli/setup_fields.h"
 #include "cli/text_values.h"
 #include "cli/utf8.h"
 #include "discovery/device_text.h"
 #include "protocol/command_types.h"
+#include "setup/setup_fields.h"
 
 namespace lumetra::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/setup_fields.h"
+#include "setup/setup_fields.h"
 
 namespace lumetra::cli {
 namespace {

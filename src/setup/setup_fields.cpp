@@ -1,15 +1,14 @@
-#include "cli/setup_fields.h"
+#include "setup/setup_fields.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "cli/text_values.h"
-#include "cli/utf8.h"
 #include "discovery/device_text.h"
+#include "discovery/utf8_text.h"
 #include "protocol/command_types.h"
 #include "setup/setting_limits.h"
 
-namespace lumetra::cli {
+namespace lumetra {
 namespace {
 
 enum class ValueKind { kFlag, kNumber, kBaudrate, kIpv4, kMac, kName };
@@ -123,6 +122,17 @@ std::optional<FieldValue> ParseValue(const FieldDef& def, std::string_view text,
 
 }  // namespace
 
+std::optional<uint32_t> ParseDecimal(std::string_view text, uint32_t max) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
 const FieldValue* SetupChange::Find(SetupField field) const {
   for (const auto& [f, value] : items) {
     if (f == field) return &value;
@@ -180,4 +190,4 @@ std::optional<SetupChange> ParseSetupAssignments(DeviceFamily family,
   return change;
 }
 
-}  // namespace lumetra::cli
+}  // namespace lumetra

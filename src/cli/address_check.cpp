@@ -12,15 +12,15 @@ std::string RefusalText(const AddressRefusal& refusal) {
          (refusal.forceable ? " (--force takes it all the same)" : "");
 }
 
-bool AddressChangeAllowed(const AddressChange& change, bool force, int scanSeconds) {
+bool AddressChangeAllowed(const AddressChange& change, bool force, int scanSeconds, bool scanned) {
   // The rules of the values first: a value no device could use needs no scan to refuse.
   auto refusal = CheckAddressChange(change, {}, force);
   if (!refusal && NeedsScan(change, force)) {
-    ScanIntoRegistry(scanSeconds);
+    if (!scanned) ScanIntoRegistry(scanSeconds);
     const std::vector<ScannedDevice> scan = ScannedDevices();
     refusal = CheckAddressChange(change, scan, force);
   }
-  if (refusal) Complain(RefusalText(*refusal));
+  if (refusal) Complain(RefusalText(*refusal), error_code::kAddressRefused);
   return !refusal;
 }
 

@@ -12,7 +12,9 @@ namespace lumetra::cli {
 std::string RefusalText(const AddressRefusal& refusal);
 
 // The check of one planned change, after a scan of `scanSeconds` when the check needs the other
-// devices (with the link started). true: it may be sent; false: the refusal is on standard error.
-bool AddressChangeAllowed(const AddressChange& change, bool force, int scanSeconds);
+// devices (with the link started; `scanned`: the registry holds a scan of this run already).
+// true: it may be sent; false: the refusal is on standard error.
+bool AddressChangeAllowed(const AddressChange& change, bool force, int scanSeconds,
+                          bool scanned = false);
 
 }  // namespace lumetra::cli

@@ -27,7 +27,7 @@ AddressUpdateOutcome UpdateAddressRecord(const MacAddress& mac, const AddressRec
   AddressUpdateOutcome out;
   const auto send = [&](const char* request, int result) {
     (result == 0 ? out.sent : out.failed).push_back(request);
-    if (result != 0) Complain(RequestFailure(request, FormatMac(mac)));
+    if (result != 0) ComplainRequest(request, FormatMac(mac));
     return result == 0;
   };
   bool addressChanged = false;

@@ -7,6 +7,7 @@
 #include "args/option_scanner.h"
 #include "lumetra_version.h"
 
+#include "cli/device_lookup.h"
 #include "cli/text_values.h"
 #include "cli/utf8.h"
 #include "discovery/device_text.h"
@@ -24,8 +25,11 @@ constexpr Option kGlobalOptions[] = {
     {"--mask", "MASK", "its subnet mask", ""},
     {"--json", "", "results as JSON", ""},
     {"--verbose", "", "log lines on standard error", ""},
-    {"--help", "", "this text", "-h"},
-    {"--version", "", "the release of this program", ""}};
+    {"--quiet", "", "results and errors only: no progress, no notes (-q)", "-q"},
+    {"--yes", "", "yes to the question before a device goes off the air (-y)", "-y"},
+    {"--help", "", "this text (after a command: that command's) (-h)", "-h"},
+    {"--version", "", "the release of this program", ""},
+    {"--completion", "SHELL", "the completion script for SHELL (bash)", ""}};
 
 // One way to call a command, with what it does.
 struct Form {
@@ -46,37 +50,47 @@ constexpr Option kScanTime = {"--time", "SECONDS", "how long the scan runs (defa
 constexpr Option kForce = {"--force", "",
                            "take an address another device of the scan holds all the same", ""};
 constexpr Option kAddressScanTime = {
-    "--time", "S", "how long the scan for the other devices' addresses runs (default 3)", ""};
+    "--time", "S", "how long the scans for the device and the address run (default 3)", ""};
+// A device named by the address the request does not use is found by a scan first.
+constexpr Option kFindTime = {"--time", "S", "how long the scan that finds DEVICE runs (default 3)",
+                              ""};
 
 const std::vector<CommandDef>& Commands() {
   static const std::vector<CommandDef> commands = {
       {"scan", {{"scan [--time SECONDS]", "devices found, Tx then Rx"}}, {kScanTime}, 0, 0},
-      {"name", {{"name MAC TEXT", "set a device's name by hardware address"}}, {}, 2, 2},
-      {"group", {{"group MAC N", "set its group identifier (channel)"}}, {}, 2, 2},
-      {"id", {{"id MAC N", "set its device identifier (0 to 255)"}}, {}, 2, 2},
+      {"name", {{"name DEVICE TEXT", "set a device's name"}}, {kFindTime}, 2, 2},
+      {"group", {{"group DEVICE N", "set its channel (group identifier)"}}, {kFindTime}, 2, 2},
+      {"id", {{"id DEVICE N", "set its device identifier (0 to 255)"}}, {kFindTime}, 2, 2},
       {"ip",
-       {{"ip MAC", "address settings and DHCP of one device"},
-        {"ip MAC [--ip A] [--netmask M] [--gateway G] [--dhcp on|off] [--force] [--time S]",
-         "set them; reboot when the address changed"}},
+       {{"ip DEVICE", "address settings and DHCP of one device"},
+        {"ip DEVICE [--ip A] [--netmask M] [--gateway G] [--dhcp on|off] [--force] [--time S]",
+         "set them; reboot when the address changed (asks first)"}},
        {{"--ip", "A", "the new address", ""},
-        {"--netmask", "M", "the new subnet mask", ""},
+        {"--netmask", "M", "the new subnet mask (the record's mask)", ""},
         {"--gateway", "G", "the new gateway", ""},
         {"--dhcp", "on|off", "address by DHCP or not", ""},
         kForce,
         kAddressScanTime},
        1,
        1},
-      {"reboot", {{"reboot MAC", "restart a device"}}, {}, 1, 1},
-      {"factory-reset", {{"factory-reset MAC", "a device back to its factory settings"}}, {}, 1, 1},
+      {"reboot", {{"reboot DEVICE", "restart a device (asks first)"}}, {kFindTime}, 1, 1},
+      {"factory-reset",
+       {{"factory-reset DEVICE", "a device back to its factory settings (asks first)"}},
+       {kFindTime},
+       1,
+       1},
       {"show",
-       {{"show IP --tx|--rx", "every setting of a setup page"}},
-       {{"--tx", "", "a transmitter's page", ""}, {"--rx", "", "a receiver's page", ""}},
+       {{"show DEVICE [--tx|--rx]", "every setting of a setup page"}},
+       {{"--tx", "", "a transmitter's page (default: the device's own)", ""},
+        {"--rx", "", "a receiver's page (default: the device's own)", ""},
+        kFindTime},
        1,
        1},
       {"set",
-       {{"set IP --tx|--rx KEY=VALUE... [--force] [--time S]", "change settings by field name"}},
-       {{"--tx", "", "a transmitter's page", ""},
-        {"--rx", "", "a receiver's page", ""},
+       {{"set DEVICE [--tx|--rx] KEY=VALUE... [--force] [--time S]",
+         "change settings by name (asks first for an address)"}},
+       {{"--tx", "", "a transmitter's page (default: the device's own)", ""},
+        {"--rx", "", "a receiver's page (default: the device's own)", ""},
         kForce,
         kAddressScanTime},
        2,
@@ -84,7 +98,7 @@ const std::vector<CommandDef>& Commands() {
       {"upgrade",
        {{"upgrade IP (--tx FILE | --encoder FILE | --rx FILE)", "firmware upgrade with progress"},
         {"upgrade TARGET... | --all-tx | --all-rx (--tx FILE | --encoder FILE | --rx FILE)",
-         "several devices, one after another, then a summary"}},
+         "several, one after another, then a summary (asks first)"}},
        {{"--tx", "FILE", "Tx firmware image", ""},
         {"--encoder", "FILE", "encoder firmware image (transmitters)", ""},
         {"--rx", "FILE", "Rx firmware image", ""},
@@ -106,8 +120,7 @@ const std::vector<CommandDef>& Commands() {
        0,
        2},
       {"route",
-       {{"route RX TX [--time SECONDS]",
-         "receiver RX follows transmitter TX (MAC, name or channel)"}},
+       {{"route RX TX [--time SECONDS]", "receiver RX follows TX (a DEVICE, name or channel)"}},
        {kScanTime},
        2,
        2},
@@ -118,11 +131,11 @@ const std::vector<CommandDef>& Commands() {
        0},
       {"import",
        {{"import FILE [--dry-run] [--force] [--time SECONDS]",
-         "send what differs from a site file (addresses last)"}},
+         "send what differs from a site file (asks first)"}},
        {{"--dry-run", "", "show the differences, send nothing", ""}, kForce, kScanTime},
        1,
        1},
-      {"help", {{"help", "this text"}}, {}, 0, 0},
+      {"help", {{"help [COMMAND]", "this text, or one command's"}}, {}, 0, 1},
   };
   return commands;
 }
@@ -152,13 +165,12 @@ class Checker {
   std::string error_;
 };
 
-std::optional<MacAddress> CheckMac(std::string_view text, Checker& c) {
-  auto mac = ParseMac(text);
-  if (!mac) {
-    c.Fail("MAC: not a hardware address: " + Quoted(text) +
-           " (12 hexadecimal digits, separators ':' or '-' allowed)");
-  }
-  return mac;
+std::optional<DeviceRef> CheckDevice(std::string_view what, std::string_view text, Checker& c) {
+  if (auto ip = ParseIpv4(text)) return DeviceRef{*ip};
+  if (auto mac = ParseMac(text)) return DeviceRef{*mac};
+  c.Fail(std::string(what) + ": neither an IPv4 address nor a MAC: " + Quoted(text) +
+         " (a.b.c.d, or 12 hexadecimal digits, separators ':' or '-' allowed)");
+  return std::nullopt;
 }
 
 std::optional<Ipv4> CheckIpv4(std::string_view what, std::string_view text, Checker& c) {
@@ -176,16 +188,14 @@ std::optional<uint32_t> CheckNumber(std::string_view what, std::string_view text
   return n;
 }
 
-std::optional<DeviceFamily> CheckFamily(std::string_view command,
-                                        const std::map<std::string, std::string>& given,
-                                        Checker& c) {
+// --tx or --rx, or neither (the device's own family, found by a scan); false when both.
+bool CheckFamily(std::string_view command, const std::map<std::string, std::string>& given,
+                 std::optional<DeviceFamily>& family, Checker& c) {
   const bool tx = given.count("--tx") != 0;
   const bool rx = given.count("--rx") != 0;
-  if (tx == rx) {
-    c.Fail(std::string(command) + ": give exactly one of --tx and --rx");
-    return std::nullopt;
-  }
-  return tx ? DeviceFamily::kTx : DeviceFamily::kRx;
+  if (tx && rx) return c.Fail(std::string(command) + ": give one of --tx and --rx, or neither");
+  if (tx || rx) family = tx ? DeviceFamily::kTx : DeviceFamily::kRx;
+  return true;
 }
 
 template <typename ScanTime>
@@ -250,14 +260,9 @@ std::optional<Command> BuildUpgrade(const std::map<std::string, std::string>& gi
                                     const ScanTime& scanTime) {
   UpgradeArgs a;
   for (const std::string& p : pos) {
-    if (auto ip = ParseIpv4(p)) {
-      a.targets.emplace_back(*ip);
-    } else if (auto mac = ParseMac(p)) {
-      a.targets.emplace_back(*mac);
-    } else {
-      c.Fail("TARGET: neither an IPv4 address nor a hardware address: " + Quoted(p));
-      return std::nullopt;
-    }
+    auto target = CheckDevice("TARGET", p, c);
+    if (!target) return std::nullopt;
+    a.targets.push_back(*target);
   }
   a.allTx = given.count("--all-tx") != 0;
   a.allRx = given.count("--all-rx") != 0;
@@ -307,7 +312,14 @@ std::optional<Command> BuildCommand(const CommandDef& def,
     return true;
   };
 
-  if (name == "help") return HelpArgs{};
+  if (name == "help") {
+    if (pos.empty()) return HelpArgs{};
+    if (CommandUsage(pos[0]).empty()) {
+      c.Fail("help: unknown command " + Quoted(pos[0]));
+      return std::nullopt;
+    }
+    return HelpArgs{pos[0]};
+  }
   if (name == "scan") {
     ScanArgs a;
     if (!scanTime(a.seconds)) return std::nullopt;
@@ -316,12 +328,13 @@ std::optional<Command> BuildCommand(const CommandDef& def,
   if (name == "modes") return BuildModes(given, pos, c, scanTime);
   if (name == "route") {
     RouteArgs a;
-    if (!CheckMac(pos[0], c) || !scanTime(a.seconds)) return std::nullopt;
+    const auto rx = CheckDevice("RX", pos[0], c);
+    if (!rx || !scanTime(a.seconds)) return std::nullopt;
     if (pos[1].empty()) {
-      c.Fail("TX: give a transmitter's hardware address, name or channel number");
+      c.Fail("TX: give a transmitter's address, hardware address, name or channel number");
       return std::nullopt;
     }
-    a.rx = pos[0];
+    a.rx = *rx;
     a.tx = pos[1];
     return a;
   }
@@ -344,28 +357,41 @@ std::optional<Command> BuildCommand(const CommandDef& def,
     }
     return a;
   }
+  const auto device = CheckDevice("DEVICE", pos[0], c);
+  if (!device) return std::nullopt;
   if (name == "show" || name == "set") {
-    const auto device = CheckIpv4("IP", pos[0], c);
-    if (!device) return std::nullopt;
-    const auto family = CheckFamily(name, given, c);
-    if (!family) return std::nullopt;
-    if (name == "show") return ShowArgs{*device, *family};
+    std::optional<DeviceFamily> family;
+    if (!CheckFamily(name, given, family, c)) return std::nullopt;
+    if (name == "show") {
+      ShowArgs a{*device, family};
+      if (!scanTime(a.seconds)) return std::nullopt;
+      return a;
+    }
+    SetArgs a{*device, family, std::vector<std::string>(pos.begin() + 1, pos.end()), {}};
     std::string error;
-    auto change = ParseSetupAssignments(
-        *family, std::vector<std::string>(pos.begin() + 1, pos.end()), &error);
+    // Without a family: assignments that fit neither family are refused now; the rest are
+    // read again once the device's family is known.
+    auto change = ParseSetupAssignments(family.value_or(DeviceFamily::kTx), a.assignments, &error);
+    if (!change && !family) {
+      std::string rxError;
+      change = ParseSetupAssignments(DeviceFamily::kRx, a.assignments, &rxError);
+      const bool txOnlyRx = error.find("is not a Tx setting") != std::string::npos;
+      const bool rxOnlyTx = rxError.find("is not a Rx setting") != std::string::npos;
+      if (txOnlyRx && rxOnlyTx) {
+        error = "no device has all these settings (" + error + "; " + rxError + ")";
+      } else if (txOnlyRx) {
+        error = rxError;
+      }
+    }
     if (!change) {
       c.Fail("set: " + error);
       return std::nullopt;
     }
-    SetArgs a{*device, *family, std::move(*change)};
+    a.change = std::move(*change);
     a.force = given.count("--force") != 0;
     if (!scanTime(a.seconds)) return std::nullopt;
     return a;
   }
-
-  // The rest name their device by hardware address.
-  const auto mac = CheckMac(pos[0], c);
-  if (!mac) return std::nullopt;
   if (name == "name") {
     const std::string& text = pos[1];
     if (text.size() > kDeviceNameSize) {
@@ -376,24 +402,34 @@ std::optional<Command> BuildCommand(const CommandDef& def,
       c.Fail("TEXT: " + refusal);
       return std::nullopt;
     }
-    return NameArgs{*mac, text};
+    NameArgs a{*device, text};
+    if (!scanTime(a.seconds)) return std::nullopt;
+    return a;
   }
   if (name == "group") {
     const auto n = CheckNumber("N: the group identifier", pos[1], 65535, c);
     if (!n) return std::nullopt;
-    return GroupArgs{*mac, static_cast<uint16_t>(*n)};
+    GroupArgs a{*device, static_cast<uint16_t>(*n)};
+    if (!scanTime(a.seconds)) return std::nullopt;
+    return a;
   }
   if (name == "id") {
     const auto n = CheckNumber("N: the device identifier", pos[1], 255, c);
     if (!n) return std::nullopt;
-    return IdArgs{*mac, static_cast<uint16_t>(*n)};
+    IdArgs a{*device, static_cast<uint16_t>(*n)};
+    if (!scanTime(a.seconds)) return std::nullopt;
+    return a;
   }
-  if (name == "reboot") return RebootArgs{*mac};
-  if (name == "factory-reset") return FactoryResetArgs{*mac};
+  if (name == "reboot" || name == "factory-reset") {
+    RebootArgs a{*device};
+    if (!scanTime(a.seconds)) return std::nullopt;
+    if (name == "reboot") return a;
+    return FactoryResetArgs{a.device, a.seconds};
+  }
 
   // ip
   IpArgs a;
-  a.mac = *mac;
+  a.device = *device;
   a.force = given.count("--force") != 0;
   if (!scanTime(a.seconds)) return std::nullopt;
   for (const auto& [opt, slot] : {std::pair{"--ip", &a.ip}, std::pair{"--netmask", &a.netmask},
@@ -404,12 +440,12 @@ std::optional<Command> BuildCommand(const CommandDef& def,
     }
   }
   if (const std::string* t = option("--dhcp")) {
-    if (*t == "on" || *t == "1") {
+    if (*t == "on" || *t == "1" || *t == "true") {
       a.dhcp = true;
-    } else if (*t == "off" || *t == "0") {
+    } else if (*t == "off" || *t == "0" || *t == "false") {
       a.dhcp = false;
     } else {
-      c.Fail("--dhcp must be on or off: " + Quoted(*t));
+      c.Fail("--dhcp must be on or off (or true, false): " + Quoted(*t));
       return std::nullopt;
     }
   }
@@ -418,34 +454,68 @@ std::optional<Command> BuildCommand(const CommandDef& def,
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kHelpColumn = 46;
+
+// A command's forms with what each does, then its options, indented under them.
+std::string CommandText(const CommandDef& def) {
+  std::string out;
+  for (const Form& f : def.forms) {
+    std::string line = "  " + std::string(f.text);
+    if (line.size() + 1 > kHelpColumn) {
+      out += line + "\n";
+      line.clear();
+    }
+    line.resize(kHelpColumn, ' ');
+    out += line + std::string(f.help) + "\n";
+  }
+  std::string options = args::OptionHelp(def.options);
+  for (size_t at = 0; at < options.size(); at = options.find('\n', at) + 1) {
+    out += "    " + options.substr(at, options.find('\n', at) + 1 - at);
+  }
+  return out;
+}
+
+constexpr std::string_view kDeviceNote =
+    "DEVICE: a device's IPv4 address or its MAC (12 hexadecimal digits, bare or separated by\n"
+    "':' or '-'); the other one is found by a scan when the request needs it.\n";
+
+constexpr std::string_view kConfirmNote =
+    "Asks first: a command that takes a device off the air asks on the terminal before it\n"
+    "sends anything; --yes answers yes, and without a terminal it runs only with --yes.\n";
+
+bool TakesDevice(std::string_view name) {
+  for (std::string_view n : {"name", "group", "id", "ip", "reboot", "factory-reset", "show", "set",
+                             "upgrade", "route"}) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+bool AsksFirst(const CommandDef& def) {
+  for (const Form& f : def.forms) {
+    if (f.help.find("asks first") != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string Usage() {
   std::string out = "usage: lumetractl " + args::Synopsis(kGlobalOptions) +
                     " COMMAND [ARGS]\n"
-                    "\nCommands:\n";
-  constexpr size_t kHelpColumn = 46;
-  for (const CommandDef& def : Commands()) {
-    for (const Form& f : def.forms) {
-      std::string line = "  " + std::string(f.text);
-      if (line.size() + 1 > kHelpColumn) {
-        out += line + "\n";
-        line.clear();
-      }
-      line.resize(kHelpColumn, ' ');
-      out += line + std::string(f.help) + "\n";
-    }
-    std::string options = args::OptionHelp(def.options);
-    for (size_t at = 0; at < options.size(); at = options.find('\n', at) + 1) {
-      out += "    " + options.substr(at, options.find('\n', at) + 1 - at);
-    }
-  }
+                    "\nCommands (lumetractl help COMMAND: one command's forms and options):\n";
+  for (const CommandDef& def : Commands()) out += CommandText(def);
   out += "\nGlobal options (before or after the command):\n" + args::OptionHelp(kGlobalOptions) +
-         "\nMAC: 12 hexadecimal digits, bare or separated by ':' or '-'.\n"
-         "TARGET: a device's IPv4 address, or its MAC (found by a scan).\n"
+         "\n" + std::string(kDeviceNote) +
+         "TARGET: a DEVICE to upgrade.\n"
          "Addresses (ip, set, import): a new address record or MAC is checked before anything\n"
          "is sent: a host address outside 224.0.0.0/3 and not its subnet's network or broadcast\n"
          "address, a contiguous netmask of /1 to /30, a gateway of 0.0.0.0 or in the subnet, a\n"
          "unicast MAC, and neither held by another device of a scan (--force: the address all\n"
-         "the same).\n"
+         "the same).\n" +
+         std::string(kConfirmNote) +
          "\nSettings (environment variables, all optional):\n"
          "  LUMETRA_AES_KEY      the protocol key, exactly 32 bytes (default: the protocol's)\n"
          "  LUMETRA_AES_IV       the protocol IV, exactly 16 bytes (default: the protocol's)\n"
@@ -455,10 +525,154 @@ std::string Usage() {
          "  LUMETRA_QUIET_DUMPS  1: leave the per-byte packet dumps out of --verbose\n"
          "\nExit codes:\n"
          "  0  done\n"
-         "  1  a device did not answer, refused or failed\n"
+         "  1  a device did not answer, refused or failed, or the question was answered no\n"
          "  2  bad arguments or input, a bad setting, an address change the address policy\n"
-         "     refuses (nothing is sent), or the reply ports are taken\n";
+         "     refuses (nothing is sent), no --yes without a terminal, or the reply ports are\n"
+         "     taken\n";
   return out;
+}
+
+std::string CommandUsage(std::string_view command) {
+  const auto& commands = Commands();
+  const auto it = std::find_if(commands.begin(), commands.end(),
+                               [&](const CommandDef& d) { return d.name == command; });
+  if (it == commands.end()) return "";
+  std::string out =
+      "usage: lumetractl [global options] " + FormsOf(*it) + "\n\n" + CommandText(*it);
+  if (TakesDevice(it->name)) out += "\n" + std::string(kDeviceNote);
+  if (AsksFirst(*it)) out += "\n" + std::string(kConfirmNote);
+  out += "\nGlobal options: lumetractl help\n";
+  return out;
+}
+
+namespace {
+
+// Words joined by blanks, for the completion script.
+std::string Words(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+}  // namespace
+
+std::string BashCompletion() {
+  std::vector<std::string> globals, globalsWithValue, commandNames;
+  for (const Option& o : kGlobalOptions) {
+    globals.emplace_back(o.name);
+    if (!o.alias.empty()) globals.emplace_back(o.alias);
+    if (o.TakesValue()) globalsWithValue.emplace_back(o.name);
+  }
+  for (const CommandDef& def : Commands()) commandNames.emplace_back(def.name);
+
+  std::string out =
+      "# bash completion for lumetractl; made from its command table by\n"
+      "# `lumetractl --completion bash`.\n"
+      "_lumetractl() {\n"
+      "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+      "  local globals=\"" +
+      Words(globals) +
+      "\"\n"
+      "  local command=\"\" i\n"
+      "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
+      "    case ${COMP_WORDS[i]} in\n"
+      "      " +
+      [&] {
+        std::string alternatives;
+        for (const std::string& g : globalsWithValue)
+          alternatives += (alternatives.empty() ? "" : "|") + g;
+        return alternatives;
+      }() +
+      ") ((i++)) ;;\n"
+      "      -*) ;;\n"
+      "      *) command=${COMP_WORDS[i]}; break ;;\n"
+      "    esac\n"
+      "  done\n"
+      "  case $prev in\n"
+      "    --completion) COMPREPLY=($(compgen -W \"bash\" -- \"$cur\")); return ;;\n";
+  for (const std::string& g : globalsWithValue) {
+    if (g != "--completion") out += "    " + g + ") return ;;\n";
+  }
+  out +=
+      "  esac\n"
+      "  local options=\"\" positional=\"\" files=\"\"\n"
+      "  case $command in\n"
+      "    \"\") COMPREPLY=($(compgen -W \"" +
+      Words(commandNames) + " $globals\" -- \"$cur\")); return ;;\n";
+  for (const CommandDef& def : Commands()) {
+    std::vector<std::string> options, fileOptions, valueOptions;
+    for (const Option& o : def.options) {
+      if (std::find(options.begin(), options.end(), std::string(o.name)) != options.end()) continue;
+      options.emplace_back(o.name);
+      if (o.value == "FILE") {
+        fileOptions.emplace_back(o.name);
+      } else if (o.TakesValue()) {
+        valueOptions.emplace_back(o.name);
+      }
+    }
+    std::string positional;
+    bool files = false;
+    if (def.name == "help") positional = Words(commandNames);
+    if (def.name == "modes") positional = "list show save delete apply";
+    if (def.name == "import") files = true;
+    out += "    " + std::string(def.name) + ")\n";
+    out += "      options=\"" + Words(options) + "\"\n";
+    if (!positional.empty()) out += "      positional=\"" + positional + "\"\n";
+    if (files) out += "      files=1\n";
+    if (!fileOptions.empty() || !valueOptions.empty()) {
+      out += "      case $prev in\n";
+      for (const std::string& o : fileOptions) {
+        out += "        " + o + ") COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
+      }
+      for (const std::string& o : valueOptions) out += "        " + o + ") return ;;\n";
+      out += "      esac\n";
+    }
+    out += "      ;;\n";
+  }
+  out +=
+      "  esac\n"
+      "  if [[ $cur == -* ]]; then\n"
+      "    COMPREPLY=($(compgen -W \"$options $globals\" -- \"$cur\"))\n"
+      "  elif [[ -n $files ]]; then\n"
+      "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+      "  else\n"
+      "    COMPREPLY=($(compgen -W \"$positional\" -- \"$cur\"))\n"
+      "  fi\n"
+      "}\n"
+      "complete -F _lumetractl lumetractl\n";
+  return out;
+}
+
+bool NeedsConfirmation(const Command& command, std::string* what) {
+  std::string text;
+  if (const auto* a = std::get_if<RebootArgs>(&command)) {
+    text = "reboot " + RefText(a->device);
+  } else if (const auto* f = std::get_if<FactoryResetArgs>(&command)) {
+    text = "reset " + RefText(f->device) + " to its factory settings";
+  } else if (const auto* ip = std::get_if<IpArgs>(&command); ip && ip->Changes()) {
+    text = "change the address settings of " + RefText(ip->device) +
+           " (it restarts when its address changes)";
+  } else if (const auto* set = std::get_if<SetArgs>(&command)) {
+    for (const SetupField field : {SetupField::kIp, SetupField::kNetmask, SetupField::kGateway,
+                                   SetupField::kDhcpEnable, SetupField::kMacAddress}) {
+      if (set->change.Has(field)) {
+        text = "change the address settings of " + RefText(set->device);
+        break;
+      }
+    }
+  } else if (const auto* in = std::get_if<ImportArgs>(&command); in && !in->dryRun) {
+    text = "send what differs from " + in->file + " to the devices found (addresses last)";
+  } else if (const auto* up = std::get_if<UpgradeArgs>(&command); up && !up->Single()) {
+    text = "upgrade the firmware of " +
+           std::string(up->allTx && up->allRx ? "every device"
+                       : up->allTx            ? "every transmitter"
+                       : up->allRx            ? "every receiver"
+                                              : std::to_string(up->targets.size()) + " devices") +
+           (up->allTx || up->allRx ? " a scan finds" : "") + ", one after another";
+  }
+  if (text.empty()) return false;
+  if (what) *what = text;
+  return true;
 }
 
 std::string VersionLine() {
@@ -517,7 +731,14 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   if (scanner.fault() != args::Fault::kNone) return fail(scanner.Error());
 
   if (given.count("--help")) {
-    result.invocation = Invocation{{}, HelpArgs{}};
+    HelpArgs help;
+    if (command != nullptr) help.command = command->name;
+    result.invocation = Invocation{{}, help};
+    return result;
+  }
+  if (auto it = given.find("--completion"); it != given.end()) {
+    if (it->second != "bash") return fail("--completion: the shells are: bash");
+    result.invocation = Invocation{{}, CompletionArgs{}};
     return result;
   }
   if (given.count("--version")) {
@@ -536,6 +757,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   }
   inv.global.json = given.count("--json") != 0;
   inv.global.verbose = given.count("--verbose") != 0;
+  inv.global.quiet = given.count("--quiet") != 0;
+  inv.global.yes = given.count("--yes") != 0;
+  if (inv.global.quiet && inv.global.verbose) return fail("--quiet and --verbose: give one");
 
   if (command == nullptr) return fail("no command given");
   if (positional.size() < command->minPositional || positional.size() > command->maxPositional) {

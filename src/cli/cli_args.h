@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
-#include "cli/setup_fields.h"
 #include "link/ipv4.h"
+#include "setup/setup_fields.h"
 #include "setup/setup_record.h"
 
 namespace lumetra::cli {
@@ -18,53 +19,74 @@ struct GlobalOptions {
   std::optional<Ipv4> mask;   // its subnet mask
   bool json = false;
   bool verbose = false;
+  bool quiet = false;  // results and errors only: no progress, no notes
+  bool yes = false;    // the answer to every confirmation a command asks for
 };
 
-struct HelpArgs {};
+// help [COMMAND] and COMMAND --help: the whole text, or one command's forms and options.
+struct HelpArgs {
+  std::string command;  // empty: every command
+};
 struct VersionArgs {};
+// --completion bash: the shell's completion script, made from the command table.
+struct CompletionArgs {};
+
+// A device as the command line names it: by its IPv4 address or its hardware address (the
+// other one is found by a scan when the command needs it).
+using DeviceRef = std::variant<Ipv4, MacAddress>;
 struct ScanArgs {
   int seconds = 3;
 };
+// The scan that finds a device named by its address (`seconds`) runs only when it is needed.
 struct NameArgs {
-  MacAddress mac{};
+  DeviceRef device;
   std::string name;  // valid UTF-8, at most 32 bytes
+  int seconds = 3;
 };
 struct GroupArgs {
-  MacAddress mac{};
+  DeviceRef device;
   uint16_t groupId = 0;
+  int seconds = 3;
 };
 struct IdArgs {
-  MacAddress mac{};
+  DeviceRef device;
   uint16_t deviceId = 0;  // 0 to 255: one byte on the wire
+  int seconds = 3;
 };
 struct IpArgs {
-  MacAddress mac{};
+  DeviceRef device;
   std::optional<Ipv4> ip, netmask, gateway;
   std::optional<bool> dhcp;
   bool force = false;  // an address another device of the scan holds all the same
-  int seconds = 3;     // the scan for the other devices' addresses
+  int seconds = 3;     // the scan for the device or the other devices' addresses
   bool Changes() const { return ip || netmask || gateway || dhcp; }
 };
 struct RebootArgs {
-  MacAddress mac{};
+  DeviceRef device;
+  int seconds = 3;
 };
 struct FactoryResetArgs {
-  MacAddress mac{};
+  DeviceRef device;
+  int seconds = 3;
 };
 struct ShowArgs {
-  Ipv4 device{};
-  DeviceFamily family = DeviceFamily::kTx;
+  DeviceRef device;
+  std::optional<DeviceFamily> family;  // nullopt: found by a scan
+  int seconds = 3;
 };
 struct SetArgs {
-  Ipv4 device{};
-  DeviceFamily family = DeviceFamily::kTx;
+  DeviceRef device;
+  std::optional<DeviceFamily> family;  // nullopt: found by a scan
+  // Read against the family given, or else against each family's fields (checked again once
+  // the family is known).
+  std::vector<std::string> assignments;
   SetupChange change;
   bool force = false;  // an address another device of the scan holds all the same
   int seconds = 3;     // the scan for the other devices' addresses
 };
 enum class FirmwareKind { kTx, kEncoder, kRx };
 // A device to upgrade: by its address, or by its hardware address (found by a scan).
-using UpgradeTarget = std::variant<Ipv4, MacAddress>;
+using UpgradeTarget = DeviceRef;
 struct UpgradeArgs {
   std::vector<UpgradeTarget> targets;  // in the order given
   bool allTx = false;                  // every transmitter a scan finds
@@ -105,14 +127,14 @@ struct ModesArgs {
 
 // route RX TX: scan, then the receiver follows the transmitter's channel.
 struct RouteArgs {
-  std::string rx;  // a hardware address (checked)
-  std::string tx;  // hardware address, name or channel number, as given
+  DeviceRef rx;
+  std::string tx;  // hardware address, IPv4 address, name or channel number, as given
   int seconds = 3;
 };
 
-using Command = std::variant<HelpArgs, VersionArgs, ScanArgs, NameArgs, GroupArgs, IdArgs, IpArgs,
-                             RebootArgs, FactoryResetArgs, ShowArgs, SetArgs, UpgradeArgs,
-                             ModesArgs, RouteArgs, ExportArgs, ImportArgs>;
+using Command = std::variant<HelpArgs, VersionArgs, CompletionArgs, ScanArgs, NameArgs, GroupArgs,
+                             IdArgs, IpArgs, RebootArgs, FactoryResetArgs, ShowArgs, SetArgs,
+                             UpgradeArgs, ModesArgs, RouteArgs, ExportArgs, ImportArgs>;
 
 struct Invocation {
   GlobalOptions global;
@@ -131,8 +153,16 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args);
 // The help text: usage, every command and option, the settings read and the exit codes, made
 // from the same table the arguments are read against.
 std::string Usage();
+// One command's forms and options ("scan --help"); "" for a name the table does not know.
+std::string CommandUsage(std::string_view command);
 // "lumetractl VERSION"
 std::string VersionLine();
+// A bash completion script for lumetractl: commands, their options and the global options,
+// all from the command table.
+std::string BashCompletion();
+// True for a command that takes a device off the air when given these arguments: it asks for
+// confirmation first (`what` says what it is about to do).
+bool NeedsConfirmation(const Command& command, std::string* what);
 
 // The names of the commands and of every option the table knows (for checks of the help).
 std::vector<std::string> CommandNames();

@@ -1,5 +1,5 @@
 // name, group, id, reboot, factory-reset: one broadcast request to the device named by its
-// hardware address.
+// hardware address (found by a scan when the device is named by its address).
 #include <functional>
 #include <span>
 #include <string>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/device_lookup.h"
 #include "cli/json_text.h"
 #include "cli/request_outcome.h"
 #include "cli/session.h"
@@ -19,12 +20,16 @@ namespace {
 
 using Shown = std::pair<const char*, std::variant<int64_t, std::string>>;
 
-int SendByMac(const GlobalOptions& options, const MacAddress& mac, const char* request,
-              const std::function<int()>& send, const std::vector<Shown>& shown) {
+int SendByMac(const GlobalOptions& options, const DeviceRef& device, int seconds,
+              const char* request, const std::function<int(const MacAddress&)>& send,
+              const std::vector<Shown>& shown) {
   return WithLink(options, [&] {
+    const auto found = MacOf(device, seconds);
+    if (!found) return kExitDevice;
+    const MacAddress& mac = *found;
     BeginRequest();
-    if (send() != 0) {
-      Complain(RequestFailure(request, FormatMac(mac)));
+    if (send(mac) != 0) {
+      ComplainRequest(request, FormatMac(mac));
       return kExitDevice;
     }
     if (options.json) {
@@ -56,31 +61,36 @@ int SendByMac(const GlobalOptions& options, const MacAddress& mac, const char* r
 int RunName(const GlobalOptions& options, const NameArgs& a) {
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(a.name.data()),
                                        a.name.size());
-  return SendByMac(options, a.mac, "IptvRxSetDeviceName",
-                   [&] { return IptvRxSetDeviceName(kEveryone, bytes, a.mac); },
-                   {{"name", a.name}});
+  return SendByMac(
+      options, a.device, a.seconds, "IptvRxSetDeviceName",
+      [&](const MacAddress& mac) { return IptvRxSetDeviceName(kEveryone, bytes, mac); },
+      {{"name", a.name}});
 }
 
 int RunGroup(const GlobalOptions& options, const GroupArgs& a) {
-  return SendByMac(options, a.mac, "IptvRxSetGroupId",
-                   [&] { return IptvRxSetGroupId(kEveryone, a.groupId, a.mac); },
-                   {{"groupId", a.groupId}});
+  return SendByMac(
+      options, a.device, a.seconds, "IptvRxSetGroupId",
+      [&](const MacAddress& mac) { return IptvRxSetGroupId(kEveryone, a.groupId, mac); },
+      {{"channel", a.groupId}});
 }
 
 int RunId(const GlobalOptions& options, const IdArgs& a) {
-  return SendByMac(options, a.mac, "IptvRxSetDeviceId",
-                   [&] { return IptvRxSetDeviceId(kEveryone, a.deviceId, a.mac); },
-                   {{"deviceId", a.deviceId}});
+  return SendByMac(
+      options, a.device, a.seconds, "IptvRxSetDeviceId",
+      [&](const MacAddress& mac) { return IptvRxSetDeviceId(kEveryone, a.deviceId, mac); },
+      {{"deviceId", a.deviceId}});
 }
 
 int RunReboot(const GlobalOptions& options, const RebootArgs& a) {
-  return SendByMac(options, a.mac, "IptvRxSetDeviceReboot",
-                   [&] { return IptvRxSetDeviceReboot(kEveryone, a.mac); }, {});
+  return SendByMac(options, a.device, a.seconds, "IptvRxSetDeviceReboot",
+                   [&](const MacAddress& mac) { return IptvRxSetDeviceReboot(kEveryone, mac); },
+                   {});
 }
 
 int RunFactoryReset(const GlobalOptions& options, const FactoryResetArgs& a) {
-  return SendByMac(options, a.mac, "IptvRxSetDeviceFactoryReset",
-                   [&] { return IptvRxSetDeviceFactoryReset(kEveryone, a.mac); }, {});
+  return SendByMac(
+      options, a.device, a.seconds, "IptvRxSetDeviceFactoryReset",
+      [&](const MacAddress& mac) { return IptvRxSetDeviceFactoryReset(kEveryone, mac); }, {});
 }
 
 }  // namespace lumetra::cli

@@ -26,7 +26,7 @@
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "cli/session.h"
-#include "cli/setup_apply_command.h"
+#include "cli/setup_update.h"
 #include "cli/site_file.h"
 #include "cli/site_read.h"
 #include "cli/text_values.h"
@@ -209,7 +209,7 @@ DeviceReport ImportDevice(site::SiteDevice& found, FoundDevice& where,
   for (const auto& c : changes.setup) r.lines.push_back({"setup.", c});
   for (const auto& c : changes.address) r.lines.push_back({"address.", c});
   if (const auto refusal = CheckAddress(r, scan, force)) {
-    Complain(FormatMac(found.mac) + ": " + RefusalText(*refusal));
+    Complain(FormatMac(found.mac) + ": " + RefusalText(*refusal), error_code::kAddressRefused);
     for (Line& l : r.lines) l.outcome = Outcome::kFailed;
     return r;
   }
@@ -295,13 +295,13 @@ std::vector<std::string> Contradictions(const site::Site& wanted,
 int RunImport(const GlobalOptions& options, const ImportArgs& args) {
   const auto text = ReadWholeFile(args.file);
   if (!text) {
-    Complain("cannot read " + args.file);
+    Complain("cannot read " + args.file, error_code::kFile);
     return kExitUsage;
   }
   std::string error;
   const auto wanted = ReadSiteFile(*text, &error);
   if (!wanted) {
-    Complain(args.file + ": " + error + "; nothing was sent");
+    Complain(args.file + ": " + error + "; nothing was sent", error_code::kInput);
     return kExitUsage;
   }
   std::vector<PlannedAddress> planned;
@@ -309,7 +309,7 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
     if (d.address) planned.push_back({d.mac, RecordOf(*d.address).ipSetup, d.address->dhcp});
   }
   if (const auto clash = CheckDistinctAddresses(planned)) {
-    Complain(args.file + ": " + RefusalText(*clash));
+    Complain(args.file + ": " + RefusalText(*clash), error_code::kAddressRefused);
     return kExitUsage;
   }
 
@@ -320,8 +320,9 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
     const site::SiteComparison comparison = site::CompareSites(found.site, *wanted);
     const std::vector<std::string> contradictions = Contradictions(*wanted, comparison);
     if (!contradictions.empty()) {
-      for (const std::string& c : contradictions) Complain(args.file + ": " + c);
-      Complain("the file does not fit the devices found; nothing was sent");
+      for (const std::string& c : contradictions)
+        Complain(args.file + ": " + c, error_code::kInput);
+      Complain("the file does not fit the devices found; nothing was sent", error_code::kInput);
       return kExitUsage;
     }
     // A new address is checked before anything is sent: by its record's rules and against the
@@ -335,12 +336,13 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
       if (to.ipSetup.address == where.ip) continue;  // it keeps the address it answers from
       const AddressChange change = RecordChange(m.found->mac, IpSetup{}, -1, to.ipSetup, 0);
       if (const auto refusal = CheckAddressChange(change, scan, args.force)) {
-        Complain(args.file + ": " + FormatMac(m.found->mac) + ": " + RefusalText(*refusal));
+        Complain(args.file + ": " + FormatMac(m.found->mac) + ": " + RefusalText(*refusal),
+                 error_code::kAddressRefused);
         return kExitUsage;
       }
     }
     if (interrupt.Raised()) {
-      Complain("interrupted during the scan; nothing was sent");
+      Complain("interrupted during the scan; nothing was sent", error_code::kInterrupted);
       return kExitDevice;
     }
 
@@ -353,7 +355,7 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
     };
     if (options.json) {
       emit("{\"dryRun\":" + std::string(args.dryRun ? "true" : "false") + ",\"devices\":[");
-    } else if (args.dryRun) {
+    } else if (args.dryRun && !Quiet()) {
       emit("Dry run: nothing is sent.\n");
     }
 
@@ -380,8 +382,9 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
     const size_t notGoneThrough = total - done;
     if (notGoneThrough > 0) {
       Complain("interrupted: stopped after " + std::to_string(done) + " of " +
-               std::to_string(total) + " devices; nothing was sent to the other " +
-               std::to_string(notGoneThrough));
+                   std::to_string(total) + " devices; nothing was sent to the other " +
+                   std::to_string(notGoneThrough),
+               error_code::kInterrupted);
     }
 
     if (options.json) {

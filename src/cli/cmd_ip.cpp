@@ -6,6 +6,8 @@
 #include "cli/address_check.h"
 #include "cli/address_update.h"
 #include "cli/commands.h"
+#include "cli/device_lookup.h"
+#include "cli/device_record.h"
 #include "cli/json_text.h"
 #include "cli/request_outcome.h"
 #include "cli/session.h"
@@ -18,10 +20,13 @@ namespace {
 
 using AddressSettings = AddressRecord;
 
-// The members "ipSetup" and "dhcpEnable" added to `doc`.
+// The address members of the device record ("ip", "mask", "gateway", "dhcp") added to `doc`.
 void AddSettings(Json& doc, const AddressSettings& s) {
-  doc["ipSetup"] = IpSetupJson(s.ipSetup);
-  doc["dhcpEnable"] = s.dhcpEnable;
+  AddAddressMembers(doc, s.ipSetup, s.dhcpEnable != 0);
+}
+
+std::string OnOff(int flag) {
+  return flag != 0 ? "on" : "off";
 }
 
 // "old" when unchanged, else "old -> new".
@@ -31,22 +36,23 @@ std::string Change(const std::string& before, const std::string& after) {
 
 void AddSettingRows(TextTable& t, const AddressSettings& before, const AddressSettings& after) {
   t.AddRow({"ip", Change(FormatIpv4(before.ipSetup.address), FormatIpv4(after.ipSetup.address))});
-  t.AddRow({"netmask", Change(FormatIpv4(before.ipSetup.mask), FormatIpv4(after.ipSetup.mask))});
+  t.AddRow({"mask", Change(FormatIpv4(before.ipSetup.mask), FormatIpv4(after.ipSetup.mask))});
   t.AddRow(
       {"gateway", Change(FormatIpv4(before.ipSetup.gateway), FormatIpv4(after.ipSetup.gateway))});
-  t.AddRow(
-      {"dhcpEnable", Change(std::to_string(before.dhcpEnable), std::to_string(after.dhcpEnable))});
+  t.AddRow({"dhcp", Change(OnOff(before.dhcpEnable), OnOff(after.dhcpEnable))});
 }
 
 }  // namespace
 
 int RunIp(const GlobalOptions& options, const IpArgs& args) {
   return WithLink(options, [&] {
-    const std::string target = FormatMac(args.mac);
+    const auto mac = MacOf(args.device, args.seconds);
+    if (!mac) return kExitDevice;
+    const std::string target = FormatMac(*mac);
     AddressSettings current;
     std::string failed;
-    if (!ReadAddressRecord(args.mac, current, &failed)) {
-      Complain(RequestFailure(failed, target));
+    if (!ReadAddressRecord(*mac, current, &failed)) {
+      ComplainRequest(failed, target);
       return kExitDevice;
     }
 
@@ -69,12 +75,13 @@ int RunIp(const GlobalOptions& options, const IpArgs& args) {
     if (args.netmask) wanted.ipSetup.mask = *args.netmask;
     if (args.gateway) wanted.ipSetup.gateway = *args.gateway;
     if (args.dhcp) wanted.dhcpEnable = *args.dhcp ? 1 : 0;
-    const AddressChange change = RecordChange(args.mac, current.ipSetup, current.dhcpEnable,
-                                              wanted.ipSetup, wanted.dhcpEnable);
-    if (!AddressChangeAllowed(change, args.force, args.seconds)) {
+    const AddressChange change =
+        RecordChange(*mac, current.ipSetup, current.dhcpEnable, wanted.ipSetup, wanted.dhcpEnable);
+    const bool scanned = std::holds_alternative<Ipv4>(args.device);  // found by a scan
+    if (!AddressChangeAllowed(change, args.force, args.seconds, scanned)) {
       return kExitUsage;
     }
-    const AddressUpdateOutcome outcome = UpdateAddressRecord(args.mac, current, wanted);
+    const AddressUpdateOutcome outcome = UpdateAddressRecord(*mac, current, wanted);
     const bool rebooted = outcome.Rebooted();
 
     if (options.json) {
@@ -95,7 +102,7 @@ int RunIp(const GlobalOptions& options, const IpArgs& args) {
       for (const std::string& r : outcome.sent) t.AddRow({r, "done"});
       for (const std::string& r : outcome.failed) t.AddRow({r, "failed"});
       std::string text = t.Render();
-      if (outcome.failed.empty()) text += "Update Success!\n";
+      if (outcome.failed.empty() && !Quiet()) text += "Update Success!\n";
       Print(text);
     }
     return outcome.failed.empty() ? kExitOk : kExitDevice;

@@ -6,8 +6,10 @@
 #include "cli/commands.h"
 #include "cli/device_scan.h"
 #include "cli/json_text.h"
+#include "cli/progress_line.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
+#include "cli/text_values.h"
 #include "discovery/device_text.h"
 #include "discovery/registry.h"
 #include "modes/mode_apply.h"
@@ -32,11 +34,22 @@ bool Exists(const ZQ_Xml_Parse& file, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-Json JsonRows(const std::vector<DeviceRow>& rows) {
+// A mode file's number as the device record's number; null when the file holds no number
+// there (the file is text, written by hand at times).
+Json NumberOf(const std::string& text, uint32_t max) {
+  const auto n = ParseDecimal(text, max);
+  return n ? Json(*n) : Json(nullptr);
+}
+
+// The rows as device records: mac, kind, name, channel, deviceId.
+Json JsonRows(const std::vector<DeviceRow>& rows, int tx) {
   Json out = Json::array();
   for (const DeviceRow& r : rows) {
-    out.push_back(
-        Json{{"deviceId", r.deviceId}, {"name", r.name}, {"groupId", r.group}, {"mac", r.mac}});
+    out.push_back(Json{{"mac", r.mac},
+                       {"kind", ListName(tx)},
+                       {"name", r.name},
+                       {"channel", NumberOf(r.group, 65535)},
+                       {"deviceId", NumberOf(r.deviceId, 65535)}});
   }
   return out;
 }
@@ -45,8 +58,8 @@ std::string TableOf(const char* title, const std::vector<DeviceRow>& rows) {
   std::string out = std::string(title) + ": " + std::to_string(rows.size()) + "\n";
   if (rows.empty()) return out;
   TextTable t;
-  t.AddRow({"deviceId", "name", "groupId", "mac"});
-  for (const DeviceRow& r : rows) t.AddRow({r.deviceId, DisplayText(r.name), r.group, r.mac});
+  t.AddRow({"mac", "name", "channel", "deviceId"});
+  for (const DeviceRow& r : rows) t.AddRow({r.mac, DisplayText(r.name), r.group, r.deviceId});
   return out + t.Render(2);
 }
 
@@ -67,11 +80,12 @@ int List(const GlobalOptions& options, const ZQ_Xml_Parse& file) {
 int Show(const GlobalOptions& options, const ZQ_Xml_Parse& file, const std::string& name) {
   DeviceRowList tx, rx;
   if (file.loadXmlModeNode(name, tx, rx) != ModeFileResult::kDone) {
-    Complain("no mode named \"" + name + "\" in " + file.path().string());
+    Complain("no mode named \"" + name + "\" in " + file.path().string(), error_code::kNotFound);
     return kExitUsage;
   }
   if (options.json) {
-    const Json doc = {{"name", name}, {"tx", JsonRows(tx.rows())}, {"rx", JsonRows(rx.rows())}};
+    const Json doc = {
+        {"name", name}, {"tx", JsonRows(tx.rows(), 1)}, {"rx", JsonRows(rx.rows(), 0)}};
     Print(JsonText(doc) + "\n");
   } else {
     Print(TableOf("Tx devices", tx.rows()) + TableOf("Rx devices", rx.rows()));
@@ -81,7 +95,8 @@ int Show(const GlobalOptions& options, const ZQ_Xml_Parse& file, const std::stri
 
 int Save(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArgs& a) {
   if (!a.replace && Exists(file, a.name)) {
-    Complain("a mode named \"" + a.name + "\" is stored already; --replace stores over it");
+    Complain("a mode named \"" + a.name + "\" is stored already; --replace stores over it",
+             error_code::kUsage);
     return kExitUsage;
   }
   return WithLink(options, [&] {
@@ -93,7 +108,8 @@ int Save(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArgs
     const ModeFileResult stored = a.replace ? file.replaceXmlModeNode(a.name, txRows, rxRows)
                                             : file.addXmlModeNode(a.name, txRows, rxRows);
     if (stored != ModeFileResult::kDone) {
-      Complain("could not write " + file.path().string() + " (--verbose shows why)");
+      Complain("could not write " + file.path().string() + " (--verbose shows why)",
+               error_code::kFile);
       return kExitUsage;
     }
     if (options.json) {
@@ -112,10 +128,11 @@ int Delete(const GlobalOptions& options, const ZQ_Xml_Parse& file, const std::st
     case ModeFileResult::kDone:
       break;
     case ModeFileResult::kNoSuchMode:
-      Complain("no mode named \"" + name + "\" in " + file.path().string());
+      Complain("no mode named \"" + name + "\" in " + file.path().string(), error_code::kNotFound);
       return kExitUsage;
     case ModeFileResult::kFailed:
-      Complain("could not write " + file.path().string() + " (--verbose shows why)");
+      Complain("could not write " + file.path().string() + " (--verbose shows why)",
+               error_code::kFile);
       return kExitUsage;
   }
   if (options.json) {
@@ -130,12 +147,26 @@ int Delete(const GlobalOptions& options, const ZQ_Xml_Parse& file, const std::st
 int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArgs& a) {
   DeviceRowList txMode, rxMode;
   if (file.loadXmlModeNode(a.name, txMode, rxMode) != ModeFileResult::kDone) {
-    Complain("no mode named \"" + a.name + "\" in " + file.path().string());
+    Complain("no mode named \"" + a.name + "\" in " + file.path().string(), error_code::kNotFound);
     return kExitUsage;
   }
   return WithLink(options, [&] {
     ScanIntoRegistry(a.seconds);
-    const ModeApplyReport report = ApplyModeRows(txMode.rows(), rxMode.rows(), a.dryRun);
+    ModeApplyReport report;
+    {
+      ProgressLine progress(stderr, StandardErrorIsTerminal(), "modes apply",
+                            txMode.rows().size() + rxMode.rows().size(), "devices");
+      report = ApplyModeRows(txMode.rows(), rxMode.rows(), a.dryRun,
+                             [&](size_t done) { progress.Show(done); });
+    }
+    size_t changed = 0, unchanged = 0, failed = 0, absent = 0;
+    for (const ModeRowReport& r : report.rows) {
+      const std::string result = r.Result();
+      (result == "changed"     ? changed
+       : result == "unchanged" ? unchanged
+       : result == "failed"    ? failed
+                               : absent)++;
+    }
     const auto rowOf = [&](const ModeRowReport& r) -> const DeviceRow& {
       return (r.tx ? txMode : rxMode).rows()[static_cast<size_t>(r.row)];
     };
@@ -149,7 +180,13 @@ int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArg
                                {"changed", r.changed},
                                {"failed", r.failed}});
       }
-      const Json doc = {{"mode", a.name}, {"dryRun", a.dryRun}, {"devices", std::move(devices)}};
+      const Json doc = {{"mode", a.name},
+                        {"dryRun", a.dryRun},
+                        {"devices", std::move(devices)},
+                        {a.dryRun ? "toChange" : "changed", changed},
+                        {"unchanged", unchanged},
+                        {"failed", failed},
+                        {"absent", absent}};
       Print(JsonText(doc) + "\n");
     } else {
       TextTable t;
@@ -158,7 +195,10 @@ int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArg
         t.AddRow({ListName(r.tx), rowOf(r).mac, DisplayText(rowOf(r).name), r.Result(),
                   Joined(r.changed), Joined(r.failed)});
       }
-      Print((a.dryRun ? "dry run: nothing was sent\n" : std::string()) + t.Render());
+      Print((a.dryRun && !Quiet() ? "dry run: nothing was sent\n" : std::string()) + t.Render() +
+            std::to_string(changed) + (a.dryRun ? " to change, " : " changed, ") +
+            std::to_string(unchanged) + " unchanged, " + std::to_string(failed) + " failed, " +
+            std::to_string(absent) + " absent\n");
     }
     return report.AnyFailed() ? kExitDevice : kExitOk;
   });

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/device_record.h"
 #include "cli/device_scan.h"
 #include "cli/json_text.h"
 #include "cli/session.h"
@@ -19,18 +20,9 @@ std::string NameOf(const DeviceInfo& d) {
   return d.Name().Display();
 }
 
-Json JsonList(const DeviceArray& list) {
+Json JsonList(const DeviceArray& list, DeviceFamily family) {
   Json out = Json::array();
-  for (const DeviceInfo& d : list.items) {
-    out.push_back(Json{{"name", NameOf(d)},
-                       {"ip", FormatIpv4(d.Ip())},
-                       {"port", d.port},
-                       {"groupId", d.groupId},
-                       {"kind", d.kind},
-                       {"info", Json::array({d.info1, d.info2, d.info3})},
-                       {"mac", FormatMac(d.Mac())},
-                       {"deviceId", d.deviceId}});
-  }
+  for (const DeviceInfo& d : list.items) out.push_back(ScannedDeviceJson(d, family));
   return out;
 }
 
@@ -38,11 +30,11 @@ std::string TableOf(const char* title, const DeviceArray& list) {
   std::string out = std::string(title) + ": " + std::to_string(list.items.size()) + "\n";
   if (list.items.empty()) return out;
   TextTable t;
-  t.AddRow({"deviceId", "name", "ip", "port", "groupId", "mac", "kind", "info"});
+  t.AddRow({"mac", "name", "channel", "deviceId", "ip", "port", "info"});
   for (const DeviceInfo& d : list.items) {
     t.AddRow(
-        {std::to_string(d.deviceId), NameOf(d), FormatIpv4(d.Ip()), std::to_string(d.port),
-         std::to_string(d.groupId), FormatMac(d.Mac()), std::to_string(d.kind),
+        {FormatMac(d.Mac()), NameOf(d), std::to_string(d.groupId), std::to_string(d.deviceId),
+         FormatIpv4(d.Ip()), std::to_string(d.port),
          std::to_string(d.info1) + "," + std::to_string(d.info2) + "," + std::to_string(d.info3)});
   }
   return out + t.Render(2);
@@ -65,7 +57,8 @@ int RunScan(const GlobalOptions& options, const ScanArgs& args) {
     IptvGetDeviceArray(0, &rx);
 
     if (options.json) {
-      const Json doc = {{"tx", JsonList(tx)}, {"rx", JsonList(rx)}};
+      const Json doc = {{"tx", JsonList(tx, DeviceFamily::kTx)},
+                        {"rx", JsonList(rx, DeviceFamily::kRx)}};
       Print(JsonText(doc) + "\n");
     } else {
       Print(TableOf("Tx devices", tx) + TableOf("Rx devices", rx));

@@ -17,7 +17,7 @@ int RunUpgrade(const GlobalOptions& options, const UpgradeArgs& args) {
   std::string error;
   const auto image = ReadFirmwareImage(args.file, &error);
   if (!image) {
-    Complain(std::string(OptionOf(args.kind)) + " FILE: " + error);
+    Complain(std::string(OptionOf(args.kind)) + " FILE: " + error, error_code::kFile);
     return kExitUsage;
   }
   if (!args.Single()) return RunUpgradeOfMany(options, args, *image);
@@ -26,9 +26,10 @@ int RunUpgrade(const GlobalOptions& options, const UpgradeArgs& args) {
   InterruptCatcher interrupts;
   return WithLink(options, [&] {
     TransferWatch watch;
-    watch.progress = [](const std::string& label) { std::fprintf(stderr, "%s\n", label.c_str()); };
+    watch.progress = [](const std::string& label) { Note(label); };
     watch.interrupted = [&] {
-      Complain("interrupted: stopping the upgrade of " + FormatIpv4(device));
+      Complain("interrupted: stopping the upgrade of " + FormatIpv4(device),
+               error_code::kInterrupted);
     };
     const TransferResult r = TransferFirmware(device, args.kind, *image, interrupts, watch);
 

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/device_lookup.h"
 #include "cli/device_scan.h"
 #include "cli/json_text.h"
+#include "cli/progress_line.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
 #include "cli/text_values.h"
@@ -44,42 +46,25 @@ std::optional<std::vector<Target>> ResolveTargets(const UpgradeArgs& args, std::
     IptvGetDeviceArray(1, &tx);
     IptvGetDeviceArray(0, &rx);
   }
-  const auto findMac = [&](const MacAddress& mac) -> const DeviceInfo* {
-    for (const DeviceArray* list : {&tx, &rx}) {
-      for (const DeviceInfo& d : list->items) {
-        if (d.Mac() == mac) return &d;
-      }
-    }
-    return nullptr;
-  };
-  const auto findIp = [&](const Ipv4& ip) -> const DeviceInfo* {
-    for (const DeviceArray* list : {&tx, &rx}) {
-      for (const DeviceInfo& d : list->items) {
-        if (d.Ip() == ip) return &d;
-      }
-    }
-    return nullptr;
-  };
-
   std::vector<Target> out;
   const auto add = [&](const Ipv4& ip, std::optional<MacAddress> mac) {
     if (std::any_of(out.begin(), out.end(), [&](const Target& t) { return t.ip == ip; })) return;
     out.push_back({ip, mac});
   };
   for (const UpgradeTarget& t : args.targets) {
+    // Without a scan (addresses only) an address goes as it is, its MAC unknown.
+    const auto found = needsScan ? FindInRegistry(t) : std::nullopt;
     if (const auto* ip = std::get_if<Ipv4>(&t)) {
-      const DeviceInfo* d = findIp(*ip);
-      add(*ip, d ? std::optional(d->Mac()) : std::nullopt);
+      add(*ip, found ? std::optional(found->mac) : std::nullopt);
       continue;
     }
     const MacAddress& mac = std::get<MacAddress>(t);
-    const DeviceInfo* d = findMac(mac);
-    if (d == nullptr) {
+    if (!found) {
       *error = "no device with the hardware address " + FormatMac(mac) +
                " answered the scan; nothing was sent";
       return std::nullopt;
     }
-    add(d->Ip(), mac);
+    add(found->ip, mac);
   }
   if (args.allTx) {
     for (const DeviceInfo& d : tx.items) add(d.Ip(), d.Mac());
@@ -111,32 +96,35 @@ int RunUpgradeOfMany(const GlobalOptions& options, const UpgradeArgs& args,
     std::string error;
     auto resolved = ResolveTargets(args, &error);
     if (!resolved) {
-      Complain(error);
+      Complain(error, error_code::kNotFound);
       return kExitDevice;
     }
     std::vector<Target>& targets = *resolved;
     const size_t total = targets.size();
 
     bool stopped = false;
+    ProgressLine progress(stderr, StandardErrorIsTerminal(), "upgrade", total, "devices");
     for (size_t i = 0; i < total && !stopped; ++i) {
+      progress.Show(i);
       Target& t = targets[i];
       const std::string counter = "[" + std::to_string(i + 1) + "/" + std::to_string(total) + "] ";
       TransferWatch watch;
       watch.interrupted = [&] {
         Complain("interrupted: stopping the upgrade of " + FormatIpv4(t.ip) +
-                 "; the devices after it are not attempted");
+                     "; the devices after it are not attempted",
+                 error_code::kInterrupted);
       };
       const TransferResult r = TransferFirmware(t.ip, args.kind, image, interrupts, watch);
       t.attempted = true;
       t.status = r.status;
-      std::fprintf(stderr, "%s%s %s: %s\n", counter.c_str(), FormatIpv4(t.ip).c_str(),
-                   MacText(t).c_str(), UpgradeResultText(r.status).c_str());
+      Note(counter + FormatIpv4(t.ip) + " " + MacText(t) + ": " + UpgradeResultText(r.status));
       if (r.status != kUpgradeSucceeded) {
         Complain(UpgradeFailure(r.status, r.uploadPosition, t.ip, StatusRequestOf(args.kind)));
         stopped = r.interrupted || !args.keepGoing;
       }
     }
 
+    progress.Clear();
     size_t upgraded = 0, failed = 0, skipped = 0;
     for (const Target& t : targets) {
       if (!t.attempted) {

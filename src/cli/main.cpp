@@ -9,18 +9,38 @@
 #include "cli/session.h"
 #include "link/cipher_settings.h"
 
+namespace {
+
+// Whether --json stands among the options (for an error in arguments that could not be read).
+bool AsksForJson(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (a == "--json") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace lumetra::cli;
   const std::vector<std::string> args(argv + 1, argv + argc);
   const ParsedArguments parsed = ParseArguments(args);
   if (!parsed.invocation) {
-    Complain(parsed.error);
-    std::fputs("Try 'lumetractl help'.\n", stderr);
+    const bool json = AsksForJson(args);
+    SetReporting(json, false);
+    Complain(parsed.error, error_code::kUsage);
+    if (!json) std::fputs("Try 'lumetractl help'.\n", stderr);
     return kExitUsage;
   }
   const Invocation& inv = *parsed.invocation;
-  if (std::holds_alternative<HelpArgs>(inv.command)) {
-    Print(Usage());
+  SetReporting(inv.global.json, inv.global.quiet);
+  if (const auto* help = std::get_if<HelpArgs>(&inv.command)) {
+    Print(help->command.empty() ? Usage() : CommandUsage(help->command));
+    return kExitOk;
+  }
+  if (std::holds_alternative<CompletionArgs>(inv.command)) {
+    Print(BashCompletion());
     return kExitOk;
   }
   if (std::holds_alternative<VersionArgs>(inv.command)) {
@@ -34,10 +54,15 @@ int main(int argc, char** argv) {
   lumetra::RequireCipherSettings();
 
   const GlobalOptions& g = inv.global;
+  // A device taken off the air only when the operator said so.
+  if (std::string what; NeedsConfirmation(inv.command, &what)) {
+    if (const int code = Confirm(g, what); code != kExitOk) return code;
+  }
   return std::visit(
       [&](const auto& c) -> int {
         using T = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<T, HelpArgs> || std::is_same_v<T, VersionArgs>) {
+        if constexpr (std::is_same_v<T, HelpArgs> || std::is_same_v<T, VersionArgs> ||
+                      std::is_same_v<T, CompletionArgs>) {
           return kExitOk;
         } else if constexpr (std::is_same_v<T, ScanArgs>) {
           return RunScan(g, c);

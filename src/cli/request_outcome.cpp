@@ -1,5 +1,6 @@
 #include "cli/request_outcome.h"
 
+#include "cli/session.h"
 #include "protocol/engine.h"
 
 namespace lumetra::cli {
@@ -27,6 +28,22 @@ std::string FailureMessage(int result, std::string_view request, std::string_vie
 
 std::string RequestFailure(std::string_view request, std::string_view target) {
   return FailureMessage(LastRequestResult(), request, target);
+}
+
+std::string_view FailureCode(int result) {
+  switch (result) {
+    case kResultNoReply:
+      return error_code::kNoAnswer;
+    case kResultDeviceError:
+      return error_code::kRefused;
+    default:
+      return error_code::kBadReply;
+  }
+}
+
+void ComplainRequest(std::string_view request, std::string_view target) {
+  const int result = LastRequestResult();
+  Complain(FailureMessage(result, request, target), FailureCode(result));
 }
 
 }  // namespace lumetra::cli

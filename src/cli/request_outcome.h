@@ -20,4 +20,10 @@ std::string FailureMessage(int result, std::string_view request, std::string_vie
 // FailureMessage for the result of this thread's last request.
 std::string RequestFailure(std::string_view request, std::string_view target);
 
+// The error code (session.h's error_code) of an engine result: no-answer, refused, bad-reply.
+std::string_view FailureCode(int result);
+
+// RequestFailure of this thread's last request on standard error, with its code.
+void ComplainRequest(std::string_view request, std::string_view target);
+
 }  // namespace lumetra::cli

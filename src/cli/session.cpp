@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "discovery/device_text.h"
 #include "link/link.h"
@@ -19,6 +21,9 @@ namespace lumetra::cli {
 namespace {
 
 constexpr Ipv4 kDefaultLocalMask = {255, 255, 255, 0};
+
+bool gJsonErrors = false;
+bool gQuiet = false;
 
 // Binds the port as the link does; errno of the failing call, or 0.
 int TryBind(bool tcp, uint16_t port) {
@@ -52,10 +57,56 @@ void StartLink(const GlobalOptions& options) {
 
 }  // namespace
 
-void Complain(std::string_view message) {
+void SetReporting(bool jsonErrors, bool quiet) {
+  gJsonErrors = jsonErrors;
+  gQuiet = quiet;
+  SetProgressLinesShown(!quiet);
+}
+
+bool Quiet() {
+  return gQuiet;
+}
+
+void Complain(std::string_view message, std::string_view code) {
   ClearProgressLine();  // a message takes a line of its own
+  if (gJsonErrors) {
+    const Json error = {{"error", {{"code", code}, {"message", message}}}};
+    const std::string line = JsonText(error) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return;
+  }
   const std::string shown = DisplayLines(message);
   std::fprintf(stderr, "lumetractl: %.*s\n", static_cast<int>(shown.size()), shown.data());
+}
+
+void Note(std::string_view line) {
+  if (gQuiet) return;
+  ClearProgressLine();
+  const std::string shown = DisplayLines(line);
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(shown.size()), shown.data());
+}
+
+int Confirm(const GlobalOptions& options, std::string_view what) {
+  if (options.yes) return kExitOk;
+  if (::isatty(STDIN_FILENO) != 1) {
+    Complain(
+        std::string(what) + ": needs --yes when standard input is not a terminal; nothing was sent",
+        error_code::kNeedsYes);
+    return kExitUsage;
+  }
+  const std::string shown = DisplayText(what);
+  std::fprintf(stderr, "lumetractl: %s? [y/N] ", shown.c_str());
+  std::fflush(stderr);
+  std::string answer;
+  for (int ch = std::fgetc(stdin); ch != EOF && ch != '\n'; ch = std::fgetc(stdin)) {
+    answer += static_cast<char>(ch);
+  }
+  while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
+  if (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes") {
+    return kExitOk;
+  }
+  Complain("not confirmed; nothing was sent", error_code::kDeclined);
+  return kExitDevice;
 }
 
 void Print(std::string_view text) {
@@ -83,7 +134,7 @@ bool ReplyPortsFree(std::string* error) {
 int WithLink(const GlobalOptions& options, const std::function<int()>& body) {
   std::string error;
   if (!ReplyPortsFree(&error)) {
-    Complain(error);
+    Complain(error, error_code::kPortsTaken);
     return kExitUsage;
   }
   StartLink(options);

@@ -24,23 +24,29 @@ constexpr const char* kStreamingModes[] = {"Unicast", "Multicast"};
 constexpr const char* kOsdModes[] = {"Info Display Auto Mode", "Info Display On Mode",
                                      "Info Display Off Mode"};
 
-std::string OnOff(int64_t flag) {
-  return flag == 1 ? "on" : "off";
-}
-
 // A name or version field as the device reported it, for showing.
 std::string Text(std::span<const uint8_t> field) {
   return DeviceText::FromField(field).Display();
 }
 
+// The address record as the device record's members.
+void AddAddress(std::vector<ShownField>& fields, const IpSetup& setup) {
+  fields.push_back({"ip", FormatIpv4(setup.address), ""});
+  fields.push_back({"mask", FormatIpv4(setup.mask), ""});
+  fields.push_back({"gateway", FormatIpv4(setup.gateway), ""});
+}
+
 }  // namespace
 
 std::vector<ShownField> ShownFields(const TxSetupInfo& s) {
-  return {
-      {"deviceName", Text(s.deviceName), ""},
-      {"dhcpEnable", int64_t{s.dhcpEnable}, OnOff(s.dhcpEnable)},
-      {"ipSetup", s.ipSetup, ""},
-      {"groupId", int64_t{s.groupId}, ""},
+  std::vector<ShownField> out = {
+      {"kind", std::string("tx"), ""},
+      {"name", Text(s.deviceName), ""},
+      {"dhcp", s.dhcpEnable == 1, ""},
+  };
+  AddAddress(out, s.ipSetup);
+  const std::vector<ShownField> rest = {
+      {"channel", int64_t{s.groupId}, ""},
       {"baudrate", int64_t{s.baudrate}, ""},
       {"fHdKBitrate", int64_t{s.fHdKBitrate}, "kbps"},
       {"hdKBitrate", int64_t{s.hdKBitrate}, "kbps"},
@@ -49,33 +55,34 @@ std::vector<ShownField> ShownFields(const TxSetupInfo& s) {
       {"downscaleFullHd", int64_t{s.downscaleFullHd},
        ListText(kFullHdDownscale, s.downscaleFullHd)},
       {"downscaleHd", int64_t{s.downscaleHd}, ListText(kHdDownscale, s.downscaleHd, 1)},
-      {"macAddress", FormatMac(s.macAddress), ""},
+      {"mac", FormatMac(s.macAddress), ""},
       {"txFirmwareVersion", Text(s.txFirmwareVersion), ""},
       {"encoderFirmwareVersion", Text(s.encoderFirmwareVersion), ""},
       {"streamingMode", int64_t{s.streamingMode}, ListText(kStreamingModes, s.streamingMode)},
   };
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
 }
 
 std::vector<ShownField> ShownFields(const RxSetupInfo& s) {
-  return {
-      {"dhcpEnable", int64_t{s.dhcpEnable}, OnOff(s.dhcpEnable)},
-      {"ipSetup", s.ipSetup, ""},
-      {"groupId", int64_t{s.groupId}, ""},
+  std::vector<ShownField> out = {
+      {"kind", std::string("rx"), ""},
+      {"dhcp", s.dhcpEnable == 1, ""},
+  };
+  AddAddress(out, s.ipSetup);
+  const std::vector<ShownField> rest = {
+      {"channel", int64_t{s.groupId}, ""},
       {"baudrate", int64_t{s.baudrate}, ""},
       {"screenMode", int64_t{s.screenMode}, s.screenMode != 0 ? "Screen On" : "Screen Off"},
-      {"macAddress", FormatMac(s.macAddress), ""},
-      {"deviceName", Text(s.deviceName), ""},
+      {"mac", FormatMac(s.macAddress), ""},
+      {"name", Text(s.deviceName), ""},
       {"txIp", FormatIpv4(s.txIp), ""},
       {"osdMode", int64_t{s.osdMode}, ListText(kOsdModes, s.osdMode)},
       {"rxFirmwareVersion", Text(s.rxFirmwareVersion), ""},
       {"streamingMode", int64_t{s.streamingMode}, ListText(kStreamingModes, s.streamingMode)},
   };
-}
-
-Json IpSetupJson(const IpSetup& setup) {
-  return {{"ip", FormatIpv4(setup.address)},
-          {"mask", FormatIpv4(setup.mask)},
-          {"gateway", FormatIpv4(setup.gateway)}};
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
 }
 
 Json ShowJsonObject(const std::vector<ShownField>& fields) {
@@ -86,7 +93,7 @@ Json ShowJsonObject(const std::vector<ShownField>& fields) {
     } else if (auto t = std::get_if<std::string>(&f.value)) {
       doc[f.key] = *t;
     } else {
-      doc[f.key] = IpSetupJson(std::get<IpSetup>(f.value));
+      doc[f.key] = std::get<bool>(f.value);
     }
   }
   return doc;
@@ -104,10 +111,7 @@ std::string ShowTable(const std::vector<ShownField>& fields) {
     } else if (auto text = std::get_if<std::string>(&f.value)) {
       t.AddRow({f.key, *text, f.meaning});
     } else {
-      const IpSetup& s = std::get<IpSetup>(f.value);
-      t.AddRow({f.key + ".ip", FormatIpv4(s.address), ""});
-      t.AddRow({f.key + ".mask", FormatIpv4(s.mask), ""});
-      t.AddRow({f.key + ".gateway", FormatIpv4(s.gateway), ""});
+      t.AddRow({f.key, std::get<bool>(f.value) ? "on" : "off", f.meaning});
     }
   }
   return t.Render();

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <tuple>
 
-#include "cli/setup_fields.h"
 #include "cli/text_values.h"
 #include "cli/utf8.h"
 #include "discovery/device_text.h"
 #include "protocol/command_types.h"
+#include "setup/setup_fields.h"
 
 namespace lumetra::cli {
 namespace {
@@ -16,15 +17,26 @@ namespace {
 // Setup fields that an import leaves alone: those the list fields and the address settings
 // cover (sent the way the scan page and the Setup IP dialog send them), the hardware address
 // (the key the devices are matched by) and what a page only shows.
+// (The setup record's names: files before schema 3 held them. Since then the setup object
+// leaves out the members the device carries itself, and a file that gives one there is
+// refused rather than read one way or the other.)
 constexpr std::array<std::string_view, 9> kNotImported = {
     "deviceName", "groupId",           "dhcpEnable",        "ipSetup",
     "macAddress", "txFirmwareVersion", "rxFirmwareVersion", "encoderFirmwareVersion",
     "txIp"};
 
+// The device record's members of `show`: the device's own members of the site file.
+constexpr std::array<std::string_view, 8> kRecordMembers = {"kind", "name", "channel", "dhcp",
+                                                            "ip",   "mask", "gateway", "mac"};
+
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
 bool Imported(std::string_view key) {
   return std::find(kNotImported.begin(), kNotImported.end(), key) == kNotImported.end();
+}
+
+bool RecordMember(std::string_view key) {
+  return std::find(kRecordMembers.begin(), kRecordMembers.end(), key) != kRecordMembers.end();
 }
 
 // "where.name", or "name" at the top of the file.
@@ -63,10 +75,28 @@ class Reader {
     return v->get<std::string>();
   }
 
+  // The member by its name, or by the name files of older schemas gave it; one of them.
+  const Json* Renamed(const Json& object, const std::string& where, const char* name,
+                      const char* oldName, bool required) {
+    const bool hasNew = object.contains(name), hasOld = object.contains(oldName);
+    if (hasNew && hasOld) {
+      Fail(where, std::string("give \"") + name + "\" or \"" + oldName +
+                      "\" (its name before schema 3), not both");
+      return nullptr;
+    }
+    if (!hasNew && !hasOld && required) {
+      Fail(where, std::string("the member \"") + name + "\" is missing");
+      return nullptr;
+    }
+    return Member(object, where, hasOld ? oldName : name, required);
+  }
+
   std::optional<uint16_t> Number(const Json& object, const std::string& where, const char* name,
-                                 int64_t max) {
-    const Json* v = Member(object, where, name, true);
+                                 int64_t max, const char* oldName = nullptr) {
+    const Json* v =
+        oldName ? Renamed(object, where, name, oldName, true) : Member(object, where, name, true);
     if (v == nullptr) return std::nullopt;
+    if (oldName && !object.contains(name)) name = oldName;
     if (!v->is_number_integer() || v->get<int64_t>() < 0 || v->get<int64_t>() > max) {
       Fail(where + "." + name, "must be a whole number from 0 to " + std::to_string(max));
       return std::nullopt;
@@ -87,7 +117,12 @@ class Reader {
     return true;
   }
 
-  std::optional<Ipv4> Address(const Json& object, const std::string& where, const char* name) {
+  std::optional<Ipv4> Address(const Json& object, const std::string& where, const char* name,
+                              const char* oldName = nullptr) {
+    if (oldName) {
+      if (!Renamed(object, where, name, oldName, true)) return std::nullopt;
+      if (!object.contains(name)) name = oldName;
+    }
     const auto text = String(object, where, name);
     if (!text) return std::nullopt;
     const auto ip = ParseIpv4(*text);
@@ -105,11 +140,13 @@ std::optional<site::AddressSettings> ReadAddress(Reader& r, const Json& a,
     r.Fail(where, "must be an object (or null)");
     return std::nullopt;
   }
-  if (!r.OnlyKnown(a, where, {"ip", "netmask", "gateway", "dhcp"})) return std::nullopt;
+  if (!r.OnlyKnown(a, where, {"ip", "mask", "netmask", "gateway", "dhcp"})) return std::nullopt;
   site::AddressSettings s;
-  for (const auto& [name, slot] : {std::pair{"ip", &s.ip}, std::pair{"netmask", &s.netmask},
-                                   std::pair{"gateway", &s.gateway}}) {
-    const auto ip = r.Address(a, where, name);
+  for (const auto& [name, oldName, slot] :
+       {std::tuple{"ip", static_cast<const char*>(nullptr), &s.ip},
+        std::tuple{"mask", "netmask", &s.netmask},
+        std::tuple{"gateway", static_cast<const char*>(nullptr), &s.gateway}}) {
+    const auto ip = r.Address(a, where, name, oldName);
     if (!ip) return std::nullopt;
     *slot = *ip;
   }
@@ -153,7 +190,7 @@ std::optional<site::SetupFields> ReadSetup(Reader& r, const Json& setup, DeviceF
     const auto& [field, parsed] = change->items.front();
     const uint32_t* number = std::get_if<uint32_t>(&parsed);
     if (number == nullptr || field == SetupField::kDhcpEnable || field == SetupField::kGroupId) {
-      r.Fail(at, "set by the device's own members (name, groupId, deviceId, address)");
+      r.Fail(at, "set by the device's own members (name, channel, deviceId, address)");
       return std::nullopt;
     }
     // Compared in one spelling, that of ImportableSetup.
@@ -225,7 +262,8 @@ std::optional<site::SiteDevice> ReadDevice(Reader& r, const Json& d, const std::
     return std::nullopt;
   }
   if (!r.OnlyKnown(d, where,
-                   {"mac", "kind", "name", "nameHex", "groupId", "deviceId", "address", "setup"})) {
+                   {"mac", "kind", "name", "nameHex", "channel", "groupId", "deviceId", "address",
+                    "setup"})) {
     return std::nullopt;
   }
   site::SiteDevice out;
@@ -247,7 +285,7 @@ std::optional<site::SiteDevice> ReadDevice(Reader& r, const Json& d, const std::
   auto name = ReadName(r, d, where, *mac);
   if (!name) return std::nullopt;
   out.name = std::move(*name);
-  const auto group = r.Number(d, where, "groupId", 65535);
+  const auto group = r.Number(d, where, "channel", 65535, "groupId");
   const auto id = group ? r.Number(d, where, "deviceId", 255) : std::nullopt;
   if (!id) return std::nullopt;
   out.groupId = *group;
@@ -271,11 +309,11 @@ Json SiteDeviceJson(const site::SiteDevice& d, const Json* setup) {
       {"mac", FormatMac(d.mac)}, {"kind", site::KindName(d.kind)}, {"name", d.name.Display()}};
   // A name that does not show as it is keeps its bytes beside the text.
   if (!d.name.IsPlain()) out["nameHex"] = d.name.Hex();
-  out["groupId"] = d.groupId;
+  out["channel"] = d.groupId;
   out["deviceId"] = d.deviceId;
   if (d.address) {
     out["address"] = {{"ip", FormatIpv4(d.address->ip)},
-                      {"netmask", FormatIpv4(d.address->netmask)},
+                      {"mask", FormatIpv4(d.address->netmask)},
                       {"gateway", FormatIpv4(d.address->gateway)},
                       {"dhcp", d.address->dhcp}};
   } else {
@@ -286,10 +324,9 @@ Json SiteDeviceJson(const site::SiteDevice& d, const Json* setup) {
 }
 
 Json SiteDocument(Json devices) {
-  // The oldest version that carries everything, so that older releases read what they can.
-  const bool needsBytes = std::any_of(devices.begin(), devices.end(),
-                                      [](const Json& d) { return d.contains("nameHex"); });
-  return {{"schema", needsBytes ? 2 : 1}, {"devices", std::move(devices)}};
+  // The device record's names ("channel", "mask") came with schema 3: an older release
+  // refuses the file as a newer one's rather than as one with members missing.
+  return {{"schema", site::kSchemaVersion}, {"devices", std::move(devices)}};
 }
 
 std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error) {
@@ -340,10 +377,18 @@ std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error
   return out;
 }
 
+Json SiteSetupJson(const std::vector<ShownField>& fields) {
+  std::vector<ShownField> rest;
+  for (const ShownField& f : fields) {
+    if (!RecordMember(f.key)) rest.push_back(f);
+  }
+  return ShowJsonObject(rest);
+}
+
 site::SetupFields ImportableSetup(const std::vector<ShownField>& fields) {
   site::SetupFields out;
   for (const ShownField& f : fields) {
-    if (!Imported(f.key)) continue;
+    if (!Imported(f.key) || RecordMember(f.key)) continue;
     if (const auto* n = std::get_if<int64_t>(&f.value)) {
       out.emplace_back(f.key, std::to_string(ComparedSetupValue(f.key, *n)));
     }

@@ -26,6 +26,10 @@ Json SiteDocument(Json devices);
 // The site a file describes; nullopt with a message naming the member at fault.
 std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error);
 
+// The setup object of a device in the site file: `show`'s members without those of the device
+// record, which the device's own members carry.
+Json SiteSetupJson(const std::vector<ShownField>& fields);
+
 // The setup fields an import compares and sends, from what a page read: those that neither
 // the list fields nor the address settings cover, and that a page can change (flags as 0 or 1).
 site::SetupFields ImportableSetup(const std::vector<ShownField>& fields);

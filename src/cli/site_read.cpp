@@ -67,17 +67,17 @@ void ReadDeviceSettings(site::SiteDevice& s, FoundDevice& f, const ReadWish& w) 
       s.address = site::AddressSettings{record.ipSetup.address, record.ipSetup.mask,
                                         record.ipSetup.gateway, record.dhcpEnable != 0};
     } else {
-      Complain(RequestFailure(failed, FormatMac(s.mac)));
+      ComplainRequest(failed, FormatMac(s.mac));
       f.failedReads.push_back(failed);
     }
   }
   if (w.setup) {
     std::vector<ShownField> fields;
     if (ReadSetup(s.kind, f.ip, fields, &failed)) {
-      f.setupJson = ShowJsonObject(fields);
+      f.setupJson = SiteSetupJson(fields);
       s.setup = ImportableSetup(fields);
     } else {
-      Complain(RequestFailure(failed, FormatIpv4(f.ip)));
+      ComplainRequest(failed, FormatIpv4(f.ip));
       f.failedReads.push_back(failed);
     }
   }

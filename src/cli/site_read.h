@@ -20,7 +20,7 @@ struct ReadWish {
 
 struct FoundDevice {
   Ipv4 ip{};                             // where the scan found it
-  std::optional<Json> setupJson;         // the setup fields as `show --json` gives them, when read
+  std::optional<Json> setupJson;         // the setup object of the site file, when read
   std::vector<std::string> failedReads;  // requests that failed (that part stays unknown)
 };
 

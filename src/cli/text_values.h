@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "link/ipv4.h"
+#include "setup/setup_fields.h"
 
 namespace lumetra::cli {
 
@@ -15,7 +16,7 @@ namespace lumetra::cli {
 using lumetra::FormatMac;
 using lumetra::ParseMac;
 
-// Decimal digits only (no sign, no blanks), at most `max`; nullopt otherwise.
-std::optional<uint32_t> ParseDecimal(std::string_view text, uint32_t max);
+// Decimal digits only (the setup fields' reading of numbers).
+using lumetra::ParseDecimal;
 
 }  // namespace lumetra::cli

@@ -30,16 +30,19 @@ bool ModeApplyReport::AnyFailed() const {
 }
 
 ModeApplyReport ApplyModeRows(const std::vector<DeviceRow>& txRows,
-                              const std::vector<DeviceRow>& rxRows, bool dryRun) {
+                              const std::vector<DeviceRow>& rxRows, bool dryRun,
+                              const std::function<void(size_t reportsSoFar)>& rowStarted) {
   ModeApplyReport report;
   std::map<std::tuple<int, int, int>, size_t> index;  // (tx, row, registry entry) -> report
   ListUpdateOptions update;
   update.dryRun = dryRun;
   update.observer.matched = [&](int tx, int row, int entry) {
+    if (rowStarted) rowStarted(report.rows.size());
     index[{tx, row, entry}] = report.rows.size();
     report.rows.push_back({tx, row, true, {}, {}});
   };
   update.observer.absent = [&](int tx, int row) {
+    if (rowStarted) rowStarted(report.rows.size());
     report.rows.push_back({tx, row, false, {}, {}});
   };
   update.observer.field = [&](int tx, int row, int entry, UpdateField f, FieldOutcome o) {

@@ -3,6 +3,7 @@
 // `lumetractl modes apply` and lumetrad's mode endpoint both report from this.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,10 @@ struct ModeApplyReport {
 };
 
 // Runs the list update of both lists (the registry must hold the current scan). A row whose
-// address two devices share gets one report per device.
+// address two devices share gets one report per device. `rowStarted`, when given, is told the
+// number of reports made so far as each device's turn comes (for a count of the work done).
 ModeApplyReport ApplyModeRows(const std::vector<DeviceRow>& txRows,
-                              const std::vector<DeviceRow>& rxRows, bool dryRun);
+                              const std::vector<DeviceRow>& rxRows, bool dryRun,
+                              const std::function<void(size_t reportsSoFar)>& rowStarted = {});
 
 }  // namespace lumetra

@@ -29,7 +29,7 @@ DeviceChanges CompareDevice(const SiteDevice& found, const SiteDevice& wanted) {
     }
     out.list.push_back({"name", std::move(before), std::move(after)});
   }
-  compare(out.list, "groupId", std::to_string(found.groupId), std::to_string(wanted.groupId));
+  compare(out.list, "channel", std::to_string(found.groupId), std::to_string(wanted.groupId));
   compare(out.list, "deviceId", std::to_string(found.deviceId), std::to_string(wanted.deviceId));
 
   for (const auto& entry : wanted.setup) {
@@ -47,7 +47,7 @@ DeviceChanges CompareDevice(const SiteDevice& found, const SiteDevice& wanted) {
     const AddressSettings& a = *found.address;
     const AddressSettings& b = *wanted.address;
     compare(out.address, "ip", FormatIpv4(a.ip), FormatIpv4(b.ip));
-    compare(out.address, "netmask", FormatIpv4(a.netmask), FormatIpv4(b.netmask));
+    compare(out.address, "mask", FormatIpv4(a.netmask), FormatIpv4(b.netmask));
     compare(out.address, "gateway", FormatIpv4(a.gateway), FormatIpv4(b.gateway));
     compare(out.address, "dhcp", a.dhcp ? "on" : "off", b.dhcp ? "on" : "off");
   }

@@ -16,8 +16,10 @@
 namespace lumetra::site {
 
 // The newest version of the site file this build reads and writes. Version 2 added a name's
-// bytes ("nameHex"); a file that needs nothing newer is written as version 1.
-inline constexpr int kSchemaVersion = 2;
+// bytes ("nameHex"); version 3 gave the members the device record's names ("channel" for
+// "groupId", "mask" for "netmask", the setup fields as `show` names them). Files of every
+// version are read.
+inline constexpr int kSchemaVersion = 3;
 
 struct AddressSettings {
   Ipv4 ip{};
@@ -49,14 +51,14 @@ struct Site {
 };
 
 struct FieldChange {
-  std::string field;  // "name", "groupId", "deviceId", "ip", "netmask", "gateway", "dhcp", or
-                      // a setup field's name
+  std::string field;          // "name", "channel", "deviceId", "ip", "mask", "gateway", "dhcp", or
+                              // a setup field's name
   std::string before, after;  // as text to show (names in their display form)
 };
 
 // What differs for one device of the wanted site, grouped by the way it is sent.
 struct DeviceChanges {
-  std::vector<FieldChange> list;     // name, groupId, deviceId
+  std::vector<FieldChange> list;     // name, channel, deviceId
   std::vector<FieldChange> setup;    // setup fields the wanted device names
   std::vector<FieldChange> address;  // ip, netmask, gateway, dhcp
   bool Empty() const { return list.empty() && setup.empty() && address.empty(); }

@@ -47,18 +47,18 @@ TEST(CliArgs, EveryCommandReadsItsArguments) {
   EXPECT_EQ(CommandOf<ScanArgs>({"scan", "--time=12"}).seconds, 12);
 
   const NameArgs name = CommandOf<NameArgs>({"name", "02:11:aa:bb:cc:dd", "Lobby Ü"});
-  EXPECT_EQ(name.mac, kMac);
+  EXPECT_EQ(name.device, DeviceRef{kMac});
   EXPECT_EQ(name.name, "Lobby Ü");
   // After "--" a name may look like an option.
   EXPECT_EQ(CommandOf<NameArgs>({"name", "0211AABBCCDD", "--", "--json"}).name, "--json");
   EXPECT_EQ(CommandOf<NameArgs>({"name", "0211AABBCCDD", ""}).name, "");
 
   const GroupArgs group = CommandOf<GroupArgs>({"group", "02-11-AA-BB-CC-DD", "65535"});
-  EXPECT_EQ(group.mac, kMac);
+  EXPECT_EQ(group.device, DeviceRef{kMac});
   EXPECT_EQ(group.groupId, 65535);
   EXPECT_EQ(CommandOf<IdArgs>({"id", "0211aabbccdd", "255"}).deviceId, 255);
-  EXPECT_EQ(CommandOf<RebootArgs>({"reboot", "0211aabbccdd"}).mac, kMac);
-  EXPECT_EQ(CommandOf<FactoryResetArgs>({"factory-reset", "0211aabbccdd"}).mac, kMac);
+  EXPECT_EQ(CommandOf<RebootArgs>({"reboot", "0211aabbccdd"}).device, DeviceRef{kMac});
+  EXPECT_EQ(CommandOf<FactoryResetArgs>({"factory-reset", "0211aabbccdd"}).device, DeviceRef{kMac});
 
   const IpArgs read = CommandOf<IpArgs>({"ip", "0211aabbccdd"});
   EXPECT_FALSE(read.Changes());
@@ -78,7 +78,7 @@ TEST(CliArgs, EveryCommandReadsItsArguments) {
   EXPECT_EQ(forced.seconds, 0);
 
   const ShowArgs show = CommandOf<ShowArgs>({"show", "127.0.1.4", "--rx"});
-  EXPECT_EQ(show.device, Ipv4({127, 0, 1, 4}));
+  EXPECT_EQ(show.device, DeviceRef{Ipv4({127, 0, 1, 4})});
   EXPECT_EQ(show.family, DeviceFamily::kRx);
 
   const SetArgs s =
@@ -139,9 +139,89 @@ TEST(CliArgs, EveryCommandReadsItsArguments) {
   EXPECT_EQ(save.name, "Ünïcode");
   EXPECT_EQ(CommandOf<ModesArgs>({"modes", "delete", "x"}).action, ModesAction::kDelete);
 
-  CommandOf<HelpArgs>({"help"});
-  CommandOf<HelpArgs>({"scan", "--help"});
-  CommandOf<HelpArgs>({"-h"});
+  EXPECT_EQ(CommandOf<HelpArgs>({"help"}).command, "");
+  EXPECT_EQ(CommandOf<HelpArgs>({"-h"}).command, "");
+  EXPECT_EQ(CommandOf<HelpArgs>({"--help", "modes"}).command, "modes");
+  CommandOf<CompletionArgs>({"--completion", "bash"});
+  CommandOf<CompletionArgs>({"--completion=bash"});
+}
+
+// Every command that names a device takes its IPv4 address or its MAC.
+TEST(CliArgs, DeviceCommandsTakeAnAddressOrAMac) {
+  const DeviceRef byIp = Ipv4({127, 0, 1, 3});
+  const DeviceRef byMac = kMac;
+  for (const auto& [text, want] :
+       {std::pair{"127.0.1.3", byIp}, std::pair{"02:11:aa:bb:cc:dd", byMac}}) {
+    const std::string t = text;
+    EXPECT_EQ(CommandOf<NameArgs>({"name", t, "Lobby"}).device, want) << t;
+    EXPECT_EQ(CommandOf<GroupArgs>({"group", t, "4"}).device, want) << t;
+    EXPECT_EQ(CommandOf<IdArgs>({"id", t, "4"}).device, want) << t;
+    EXPECT_EQ(CommandOf<IpArgs>({"ip", t, "--dhcp", "true"}).device, want) << t;
+    EXPECT_EQ(CommandOf<RebootArgs>({"reboot", t, "--time", "0"}).device, want) << t;
+    EXPECT_EQ(CommandOf<FactoryResetArgs>({"factory-reset", t}).device, want) << t;
+    EXPECT_EQ(CommandOf<ShowArgs>({"show", t}).device, want) << t;
+    EXPECT_EQ(CommandOf<SetArgs>({"set", t, "channel=4"}).device, want) << t;
+    EXPECT_EQ(CommandOf<RouteArgs>({"route", t, "4"}).rx, want) << t;
+    EXPECT_EQ(CommandOf<UpgradeArgs>({"upgrade", t, "--rx", "f"}).targets.at(0), want) << t;
+  }
+  // Without --tx or --rx the family is the device's own (found by the scan); the assignments
+  // are kept to be read again against it.
+  const ShowArgs show = CommandOf<ShowArgs>({"show", "127.0.1.3", "--time", "0"});
+  EXPECT_FALSE(show.family);
+  EXPECT_EQ(show.seconds, 0);
+  const SetArgs set = CommandOf<SetArgs>({"set", "127.0.1.3", "osdMode=2", "name=Hall"});
+  EXPECT_FALSE(set.family);
+  EXPECT_EQ(set.assignments, (std::vector<std::string>{"osdMode=2", "name=Hall"}));
+  EXPECT_EQ(CommandOf<ShowArgs>({"show", "127.0.1.3", "--tx"}).family, DeviceFamily::kTx);
+  EXPECT_EQ(CommandOf<IpArgs>({"ip", "127.0.1.3", "--dhcp", "false"}).dhcp, false);
+}
+
+TEST(CliArgs, QuietAndYesAreGlobalWithShortForms) {
+  for (const Args& args :
+       {Args{"-q", "-y", "reboot", "127.0.1.1"}, Args{"reboot", "127.0.1.1", "--quiet", "--yes"}}) {
+    const ParsedArguments p = ParseArguments(args);
+    ASSERT_TRUE(p.invocation) << p.error;
+    EXPECT_TRUE(p.invocation->global.quiet);
+    EXPECT_TRUE(p.invocation->global.yes);
+  }
+  const ParsedArguments plain = ParseArguments({"reboot", "127.0.1.1"});
+  ASSERT_TRUE(plain.invocation);
+  EXPECT_FALSE(plain.invocation->global.quiet);
+  EXPECT_FALSE(plain.invocation->global.yes);
+}
+
+// The commands that take a device off the air ask first; the others do not.
+TEST(CliArgs, CommandsThatTakeADeviceOffTheAirNeedConfirmation) {
+  const struct {
+    Args args;
+    bool asks;
+  } cases[] = {
+      {{"reboot", "127.0.1.1"}, true},
+      {{"factory-reset", "0211AABBCCDD"}, true},
+      {{"ip", "127.0.1.1", "--ip", "127.0.9.9"}, true},
+      {{"ip", "127.0.1.1", "--dhcp", "on"}, true},
+      {{"ip", "127.0.1.1"}, false},
+      {{"set", "127.0.1.1", "mask=255.0.0.0"}, true},
+      {{"set", "127.0.1.1", "--tx", "dhcp=off"}, true},
+      {{"set", "127.0.1.1", "--tx", "macAddress=0211AABBCCDD"}, true},
+      {{"set", "127.0.1.1", "--tx", "channel=3", "name=x"}, false},
+      {{"import", "site.json"}, true},
+      {{"import", "site.json", "--dry-run"}, false},
+      {{"upgrade", "--all-rx", "--rx", "f"}, true},
+      {{"upgrade", "127.0.1.1", "127.0.1.2", "--tx", "f"}, true},
+      {{"upgrade", "127.0.1.1", "--tx", "f"}, false},
+      {{"modes", "apply", "a"}, false},
+      {{"group", "127.0.1.1", "3"}, false},
+      {{"scan"}, false},
+  };
+  for (const auto& c : cases) {
+    const ParsedArguments p = ParseArguments(c.args);
+    ASSERT_TRUE(p.invocation) << c.args[0] << ": " << p.error;
+    std::string what;
+    EXPECT_EQ(NeedsConfirmation(p.invocation->command, &what), c.asks)
+        << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(what.empty(), !c.asks) << what;
+  }
 }
 
 // Each bad command line is refused, with a message that names what is wrong.
@@ -179,9 +259,16 @@ TEST(CliArgs, RefusesWithAMessageNamingTheArgument) {
       {{"scan", "--force"}, "--force"},
       {{"show", "127.0.1.1", "--tx", "--force"}, "--force"},
       {{"reboot", "02:11:AA:BB:CC"}, "MAC"},
-      {{"show", "127.0.1.1"}, "--tx"},
       {{"show", "127.0.1.1", "--tx", "--rx"}, "--tx"},
       {{"show", "host", "--tx"}, "IP"},
+      {{"set", "0211AABBCCDD", "osdMode=1", "fHdKBitrate=5000"}, "osdMode"},
+      {{"set", "127.0.1.1", "noSuchField=1"}, "noSuchField"},
+      {{"route", "rx", "1"}, "RX"},
+      {{"help", "frobnicate"}, "frobnicate"},
+      {{"help", "scan", "show"}, "help"},
+      {{"--completion", "zsh"}, "bash"},
+      {{"--quiet", "--verbose", "scan"}, "--quiet"},
+      {{"-q", "-q", "scan"}, "--quiet"},
       {{"set", "127.0.1.1", "--tx"}, "set"},
       {{"set", "127.0.1.1", "--tx", "osdMode=1"}, "osdMode"},
       {{"set", "127.0.1.1", "--rx", "groupId=70000"}, "groupId"},

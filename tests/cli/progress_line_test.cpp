@@ -2,6 +2,7 @@
 // printed and for messages, never drawn elsewhere.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -32,24 +33,36 @@ class Captured {
   std::FILE* file_;
 };
 
+// A clock the test moves by hand.
+struct ManualClock {
+  std::chrono::steady_clock::time_point now{};
+  ProgressLine::Clock Get() {
+    return [this] { return now; };
+  }
+};
+
 TEST(ProgressLine, RedrawsInPlaceAndStepsAside) {
   const std::string erase = "\r\x1B[K";
+  ManualClock clock;
   Captured terminal;
   {
-    ProgressLine line(terminal.file(), true, "import", 3, "devices");
+    ProgressLine line(terminal.file(), true, "import", 3, "devices", clock.Get());
     line.Show(0);
+    clock.now += std::chrono::seconds(20);
     line.Show(1);
-    EXPECT_EQ(terminal.Text(), erase + "import: 0 of 3 devices" + erase + "import: 1 of 3 devices");
+    const std::string first = erase + "import: 0 of 3 devices, 3 left";
+    const std::string second = erase + "import: 1 of 3 devices, 2 left, about 40 s left";
+    EXPECT_EQ(terminal.Text(), first + second);
     // A message on standard error clears it first; a cleared line is not cleared again.
     ClearProgressLine();
     ClearProgressLine();
     line.Clear();
-    EXPECT_EQ(terminal.Text(),
-              erase + "import: 0 of 3 devices" + erase + "import: 1 of 3 devices" + erase);
-    line.Show(2);
+    EXPECT_EQ(terminal.Text(), first + second + erase);
+    line.Show(3);
   }
-  // Cleared at the end.
-  EXPECT_TRUE(terminal.Text().ends_with("import: 2 of 3 devices" + erase)) << terminal.Text();
+  // The last count has nothing left; cleared at the end.
+  EXPECT_TRUE(terminal.Text().ends_with(erase + "import: 3 of 3 devices" + erase))
+      << terminal.Text();
   ClearProgressLine();  // none is shown any more
 
   Captured file;
@@ -59,6 +72,37 @@ TEST(ProgressLine, RedrawsInPlaceAndStepsAside) {
     line.Clear();
   }
   EXPECT_EQ(file.Text(), "");
+
+  // --quiet: no line on a terminal either.
+  SetProgressLinesShown(false);
+  Captured quiet;
+  {
+    ProgressLine line(quiet.file(), true, "import", 3, "devices");
+    line.Show(1);
+  }
+  SetProgressLinesShown(true);
+  EXPECT_EQ(quiet.Text(), "");
+}
+
+// The time left from the rate so far, rounded up to what a person reads.
+TEST(ProgressLine, TimeLeftReadsAsSecondsMinutesOrHours) {
+  using std::chrono::seconds;
+  const struct {
+    seconds left;
+    const char* text;
+  } cases[] = {{seconds(0), "1 s"},          {seconds(59), "59 s"},
+               {seconds(60), "1 min"},       {seconds(61), "2 min"},
+               {seconds(3599), "1 h 0 min"}, {seconds(3600), "1 h 0 min"},
+               {seconds(3661), "1 h 2 min"}, {seconds(86400), "24 h 0 min"}};
+  for (const auto& c : cases) EXPECT_EQ(TimeLeftText(c.left), c.text) << c.left.count();
+
+  ManualClock clock;
+  Captured terminal;
+  ProgressLine line(terminal.file(), true, "upgrade", 100, "devices", clock.Get());
+  clock.now += std::chrono::seconds(30);
+  line.Show(10);  // 3 s a device, 90 to go
+  EXPECT_TRUE(terminal.Text().ends_with("upgrade: 10 of 100 devices, 90 left, about 5 min left"))
+      << terminal.Text();
 }
 
 }  // namespace

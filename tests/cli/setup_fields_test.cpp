@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/setup_fields.h"
+#include "setup/setup_fields.h"
 
 namespace lumetra::cli {
 namespace {
@@ -42,6 +42,50 @@ TEST(SetupAssignments, ReadsEveryFieldOfEachFamily) {
   EXPECT_EQ(std::get<std::string>(*rx2->Find(SetupField::kDeviceName)), "");
 }
 
+// The device record's names set the same fields as the setup record's, and are the names the
+// fields are reported by; a flag also reads as true or false.
+TEST(SetupAssignments, TheDeviceRecordsNamesSetTheSameFields) {
+  const struct {
+    const char* recordName;
+    const char* setupName;
+    const char* value;
+    SetupField field;
+  } cases[] = {
+      {"name", "deviceName", "Hall", SetupField::kDeviceName},
+      {"channel", "groupId", "12", SetupField::kGroupId},
+      {"dhcp", "dhcpEnable", "1", SetupField::kDhcpEnable},
+      {"mask", "netmask", "255.255.0.0", SetupField::kNetmask},
+      {"mac", "macAddress", "0211AABBCCDD", SetupField::kMacAddress},
+      {"ip", "ipSetup.ip", "10.0.0.5", SetupField::kIp},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto byRecord = ParseSetupAssignments(
+        DeviceFamily::kRx, {std::string(c.recordName) + "=" + c.value}, &error);
+    ASSERT_TRUE(byRecord) << c.recordName << ": " << error;
+    const auto bySetup = ParseSetupAssignments(DeviceFamily::kRx,
+                                               {std::string(c.setupName) + "=" + c.value}, &error);
+    ASSERT_TRUE(bySetup) << c.setupName << ": " << error;
+    ASSERT_EQ(byRecord->items.size(), 1u);
+    EXPECT_EQ(byRecord->items[0], bySetup->items[0]) << c.recordName;
+    EXPECT_EQ(byRecord->items[0].first, c.field);
+    EXPECT_STREQ(FieldKey(c.field), c.recordName);
+    EXPECT_FALSE(ParseSetupAssignments(
+        DeviceFamily::kRx,
+        {std::string(c.recordName) + "=" + c.value, std::string(c.setupName) + "=" + c.value},
+        &error))
+        << c.recordName << " given twice under two names";
+  }
+  std::string error;
+  for (const auto& [text, on] :
+       {std::pair{"true", 1u}, std::pair{"false", 0u}, std::pair{"on", 1u}, std::pair{"off", 0u}}) {
+    const auto flag =
+        ParseSetupAssignments(DeviceFamily::kTx, {std::string("dhcp=") + text}, &error);
+    ASSERT_TRUE(flag) << text << ": " << error;
+    EXPECT_EQ(flag->Number(SetupField::kDhcpEnable), on) << text;
+  }
+}
+
 TEST(SetupAssignments, RefusesBadKeysAndValues) {
   const struct {
     DeviceFamily family;
@@ -57,7 +101,7 @@ TEST(SetupAssignments, RefusesBadKeysAndValues) {
       {DeviceFamily::kRx, "outputPath=1", "outputPath is not a Rx setting"},
       {DeviceFamily::kTx, "txFirmwareVersion=9", "read-only"},
       {DeviceFamily::kRx, "txIp=1.2.3.4", "read-only"},
-      {DeviceFamily::kTx, "ipSetup=1.2.3.4", "ip=, netmask=, gateway="},
+      {DeviceFamily::kTx, "ipSetup=1.2.3.4", "ip=, mask=, gateway="},
       {DeviceFamily::kTx, "groupId=65536", "groupId"},
       {DeviceFamily::kTx, "groupId=-1", "groupId"},
       {DeviceFamily::kTx, "groupId=", "groupId"},

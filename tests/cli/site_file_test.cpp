@@ -24,16 +24,24 @@ site::SiteDevice Sample() {
 
 TEST(SiteFile, WhatIsWrittenReadsBackTheSame) {
   const site::SiteDevice d = Sample();
-  // The setup object as export writes it: fields that an import leaves alone are skipped.
+  // The setup object as releases before schema 3 wrote it: fields that an import leaves alone
+  // are skipped.
   const Json setup = {
-      {"deviceName", "x"},         {"baudrate", 9600}, {"outputPath", 2},    {"txIp", "1.2.3.4"},
-      {"txFirmwareVersion", "v1"}, {"groupId", 5},     {"macAddress", "00"}, {"dhcpEnable", 1}};
+      {"deviceName", "x"},  {"baudrate", 9600},          {"outputPath", 2},
+      {"txIp", "1.2.3.4"},  {"txFirmwareVersion", "v1"}, {"groupId", 5},
+      {"macAddress", "00"}, {"dhcpEnable", 1},           {"ipSetup", {{"ip", "10.0.0.5"}}}};
   site::SiteDevice noAddress = d;
   noAddress.mac[5] = 0x01;
   noAddress.address.reset();
   noAddress.setup.clear();
-  const std::string text =
-      JsonText(SiteDocument({SiteDeviceJson(d, &setup), SiteDeviceJson(noAddress, nullptr)}), 2);
+  const Json doc = SiteDocument({SiteDeviceJson(d, &setup), SiteDeviceJson(noAddress, nullptr)});
+  // The device record's names.
+  EXPECT_EQ(doc["schema"], site::kSchemaVersion);
+  EXPECT_EQ(doc["devices"][0]["channel"], 65535);
+  EXPECT_FALSE(doc["devices"][0].contains("groupId"));
+  EXPECT_EQ(doc["devices"][0]["address"]["mask"], "255.255.255.0");
+  EXPECT_FALSE(doc["devices"][0]["address"].contains("netmask"));
+  const std::string text = JsonText(doc, 2);
   std::string error;
   const auto site = ReadSiteFile(text, &error);
   ASSERT_TRUE(site) << error;
@@ -49,6 +57,35 @@ TEST(SiteFile, WhatIsWrittenReadsBackTheSame) {
   EXPECT_FALSE(site->devices[1].address);
   EXPECT_TRUE(site->devices[1].setup.empty());
   EXPECT_TRUE(site::CompareDevice(d, back).Empty());
+}
+
+// The setup object leaves out what the device's own members carry; given there, a device
+// record's member is refused, not read one way or the other.
+TEST(SiteFile, TheSetupObjectHoldsNoMemberOfTheDeviceRecord) {
+  const std::vector<ShownField> shown = {{"kind", std::string("tx"), ""},
+                                         {"name", std::string("Hall"), ""},
+                                         {"dhcp", true, ""},
+                                         {"ip", std::string("10.0.0.5"), ""},
+                                         {"mask", std::string("255.0.0.0"), ""},
+                                         {"gateway", std::string("10.0.0.1"), ""},
+                                         {"channel", int64_t{5}, ""},
+                                         {"baudrate", int64_t{9600}, ""},
+                                         {"mac", std::string("0211AABBCCDD"), ""},
+                                         {"txFirmwareVersion", std::string("v1"), ""}};
+  const Json setup = SiteSetupJson(shown);
+  EXPECT_EQ(setup, (Json{{"baudrate", 9600}, {"txFirmwareVersion", "v1"}}));
+  EXPECT_EQ(ImportableSetup(shown), (site::SetupFields{{"baudrate", "9600"}}));
+  for (const auto& [member, value] :
+       {std::pair{"name", Json("x")}, std::pair{"channel", Json(5)},
+        std::pair{"ip", Json("1.2.3.4")}, std::pair{"mask", Json("255.0.0.0")},
+        std::pair{"dhcp", Json(true)}, std::pair{"mac", Json("0211AABBCCDD")}}) {
+    Json withIt = setup;
+    withIt[member] = value;
+    const Json doc = SiteDocument({SiteDeviceJson(Sample(), &withIt)});
+    std::string error;
+    EXPECT_FALSE(ReadSiteFile(JsonText(doc), &error)) << member;
+    EXPECT_NE(error.find(std::string("devices[0].setup.") + member), std::string::npos) << error;
+  }
 }
 
 TEST(SiteSnapshot, ComparesOnlyWhatBothSidesKnow) {
@@ -101,7 +138,7 @@ TEST(SiteSnapshot, ComparesOnlyWhatBothSidesKnow) {
     const char* after;
   } alone[] = {
       {"ip", {{10, 0, 0, 9}, {255, 255, 255, 0}, {10, 0, 0, 1}, true}, "10.0.0.5", "10.0.0.9"},
-      {"netmask",
+      {"mask",
        {{10, 0, 0, 5}, {255, 255, 0, 0}, {10, 0, 0, 1}, true},
        "255.255.255.0",
        "255.255.0.0"},
@@ -156,7 +193,7 @@ TEST(SiteFile, OddValuesOfDevicesComeBackAsTheyWere) {
     const Json zeroSetup = {{"baudrate", 0}};
     const Json doc = SiteDocument({SiteDeviceJson(d, &setup), SiteDeviceJson(zero, &zeroSetup)});
     const bool plain = d.name.IsPlain();
-    EXPECT_EQ(doc["schema"], plain ? 1 : 2) << ::testing::PrintToString(name);
+    EXPECT_EQ(doc["schema"], site::kSchemaVersion) << ::testing::PrintToString(name);
     EXPECT_EQ(doc["devices"][0].contains("nameHex"), !plain);
     std::string error;
     const auto site = ReadSiteFile(JsonText(doc, 2), &error);
@@ -276,11 +313,23 @@ TEST(SiteFile, RefusesWhatCannotBeSentAsItStandsNamingThePath) {
        [&](Json& d) { device(d)["setup"]["outputPath"] = -1; }},
       {"devices[0].setup.colour", "unknown setting",
        [&](Json& d) { device(d)["setup"]["colour"] = 1; }},
-      {"schema", "newer release", [](Json& d) { d["schema"] = 3; }},
+      {"schema", "newer release", [](Json& d) { d["schema"] = 4; }},
+      // A member by its name and by its name before schema 3: which one holds is not guessed.
+      {"devices[0]", "not both", [&](Json& d) { device(d)["channel"] = 8; }},
+      {"devices[0].address", "not both",
+       [&](Json& d) { device(d)["address"]["mask"] = "255.255.0.0"; }},
+      {"devices[0].address", "\"mask\" is missing",
+       [&](Json& d) { device(d)["address"].erase("netmask"); }},
+      {"devices[0]", "\"channel\" is missing", [&](Json& d) { device(d).erase("groupId"); }},
+      {"devices[0].channel", "0 to 65535",
+       [&](Json& d) {
+         device(d).erase("groupId");
+         device(d)["channel"] = "7";
+       }},
       // A newer release's file is named as such, not by the members this one does not know.
       {"schema", "newer release",
        [](Json& d) {
-         d["schema"] = 3;
+         d["schema"] = 4;
          d["zones"] = Json::array();
        }},
   };

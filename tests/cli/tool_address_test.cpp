@@ -70,7 +70,7 @@ TEST_F(AddressTest, IpRefusesWhatTheDeviceCouldNotUse) {
       {{"--ip", "0.0.0.0", "--force"}, Refused("IP address 0.0.0.0 is not a usable host address")},
   };
   for (const auto& c : cases) {
-    Args args = {"ip", Mac(dev), "--time", "0"};
+    Args args = {"ip", "--yes", Mac(dev), "--time", "0"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     SCOPED_TRACE(args[4] + " " + args[5]);
     const auto before = Kept(Device(dev));
@@ -89,12 +89,13 @@ TEST_F(AddressTest, IpRefusesWhatTheDeviceCouldNotUse) {
     s.ip = {0, 0, 0, 0};
   });
   const auto before = Kept(Device(dev));
-  const ToolRun off = Run({"ip", Mac(dev), "--dhcp", "off", "--time", "0"});
+  const ToolRun off = Run({"ip", "--yes", Mac(dev), "--dhcp", "off", "--time", "0"});
   EXPECT_EQ(off.exitCode, 2);
   EXPECT_EQ(off.err, Refused("IP address 0.0.0.0 is not a usable host address"));
   EXPECT_EQ(Kept(Device(dev)), before);
   // Mended in the same command, it goes through.
-  const ToolRun mended = Run({"ip", Mac(dev), "--dhcp", "off", "--ip", "127.0.9.3", "--time", "0"});
+  const ToolRun mended =
+      Run({"ip", "--yes", Mac(dev), "--dhcp", "off", "--ip", "127.0.9.3", "--time", "0"});
   EXPECT_EQ(mended.exitCode, 0) << mended.err;
   EXPECT_FALSE(Device(dev).dhcp);
   EXPECT_EQ(Device(dev).ip, Ipv4({127, 0, 9, 3}));
@@ -103,7 +104,7 @@ TEST_F(AddressTest, IpRefusesWhatTheDeviceCouldNotUse) {
 TEST_F(AddressTest, IpTakesAnotherDevicesAddressOnlyWithForce) {
   const size_t dev = 3;
   Sim().ClearRequests();
-  const ToolRun refused = Run({"ip", Mac(dev), "--ip", Ip(4), "--time", "0"});
+  const ToolRun refused = Run({"ip", "--yes", Mac(dev), "--ip", Ip(4), "--time", "0"});
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_NE(refused.err.find("held by another device of the last scan (" + Mac(4) + ")"),
             std::string::npos)
@@ -113,7 +114,7 @@ TEST_F(AddressTest, IpTakesAnotherDevicesAddressOnlyWithForce) {
 
   // A free address passes the scan's check.
   Sim().ClearRequests();
-  const ToolRun free = Run({"ip", Mac(dev), "--ip", "127.0.9.4", "--time", "0"});
+  const ToolRun free = Run({"ip", "--yes", Mac(dev), "--ip", "127.0.9.4", "--time", "0"});
   ASSERT_EQ(free.exitCode, 0) << free.err;
   EXPECT_EQ(Device(dev).ip, Ipv4({127, 0, 9, 4}));
   EXPECT_EQ(RequestIds(dev, false), (Ids{kCmdBroadcastGetIpAddress, kCmdBroadcastGetDhcpMode,
@@ -122,7 +123,7 @@ TEST_F(AddressTest, IpTakesAnotherDevicesAddressOnlyWithForce) {
   // Forced: no scan, sent and rebooted.
   Sim().ClearRequests();
   const int reboots = Device(dev).rebootCount;
-  const ToolRun forced = Run({"ip", Mac(dev), "--ip", Ip(4), "--force"});
+  const ToolRun forced = Run({"ip", "--yes", Mac(dev), "--ip", Ip(4), "--force"});
   ASSERT_EQ(forced.exitCode, 0) << forced.err;
   EXPECT_NE(forced.out.find("Update Success!"), std::string::npos) << forced.out;
   EXPECT_EQ(FormatIpv4(Device(dev).ip), Ip(4));
@@ -173,7 +174,7 @@ TEST_F(AddressTest, SetRefusesUnusableAddressesAndHardwareAddresses) {
        {}},
   };
   for (const auto& c : cases) {
-    Args args = {"set", Ip(dev), "--tx", "--time", "0"};
+    Args args = {"set", "--yes", Ip(dev), "--tx", "--time", "0"};
     args.insert(args.end(), c.assignments.begin(), c.assignments.end());
     SCOPED_TRACE(c.assignments.back());
     const auto before = Kept(Device(dev));
@@ -191,20 +192,21 @@ TEST_F(AddressTest, SetRefusesUnusableAddressesAndHardwareAddresses) {
     s.mask = {255, 0, 255, 0};
   });
   Sim().ClearRequests();
-  const ToolRun off = Run({"set", Ip(dev), "--tx", "dhcpEnable=0", "--time", "0"});
+  const ToolRun off = Run({"set", "--yes", Ip(dev), "--tx", "dhcpEnable=0", "--time", "0"});
   EXPECT_EQ(off.exitCode, 2);
   EXPECT_EQ(off.err, Refused("Netmask 255.0.255.0 is not contiguous"));
   EXPECT_TRUE(Device(dev).dhcp);
   EXPECT_EQ(RequestIds(dev, true), (Ids{kGetIpSetup}));
   // Mended in the same command, it goes through.
-  const ToolRun mended = Run({"set", Ip(dev), "--tx", "dhcpEnable=0", "mask=255.0.0.0", "--force"});
+  const ToolRun mended =
+      Run({"set", "--yes", Ip(dev), "--tx", "dhcpEnable=0", "mask=255.0.0.0", "--force"});
   EXPECT_EQ(mended.exitCode, 0) << mended.err;
   EXPECT_FALSE(Device(dev).dhcp);
   EXPECT_EQ(Device(dev).mask, Ipv4({255, 0, 0, 0}));
 
   // Another device's address, forced; a new hardware address nobody has.
-  const ToolRun forced = Run({"set", Ip(dev), "--tx", "ip=" + Ip(1), "macAddress=02:11:aa:bb:cc:dd",
-                              "--force", "--time", "0"});
+  const ToolRun forced = Run({"set", "--yes", Ip(dev), "--tx", "ip=" + Ip(1),
+                              "macAddress=02:11:aa:bb:cc:dd", "--force", "--time", "0"});
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
   EXPECT_EQ(FormatIpv4(Device(dev).ip), Ip(1));
   EXPECT_EQ(FormatMac(Device(dev).mac), "0211AABBCCDD");
@@ -273,7 +275,7 @@ TEST_F(ImportAddressTest, RefusesUnusableAndDuplicateAddressesBeforeSendingAnyth
     for (const bool dryRun : {false, true}) {
       if (dryRun && !last) continue;
       Sim().ClearRequests();
-      Args args = {"import", file, "--time", "0"};
+      Args args = {"import", "--yes", file, "--time", "0"};
       if (dryRun) args.push_back("--dry-run");
       const ToolRun run = Run(args);
       EXPECT_EQ(run.exitCode, 2);
@@ -292,14 +294,14 @@ TEST_F(ImportAddressTest, RefusesUnusableAndDuplicateAddressesBeforeSendingAnyth
 
 TEST_F(ImportAddressTest, TakesAnotherScannedDevicesAddressOnlyWithForce) {
   const std::string file = Site(json::array({Entry(2, Ip(4), "255.0.0.0", "0.0.0.0")}));
-  const ToolRun refused = Run({"import", file, "--time", "0"});
+  const ToolRun refused = Run({"import", "--yes", file, "--time", "0"});
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_NE(refused.err.find("held by another device of the last scan"), std::string::npos)
       << refused.err;
   EXPECT_NE(FormatIpv4(Device(2).ip), Ip(4));
 
   const int reboots = Device(2).rebootCount;
-  const ToolRun forced = Run({"import", file, "--time", "0", "--force"});
+  const ToolRun forced = Run({"import", "--yes", file, "--time", "0", "--force"});
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
   EXPECT_EQ(FormatIpv4(Device(2).ip), Ip(4));
   EXPECT_EQ(Device(2).gateway, Ipv4({0, 0, 0, 0}));
@@ -309,7 +311,7 @@ TEST_F(ImportAddressTest, TakesAnotherScannedDevicesAddressOnlyWithForce) {
   const std::string dhcp =
       Site(json::array({Entry(0, "192.168.1.100", "255.255.255.0", "192.168.1.1", true),
                         Entry(1, "192.168.1.100", "255.255.255.0", "192.168.1.1", true)}));
-  const ToolRun alike = Run({"import", dhcp, "--time", "0"});
+  const ToolRun alike = Run({"import", "--yes", dhcp, "--time", "0"});
   EXPECT_EQ(alike.exitCode, 0) << alike.err;
   EXPECT_TRUE(Device(0).dhcp);
   EXPECT_TRUE(Device(1).dhcp);

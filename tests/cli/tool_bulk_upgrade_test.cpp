@@ -58,7 +58,8 @@ TEST_F(BulkUpgradeTest, ARefusingDeviceStopsTheRunUnlessKeepGoing) {
     refuse.refuseCode = 242;
     Sim().SetFaults(3, refuse);
     Sim().ClearRequests();
-    std::vector<std::string> args = {"upgrade", Ip(2), Mac(3), Ip(4), "--rx", file, "--time", "0"};
+    std::vector<std::string> args = {"upgrade", "--yes", Ip(2),    Mac(3), Ip(4),
+                                     "--rx",    file,    "--time", "0"};
     if (c.keepGoing) args.push_back("--keep-going");
     const ToolRun run = Run(args);
     const std::string label = c.keepGoing ? "--keep-going" : "without --keep-going";
@@ -105,7 +106,7 @@ TEST_F(BulkUpgradeTest, TargetFormsResolveToEachDeviceOnce) {
   };
   for (const auto& c : cases) {
     Sim().ClearRequests();
-    std::vector<std::string> args = {"--json", "upgrade"};
+    std::vector<std::string> args = {"--json", "upgrade", "--yes"};
     args.insert(args.end(), c.targets.begin(), c.targets.end());
     args.insert(args.end(), {c.option, file, "--time", "0"});
     const ToolRun run = Run(args);
@@ -127,7 +128,8 @@ TEST_F(BulkUpgradeTest, TargetFormsResolveToEachDeviceOnce) {
 
   // A MAC the scan does not find: refused before anything is sent.
   Sim().ClearRequests();
-  const ToolRun unknown = Run({"upgrade", Ip(2), "02:00:00:00:00:99", "--rx", file, "--time", "0"});
+  const ToolRun unknown =
+      Run({"upgrade", "--yes", Ip(2), "02:00:00:00:00:99", "--rx", file, "--time", "0"});
   EXPECT_EQ(unknown.exitCode, 1);
   EXPECT_NE(unknown.err.find("020000000099"), std::string::npos) << unknown.err;
   for (size_t i = 0; i < 5; ++i) EXPECT_FALSE(Attempted(i)) << i;
@@ -138,10 +140,11 @@ TEST_F(BulkUpgradeTest, TargetFormsResolveToEachDeviceOnce) {
 TEST_F(BulkUpgradeTest, InterruptStopsAfterTheCurrentDevice) {
   Sim().SetFaults(2, {.delayMs = 100});
   const std::string file = WriteFile("rx.pkg", Image(10 * 8192));
-  const ToolRun run = Run({"upgrade", Ip(2), Ip(3), Ip(4), "--rx", file}, {}, [&](int pid) {
-    while (!Attempted(2)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ::kill(pid, SIGINT);
-  });
+  const ToolRun run =
+      Run({"upgrade", "--yes", Ip(2), Ip(3), Ip(4), "--rx", file}, {}, [&](int pid) {
+        while (!Attempted(2)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::kill(pid, SIGINT);
+      });
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("lumetractl: interrupted: stopping the upgrade of " + Ip(2)),
             std::string::npos)

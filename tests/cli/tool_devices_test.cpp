@@ -30,8 +30,8 @@ TEST_F(ToolTest, ScanJsonListsEveryDeviceOnceInRegistryOrder) {
     const JsonArray& devices = doc[list].Array();
     ASSERT_EQ(devices.size(), list == std::string("tx") ? size_t{kTx} : size_t{kRx});
     for (const JsonValue& d : devices) {
-      EXPECT_EQ(d.Keys(), (std::vector<std::string>{"name", "ip", "port", "groupId", "kind", "info",
-                                                    "mac", "deviceId"}));
+      EXPECT_EQ(d.Keys(), (std::vector<std::string>{"mac", "kind", "name", "channel", "deviceId",
+                                                    "ip", "port", "info"}));
       const auto mac = ParseMac(d["mac"].Str());
       ASSERT_TRUE(mac);
       EXPECT_EQ(d["mac"].Str(), FormatMac(*mac)) << "twelve upper-case digits";
@@ -42,9 +42,9 @@ TEST_F(ToolTest, ScanJsonListsEveryDeviceOnceInRegistryOrder) {
       EXPECT_EQ(d["name"].Str(), s.name);
       EXPECT_EQ(d["ip"].Str(), FormatIpv4(s.address));
       EXPECT_EQ(d["port"].Int(), s.port);
-      EXPECT_EQ(d["groupId"].Int(), s.groupId);
-      EXPECT_EQ(d["kind"].Int(), list == std::string("tx") ? 1 : 0);
-      EXPECT_EQ(d["kind"].Int(), s.kind);
+      EXPECT_EQ(d["channel"].Int(), s.groupId);
+      EXPECT_EQ(d["kind"].Str(), list);
+      EXPECT_EQ(s.kind, list == std::string("tx") ? 1 : 0);
       ASSERT_EQ(d["info"].Array().size(), 3u);
       EXPECT_EQ(d["info"].Array()[0].Int(), s.info1);
       EXPECT_EQ(d["info"].Array()[1].Int(), s.info2);
@@ -58,8 +58,8 @@ TEST_F(ToolTest, ScanJsonListsEveryDeviceOnceInRegistryOrder) {
   // address.
   const auto key = [&](const JsonValue& d, bool tx) {
     const auto ip = ParseIpv4(d["ip"].Str()).value();
-    return tx ? std::vector<int64_t>{d["groupId"].Int(), ToHostOrder(ip)}
-              : std::vector<int64_t>{d["deviceId"].Int(), d["groupId"].Int(), ToHostOrder(ip)};
+    return tx ? std::vector<int64_t>{d["channel"].Int(), ToHostOrder(ip)}
+              : std::vector<int64_t>{d["deviceId"].Int(), d["channel"].Int(), ToHostOrder(ip)};
   };
   for (const bool tx : {true, false}) {
     const JsonArray& devices = doc[tx ? "tx" : "rx"].Array();
@@ -140,7 +140,7 @@ TEST_F(ToolTest, BroadcastSetsChangeExactlyTheNamedDevice) {
   const JsonValue doc = ParseJson(json.out);
   EXPECT_EQ(doc["mac"].Str(), Mac(2));
   EXPECT_EQ(doc["request"].Str(), "IptvRxSetGroupId");
-  EXPECT_EQ(doc["groupId"].Int(), 7);
+  EXPECT_EQ(doc["channel"].Int(), 7);
   EXPECT_EQ(Device(2).groupId, 7);
 }
 
@@ -156,14 +156,15 @@ TEST_F(ToolTest, IpReadsAndSetsWithARebootWhenTheAddressChanged) {
   ASSERT_EQ(read.exitCode, 0) << read.err;
   const JsonValue shown = ParseJson(read.out);
   EXPECT_EQ(shown["mac"].Str(), mac);
-  EXPECT_EQ(shown["ipSetup"]["ip"].Str(), FormatIpv4(start.ip));
-  EXPECT_EQ(shown["ipSetup"]["mask"].Str(), FormatIpv4(start.mask));
-  EXPECT_EQ(shown["ipSetup"]["gateway"].Str(), FormatIpv4(start.gateway));
-  EXPECT_EQ(shown["dhcpEnable"].Int(), start.dhcp ? 1 : 0);
+  EXPECT_EQ(shown.Keys(), (std::vector<std::string>{"mac", "ip", "mask", "gateway", "dhcp"}));
+  EXPECT_EQ(shown["ip"].Str(), FormatIpv4(start.ip));
+  EXPECT_EQ(shown["mask"].Str(), FormatIpv4(start.mask));
+  EXPECT_EQ(shown["gateway"].Str(), FormatIpv4(start.gateway));
+  EXPECT_EQ(shown["dhcp"].Bool(), start.dhcp);
 
   Sim().ClearRequests();
   const ToolRun address =
-      Run({"ip", mac, "--ip", "127.0.9.9", "--gateway", "127.0.0.254", "--time", "0"});
+      Run({"ip", "--yes", mac, "--ip", "127.0.9.9", "--gateway", "127.0.0.254", "--time", "0"});
   ASSERT_EQ(address.exitCode, 0) << address.err;
   EXPECT_NE(address.out.find("Update Success!"), std::string::npos) << address.out;
   devsim::DeviceState s = Device(dev);
@@ -176,22 +177,22 @@ TEST_F(ToolTest, IpReadsAndSetsWithARebootWhenTheAddressChanged) {
   EXPECT_EQ(RequestIds(dev, false), (Ids{94, 96, 254, 92, 100}));
 
   Sim().ClearRequests();
-  const ToolRun dhcp = Run({"--json", "ip", mac, "--dhcp", "on"});
+  const ToolRun dhcp = Run({"--json", "ip", "--yes", mac, "--dhcp", "on"});
   ASSERT_EQ(dhcp.exitCode, 0) << dhcp.err;
   s = Device(dev);
   EXPECT_TRUE(s.dhcp);
   EXPECT_EQ(s.rebootCount, start.rebootCount + 1) << "a DHCP change alone does not reboot";
   EXPECT_EQ(RequestIds(dev, false), (Ids{94, 96, 98}));
   const JsonValue report = ParseJson(dhcp.out);
-  EXPECT_EQ(report["before"]["dhcpEnable"].Int(), 0);
-  EXPECT_EQ(report["requested"]["dhcpEnable"].Int(), 1);
+  EXPECT_FALSE(report["before"]["dhcp"].Bool());
+  EXPECT_TRUE(report["requested"]["dhcp"].Bool());
   EXPECT_EQ(report["sent"].Array().size(), 1u);
   EXPECT_EQ(report["sent"].Array()[0].Str(), "IptvRxSetDhcpMode");
   EXPECT_TRUE(report["failed"].Array().empty());
   EXPECT_FALSE(report["rebooted"].Bool());
 
   Sim().ClearRequests();
-  const ToolRun same = Run({"ip", mac, "--ip", "127.0.9.9"});
+  const ToolRun same = Run({"ip", "--yes", mac, "--ip", "127.0.9.9"});
   ASSERT_EQ(same.exitCode, 0) << same.err;
   EXPECT_NE(same.out.find("Update Success!"), std::string::npos);
   EXPECT_EQ(RequestIds(dev, false), (Ids{94, 96}));
@@ -205,7 +206,7 @@ TEST_F(ToolTest, IpReadsAndSetsWithARebootWhenTheAddressChanged) {
 }
 
 TEST_F(ToolTest, RebootAndFactoryResetReachOnlyTheNamedDevice) {
-  const ToolRun reboot = Run({"reboot", Mac(1)});
+  const ToolRun reboot = Run({"reboot", "--yes", Mac(1)});
   ASSERT_EQ(reboot.exitCode, 0) << reboot.err;
   for (size_t i = 0; i < kTx + kRx; ++i) EXPECT_EQ(Device(i).rebootCount, i == 1 ? 1 : 0) << i;
 
@@ -214,7 +215,7 @@ TEST_F(ToolTest, RebootAndFactoryResetReachOnlyTheNamedDevice) {
     s.groupId = 77;
   });
   Sim().UpdateDevice(3, [](devsim::DeviceState& s) { s.name = "Kept"; });
-  const ToolRun reset = Run({"--json", "factory-reset", Mac(4)});
+  const ToolRun reset = Run({"--json", "factory-reset", "--yes", Mac(4)});
   ASSERT_EQ(reset.exitCode, 0) << reset.err;
   EXPECT_EQ(ParseJson(reset.out)["request"].Str(), "IptvRxSetDeviceFactoryReset");
   const devsim::DeviceState s = Device(4);

@@ -49,7 +49,7 @@ TEST_F(ToolTest, BadArgumentsExitWith2NamingTheArgument) {
       {{"group", mac, "65536"}, "N"},
       {{"id", mac, "300"}, "N"},
       {{"frobnicate"}, "frobnicate"},
-      {{"show", Ip(0)}, "--tx"},
+      {{"show", Ip(0), "--tx", "--rx"}, "--tx"},
       {{"set", Ip(0), "--tx", "osdMode=1"}, "osdMode"},
       {{"set", Ip(0), "--tx", "groupId=x"}, "groupId"},
       {{"ip", mac, "--dhcp", "maybe"}, "--dhcp"},
@@ -103,7 +103,7 @@ TEST_F(ToolTest, SilentDeviceExitsWith1NamingTheRequest) {
       {{"ip", Mac(2)}, "lumetractl: no answer to IptvRxGetIpAddress from " + Mac(2) + "\n"},
       {{"show", Ip(2), "--rx"},
        "lumetractl: no answer to IptvRxGetDhcpEnable from " + Ip(2) + "\n"},
-      {{"set", Ip(2), "--rx", "groupId=5"},
+      {{"set", Ip(2), "--rx", "groupId=5", "--time", "0"},
        "lumetractl: no answer to IptvRxSetGroup from " + Ip(2) + "\n"},
   };
   for (const auto& c : cases) {
@@ -112,7 +112,7 @@ TEST_F(ToolTest, SilentDeviceExitsWith1NamingTheRequest) {
     EXPECT_EQ(run.err, c.message);
   }
   // A device nobody has is silent too.
-  const ToolRun nobody = Run({"reboot", "02:00:00:00:00:01"});
+  const ToolRun nobody = Run({"reboot", "--yes", "02:00:00:00:00:01"});
   EXPECT_EQ(nobody.exitCode, 1);
   EXPECT_EQ(nobody.err, "lumetractl: no answer to IptvRxSetDeviceReboot from 020000000001\n");
 }
@@ -124,7 +124,7 @@ TEST_F(ToolTest, VerboseWritesTheLogToStandardErrorOnly) {
 
   const ToolRun verbose = Run({"--json", "--verbose", "group", Mac(2), "6"});
   ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
-  EXPECT_EQ(ParseJson(verbose.out)["groupId"].Int(), 6) << "standard output holds only the result";
+  EXPECT_EQ(ParseJson(verbose.out)["channel"].Int(), 6) << "standard output holds only the result";
   EXPECT_NE(verbose.err.find("Broadcast IP:127.255.255.255"), std::string::npos) << verbose.err;
   EXPECT_EQ(Device(2).groupId, 6);
 }

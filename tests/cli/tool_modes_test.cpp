@@ -63,8 +63,11 @@ TEST_F(ModesToolTest, SaveListShowDelete) {
       ASSERT_TRUE(index);
       const devsim::DeviceState s = Device(*index);
       EXPECT_EQ(row["name"].Str(), s.name);
-      EXPECT_EQ(row["groupId"].Str(), std::to_string(s.groupId));
-      EXPECT_EQ(row["deviceId"].Str(), std::to_string(s.deviceId));
+      EXPECT_EQ(row.Keys(),
+                (std::vector<std::string>{"mac", "kind", "name", "channel", "deviceId"}));
+      EXPECT_EQ(row["kind"].Str(), list);
+      EXPECT_EQ(row["channel"].Int(), s.groupId);
+      EXPECT_EQ(row["deviceId"].Int(), s.deviceId);
       EXPECT_EQ(row["mac"].Str().size(), 12u);
     }
   }

@@ -1,6 +1,7 @@
 #include "tool_runner.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +54,43 @@ class FileActions {
   posix_spawn_file_actions_t a_;
 };
 
+// A pseudo-terminal pair, closed again.
+class Terminal {
+ public:
+  Terminal() {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+  }
+  ~Terminal() {
+    ::close(master_);
+    ::close(slave_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  int master() const { return master_; }
+  int slave() const { return slave_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+};
+
+ToolRun Spawn(const std::string& program, const std::vector<std::string>& args,
+              const std::vector<std::string>& env, const Terminal* terminal,
+              const std::function<void(int pid, const OutputSoFar& out)>& whileRunning);
+
 }  // namespace
+
+ToolRun RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& typed) {
+  const Terminal terminal;
+  // What was typed waits in the terminal's input until the program reads it.
+  if (::write(terminal.master(), typed.data(), typed.size()) !=
+      static_cast<ssize_t>(typed.size())) {
+    throw std::runtime_error("cannot type on the terminal");
+  }
+  return Spawn(program, args, {}, &terminal, {});
+}
 
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::vector<std::string>& env,
@@ -67,9 +104,22 @@ ToolRun RunProgramWatched(
     const std::string& program, const std::vector<std::string>& args,
     const std::vector<std::string>& env,
     const std::function<void(int pid, const OutputSoFar& out)>& whileRunning) {
+  return Spawn(program, args, env, nullptr, whileRunning);
+}
+
+namespace {
+
+ToolRun Spawn(const std::string& program, const std::vector<std::string>& args,
+              const std::vector<std::string>& env, const Terminal* terminal,
+              const std::function<void(int pid, const OutputSoFar& out)>& whileRunning) {
   TempFile out, err;
   FileActions actions;
-  ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (terminal != nullptr) {
+    ::posix_spawn_file_actions_adddup2(actions.get(), terminal->slave(), STDIN_FILENO);
+    ::posix_spawn_file_actions_addclose(actions.get(), terminal->master());
+  } else {
+    ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, out.path().c_str(),
                                      O_WRONLY | O_TRUNC, 0);
   ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, err.path().c_str(),
@@ -108,5 +158,7 @@ ToolRun RunProgramWatched(
   run.err = err.Read();
   return run;
 }
+
+}  // namespace
 
 }  // namespace lumetra::cli::testing

@@ -30,4 +30,9 @@ ToolRun RunProgramWatched(const std::string& program, const std::vector<std::str
                           const std::vector<std::string>& env,
                           const std::function<void(int pid, const OutputSoFar& out)>& whileRunning);
 
+// RunProgram with standard input on a terminal (a pseudo-terminal this run opens) on which
+// `typed` has been typed; standard output and error still go to files.
+ToolRun RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& typed);
+
 }  // namespace lumetra::cli::testing

@@ -86,7 +86,7 @@ TEST_F(SiteTest, OddValuesGoOutAndComeBackAsTheyWere) {
   const ToolRun exported = Run({"export", "--with-setup", "--time", "0"});
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
   const json doc = json::parse(exported.out);
-  EXPECT_EQ(doc["schema"], 2);  // it holds names' bytes
+  EXPECT_EQ(doc["schema"], 3);
   for (const json& d : doc["devices"]) {
     if (d["mac"] == FormatMac(original[0].mac)) {
       EXPECT_EQ(d["nameHex"], "FFFE6F646401");
@@ -110,7 +110,7 @@ TEST_F(SiteTest, OddValuesGoOutAndComeBackAsTheyWere) {
   ASSERT_EQ(report["devices"].size(), 5u) << dryJson.out;
   for (const json& d : report["devices"]) EXPECT_EQ(d["changes"], json::array()) << d;
   EXPECT_EQ(report["interrupted"], false);
-  const ToolRun same = Run({"import", file, "--time", "0"});
+  const ToolRun same = Run({"import", "--yes", file, "--time", "0"});
   EXPECT_EQ(same.exitCode, 0) << same.err;
   EXPECT_TRUE(same.out.ends_with("0 changed, 5 unchanged, 0 failed, 0 not found\n")) << same.out;
   EXPECT_EQ(Changes(), std::vector<std::string>{});
@@ -127,7 +127,7 @@ TEST_F(SiteTest, OddValuesGoOutAndComeBackAsTheyWere) {
       s.osdMode = 0;
     });
   }
-  const ToolRun back = Run({"import", file, "--time", "0"});
+  const ToolRun back = Run({"import", "--yes", file, "--time", "0"});
   EXPECT_EQ(back.exitCode, 0) << back.err << back.out;
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(CoveredWhole(Device(i)), CoveredWhole(original[i])) << i << "\n" << back.out;
@@ -162,7 +162,7 @@ TEST_F(SiteTest, ImportRefusesAFileTheDevicesContradict) {
                          {"deviceId", s.deviceId}}}}};
     const std::string file = WriteText("contradicted.json", doc.dump());
     Sim().ClearRequests();
-    const ToolRun run = Run({"import", file, "--time", "0"});
+    const ToolRun run = Run({"import", "--yes", file, "--time", "0"});
     EXPECT_EQ(run.exitCode, 2) << c.path << run.err;
     EXPECT_NE(run.err.find(c.path), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
@@ -175,7 +175,7 @@ TEST_F(SiteTest, ExportThenImportRestoresTheSite) {
   const ToolRun exported = Run({"export", "--with-setup", "--time", "0"});
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
   const json doc = json::parse(exported.out);
-  EXPECT_EQ(doc["schema"], 1);
+  EXPECT_EQ(doc["schema"], 3);
   ASSERT_EQ(doc["devices"].size(), 5u);
   for (const json& d : doc["devices"]) {
     const auto i = Sim().FindByMac(*ParseMac(d["mac"].get<std::string>()));
@@ -183,16 +183,17 @@ TEST_F(SiteTest, ExportThenImportRestoresTheSite) {
     const devsim::DeviceState s = Device(*i);
     EXPECT_EQ(d["kind"], s.kind == devsim::kKindTx ? "tx" : "rx");
     EXPECT_EQ(d["name"], s.name);
-    EXPECT_EQ(d["groupId"], s.groupId);
+    EXPECT_EQ(d["channel"], s.groupId);
     EXPECT_EQ(d["deviceId"], s.deviceId);
     EXPECT_EQ(d["address"]["ip"], FormatIpv4(s.ip));
-    EXPECT_EQ(d["address"]["netmask"], FormatIpv4(s.mask));
+    EXPECT_EQ(d["address"]["mask"], FormatIpv4(s.mask));
     EXPECT_EQ(d["address"]["gateway"], FormatIpv4(s.gateway));
     EXPECT_EQ(d["address"]["dhcp"], s.dhcp);
     EXPECT_EQ(d["setup"]["baudrate"], s.baudrate);
   }
   // A device of the file that is gone now is listed, not guessed at.
   json withGone = doc;
+  // (By its name before schema 3: a file may hold devices written by hand from an older one.)
   withGone["devices"].push_back({{"mac", "02:00:00:00:00:99"},
                                  {"kind", "rx"},
                                  {"name", "gone"},
@@ -231,7 +232,7 @@ TEST_F(SiteTest, ExportThenImportRestoresTheSite) {
   EXPECT_NE(dry.out.find("name: \"" + changed[0].name + "\" -> \"" + original[0].name + "\""),
             std::string::npos)
       << dry.out;
-  EXPECT_NE(dry.out.find("groupId: " + std::to_string(changed[4].groupId) + " -> " +
+  EXPECT_NE(dry.out.find("channel: " + std::to_string(changed[4].groupId) + " -> " +
                          std::to_string(original[4].groupId)),
             std::string::npos)
       << dry.out;
@@ -251,7 +252,7 @@ TEST_F(SiteTest, ExportThenImportRestoresTheSite) {
 
   // The real import puts every covered field back.
   Sim().ClearRequests();
-  const ToolRun run = Run({"import", file, "--time", "0"});
+  const ToolRun run = Run({"import", "--yes", file, "--time", "0"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(Covered(Device(i)), Covered(original[i])) << "device " << i << "\n" << run.out;
@@ -305,7 +306,7 @@ TEST_F(SiteTest, ImportRefusesABadFileAndSendsNothing) {
     std::string text;  // used instead of the edited document when not empty
   } cases[] = {
       {"not a JSON document", {}, "{\"schema\": 1, \"devices\": ["},
-      {"newer release", [](json& d) { d["schema"] = 3; }, ""},
+      {"newer release", [](json& d) { d["schema"] = 4; }, ""},
       {"schema", [](json& d) { d["schema"] = "1"; }, ""},
       {"schema", [](json& d) { d.erase("schema"); }, ""},
       {"devices", [](json& d) { d["devices"] = json::object(); }, ""},
@@ -348,7 +349,7 @@ TEST_F(SiteTest, ImportRefusesABadFileAndSendsNothing) {
     if (c.edit) c.edit(doc);
     const std::string file = WriteText("bad.json", c.text.empty() ? doc.dump() : c.text);
     Sim().ClearRequests();
-    const ToolRun run = Run({"import", file, "--time", "0"});
+    const ToolRun run = Run({"import", "--yes", file, "--time", "0"});
     EXPECT_EQ(run.exitCode, 2) << c.named << ": " << run.err;
     EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("nothing was sent"), std::string::npos) << run.err;
@@ -356,7 +357,7 @@ TEST_F(SiteTest, ImportRefusesABadFileAndSendsNothing) {
   }
   EXPECT_EQ(Device(2).groupId, s.groupId);
 
-  const ToolRun missing = Run({"import", TempPath("no-such-site.json")});
+  const ToolRun missing = Run({"import", "--yes", TempPath("no-such-site.json")});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
 }
@@ -399,7 +400,7 @@ TEST_F(LargeSiteTest, ImportReportsEachDeviceAsItGoesAndStopsAtCtrlC) {
 
   size_t linesWhileRunning = 0;
   const ToolRun run =
-      RunWatched({"import", file, "--time", "0"}, [&](int pid, const OutputSoFar& out) {
+      RunWatched({"import", "--yes", file, "--time", "0"}, [&](int pid, const OutputSoFar& out) {
         // Three devices reported while the import still runs, then Ctrl-C.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (DeviceLines(out()) < 3 && std::chrono::steady_clock::now() < deadline) {

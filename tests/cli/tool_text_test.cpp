@@ -119,13 +119,13 @@ TEST_F(DeviceTextToolTest, ShowAndRouteShowDisplayText) {
     ExpectClean(table, "show");
     bool named = false;
     for (const std::string& line : Lines(table.out)) {
-      if (line.starts_with("deviceName ")) named = line.ends_with(kNames[i].shown);
+      if (line.starts_with("name ")) named = line.ends_with(kNames[i].shown);
     }
     EXPECT_TRUE(named) << table.out;
     const ToolRun doc = Run({"--json", "show", Ip(i), family});
     ASSERT_EQ(doc.exitCode, 0) << doc.err;
     ExpectClean(doc, "show --json");
-    EXPECT_EQ(json::parse(doc.out)["deviceName"], kNames[i].shown);
+    EXPECT_EQ(json::parse(doc.out)["name"], kNames[i].shown);
   }
 
   // A transmitter is found by the name the lists show.

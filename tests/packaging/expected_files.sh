@@ -9,6 +9,7 @@ expected_files() {
       echo "share/man/man1/$p.1.gz"
     done
     echo lib/systemd/system/lumetrad.service
+    echo share/bash-completion/completions/lumetractl
     echo share/doc/lumetra/copyright
     echo share/doc/lumetra/changelog.gz
     if [ "$1" = ON ]; then

@@ -42,6 +42,17 @@ for p in lumetractl lumetra-devsim lumetrad; do
   [ "$out" = "$p $version" ] || fail "installed $p --version: \"$out\""
 done
 
+# The bash completion is the one the installed tool makes, and bash reads it and completes
+# the commands with it.
+completion=$tree/share/bash-completion/completions/lumetractl
+if [ -f "$completion" ]; then
+  cmp -s "$completion" <("$tree/bin/lumetractl" --completion bash) ||
+    fail "the installed completion is not what lumetractl --completion bash prints"
+  words=$(bash -c '. "$1"; COMP_WORDS=(lumetractl fa); COMP_CWORD=1; _lumetractl; echo "${COMPREPLY[*]}"' _ "$completion") ||
+    fail "bash cannot run the completion"
+  [ "$words" = factory-reset ] || fail "the completion of \"lumetractl fa\" is \"$words\""
+fi
+
 if [ "$gui" = ON ]; then
   desktop=$tree/share/applications/lumetra.desktop
   desktop-file-validate "$desktop" || fail "lumetra.desktop does not validate"

@@ -1,5 +1,5 @@
-// The settings that `set` can change, by the setup record's field names, and the check of
-// KEY=VALUE assignments.
+// The settings of the setup pages by name (the device record's names and the setup record's),
+// and the check of KEY=VALUE assignments: what `lumetractl set` and the site file read.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "link/ipv4.h"
 #include "setup/setup_record.h"
 
-namespace lumetra::cli {
+namespace lumetra {
 
 enum class SetupField {
   kDhcpEnable,
@@ -37,6 +37,9 @@ enum class SetupField {
 
 // Numbers, addresses, hardware addresses, names (UTF-8, at most 32 bytes).
 using FieldValue = std::variant<uint32_t, Ipv4, MacAddress, std::string>;
+
+// Decimal digits only (no sign, no blanks), at most `max`; nullopt otherwise.
+std::optional<uint32_t> ParseDecimal(std::string_view text, uint32_t max);
 
 // Checked assignments, in the order they were given.
 struct SetupChange {
@@ -70,4 +73,4 @@ std::optional<SetupChange> ParseSetupAssignments(DeviceFamily family,
 // as 0 or 1 (nonzero is on), any other number as it is.
 int64_t ComparedSetupValue(std::string_view key, int64_t reported);
 
-}  // namespace lumetra::cli
+}  // namespace lumetra

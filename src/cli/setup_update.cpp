@@ -1,4 +1,4 @@
-#include "cli/setup_apply_command.h"
+#include "cli/setup_update.h"
 
 #include <algorithm>
 

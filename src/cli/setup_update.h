@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/setup_fields.h"
 #include "link/ipv4.h"
 #include "setup/address_policy.h"
+#include "setup/setup_fields.h"
 #include "setup/setup_record.h"
 
 namespace lumetra::cli {

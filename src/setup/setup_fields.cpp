@@ -1,15 +1,14 @@
-#include "cli/setup_fields.h"
+#include "setup/setup_fields.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "cli/text_values.h"
-#include "cli/utf8.h"
 #include "discovery/device_text.h"
+#include "discovery/utf8_text.h"
 #include "protocol/command_types.h"
 #include "setup/setting_limits.h"
 
-namespace lumetra::cli {
+namespace lumetra {
 namespace {
 
 enum class ValueKind { kFlag, kNumber, kBaudrate, kIpv4, kMac, kName };
@@ -26,17 +25,22 @@ struct FieldDef {
   uint32_t deviceMax = 0;     // what a device can report (numbers, flags, the baud rate)
 };
 
+// A field's first key is the name it is reported by: the device record's where it has one
+// (cli/device_record.h); the setup record's names still read.
 constexpr FieldDef kFields[] = {
+    {"dhcp", SetupField::kDhcpEnable, true, true, ValueKind::kFlag, 0, 0, kByte},
     {"dhcpEnable", SetupField::kDhcpEnable, true, true, ValueKind::kFlag, 0, 0, kByte},
     {"streamingMode", SetupField::kStreamingMode, true, true, ValueKind::kFlag, 0, 0, kByte},
     {"ip", SetupField::kIp, true, true, ValueKind::kIpv4},
     {"ipSetup.ip", SetupField::kIp, true, true, ValueKind::kIpv4},
-    {"netmask", SetupField::kNetmask, true, true, ValueKind::kIpv4},
     {"mask", SetupField::kNetmask, true, true, ValueKind::kIpv4},
+    {"netmask", SetupField::kNetmask, true, true, ValueKind::kIpv4},
     {"ipSetup.mask", SetupField::kNetmask, true, true, ValueKind::kIpv4},
     {"gateway", SetupField::kGateway, true, true, ValueKind::kIpv4},
     {"ipSetup.gateway", SetupField::kGateway, true, true, ValueKind::kIpv4},
     {"baudrate", SetupField::kBaudrate, true, true, ValueKind::kBaudrate, 0, 0, kU32},
+    {"channel", SetupField::kGroupId, true, true, ValueKind::kNumber, kChannelLimit.min,
+     kChannelLimit.max, kU16},
     {"groupId", SetupField::kGroupId, true, true, ValueKind::kNumber, kChannelLimit.min,
      kChannelLimit.max, kU16},
     {"fHdKBitrate", SetupField::kFHdKBitrate, true, false, ValueKind::kNumber, kBitrateLimit.min,
@@ -49,7 +53,9 @@ constexpr FieldDef kFields[] = {
     {"downscaleFullHd", SetupField::kDownscaleFullHd, true, false, ValueKind::kNumber, 0, 2, kByte},
     // The HD downscale setting has the modes 1 ("HD") and 2 ("HD -> SD").
     {"downscaleHd", SetupField::kDownscaleHd, true, false, ValueKind::kNumber, 1, 2, kByte},
+    {"mac", SetupField::kMacAddress, true, true, ValueKind::kMac},
     {"macAddress", SetupField::kMacAddress, true, true, ValueKind::kMac},
+    {"name", SetupField::kDeviceName, true, true, ValueKind::kName},
     {"deviceName", SetupField::kDeviceName, true, true, ValueKind::kName},
     {"screenMode", SetupField::kScreenMode, false, true, ValueKind::kFlag, 0, 0, kByte},
     {"osdMode", SetupField::kOsdMode, false, true, ValueKind::kNumber, 0, 2, kByte},
@@ -75,9 +81,9 @@ std::optional<FieldValue> ParseValue(const FieldDef& def, std::string_view text,
   }
   switch (def.kind) {
     case ValueKind::kFlag:
-      if (text == "1" || text == "on") return uint32_t{1};
-      if (text == "0" || text == "off") return uint32_t{0};
-      *why = "must be 0 or 1 (or off, on)";
+      if (text == "1" || text == "on" || text == "true") return uint32_t{1};
+      if (text == "0" || text == "off" || text == "false") return uint32_t{0};
+      *why = "must be 0 or 1 (or off, on, false, true)";
       return std::nullopt;
     case ValueKind::kNumber:
       if (auto n = ParseDecimal(text, def.max); n && *n >= def.min) return *n;
@@ -115,6 +121,17 @@ std::optional<FieldValue> ParseValue(const FieldDef& def, std::string_view text,
 }
 
 }  // namespace
+
+std::optional<uint32_t> ParseDecimal(std::string_view text, uint32_t max) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
 
 const FieldValue* SetupChange::Find(SetupField field) const {
   for (const auto& [f, value] : items) {
@@ -158,7 +175,7 @@ std::optional<SetupChange> ParseSetupAssignments(DeviceFamily family,
       if (std::find(std::begin(kReadOnly), std::end(kReadOnly), key) != std::end(kReadOnly)) {
         return fail(std::string(key) + " is read-only");
       }
-      if (key == "ipSetup") return fail("set the address record as ip=, netmask=, gateway=");
+      if (key == "ipSetup") return fail("set the address record as ip=, mask=, gateway=");
       return fail("unknown setting " + std::string(key));
     }
     if (!(family == DeviceFamily::kTx ? def->tx : def->rx)) {
@@ -173,4 +190,4 @@ std::optional<SetupChange> ParseSetupAssignments(DeviceFamily family,
   return change;
 }
 
-}  // namespace lumetra::cli
+}  // namespace lumetra

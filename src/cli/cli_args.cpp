@@ -22,6 +22,8 @@ using args::Option;
 constexpr Option kGlobalOptions[] = {
     {"--local", "IP", "the console's own address: no interface search", ""},
     {"--mask", "MASK", "its subnet mask", ""},
+    {"--subnet", "CIDR", "also search this routed range (at most a /16; repeatable)", "", true},
+    {"--subnet-rate", "N", "unicast queries a second to the ranges (default 5000)", ""},
     {"--json", "", "results as JSON", ""},
     {"--verbose", "", "log lines on standard error", ""},
     {"--help", "", "this text", "-h"},
@@ -453,6 +455,8 @@ std::string Usage() {
          "$XDG_DATA_HOME/lumetra/XMLTEST.XML,\n"
          "                       else ~/.local/share/lumetra/XMLTEST.XML)\n"
          "  LUMETRA_QUIET_DUMPS  1: leave the per-byte packet dumps out of --verbose\n"
+         "  LUMETRA_SUBNETS      routed ranges to search, comma-separated (when no --subnet)\n"
+         "  LUMETRA_SUBNET_RATE  unicast queries a second (when no --subnet-rate)\n"
          "\nExit codes:\n"
          "  0  done\n"
          "  1  a device did not answer, refused or failed\n"
@@ -486,6 +490,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   const CommandDef* command = nullptr;
   std::map<std::string, std::string> given;  // option name -> value ("" for flags)
   std::vector<std::string> positional;
+  std::vector<std::string> subnetTexts;  // every --subnet, in order
 
   const auto fail = [&](std::string message) {
     result.error = std::move(message);
@@ -497,6 +502,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   args::Item item;
   while (scanner.Next(item)) {
     if (item.option != nullptr) {
+      if (item.option->name == "--subnet") subnetTexts.push_back(item.value);
       given.emplace(item.option->name, std::move(item.value));
       continue;
     }
@@ -533,6 +539,17 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   if (auto it = given.find("--mask"); it != given.end()) {
     inv.global.mask = CheckIpv4("--mask", it->second, c);
     if (!inv.global.mask) return fail(c.error());
+  }
+  for (const std::string& text : subnetTexts) {
+    std::string why;
+    const auto range = ParseSubnet(text, &why);
+    if (!range) return fail("--subnet: " + why);
+    inv.global.subnets.push_back(*range);
+  }
+  if (auto it = given.find("--subnet-rate"); it != given.end()) {
+    std::string why;
+    inv.global.subnetRate = ParseSubnetQueryRate(it->second, &why);
+    if (!inv.global.subnetRate) return fail("--subnet-rate: " + why);
   }
   inv.global.json = given.count("--json") != 0;
   inv.global.verbose = given.count("--verbose") != 0;

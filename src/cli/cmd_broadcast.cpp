@@ -22,6 +22,7 @@ using Shown = std::pair<const char*, std::variant<int64_t, std::string>>;
 int SendByMac(const GlobalOptions& options, const MacAddress& mac, const char* request,
               const std::function<int()>& send, const std::vector<Shown>& shown) {
   return WithLink(options, [&] {
+    FindDeviceByMac(mac);
     BeginRequest();
     if (send() != 0) {
       Complain(RequestFailure(request, FormatMac(mac)));

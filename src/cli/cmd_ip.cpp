@@ -43,6 +43,7 @@ void AddSettingRows(TextTable& t, const AddressSettings& before, const AddressSe
 int RunIp(const GlobalOptions& options, const IpArgs& args) {
   return WithLink(options, [&] {
     const std::string target = FormatMac(args.mac);
+    FindDeviceByMac(args.mac);
     AddressSettings current;
     std::string failed;
     if (!ReadAddressRecord(args.mac, current, &failed)) {

@@ -29,7 +29,8 @@ Json JsonList(const DeviceArray& list) {
                        {"kind", d.kind},
                        {"info", Json::array({d.info1, d.info2, d.info3})},
                        {"mac", FormatMac(d.Mac())},
-                       {"deviceId", d.deviceId}});
+                       {"deviceId", d.deviceId},
+                       {"remote", IsRemoteDevice(d)}});
   }
   return out;
 }
@@ -38,12 +39,13 @@ std::string TableOf(const char* title, const DeviceArray& list) {
   std::string out = std::string(title) + ": " + std::to_string(list.items.size()) + "\n";
   if (list.items.empty()) return out;
   TextTable t;
-  t.AddRow({"deviceId", "name", "ip", "port", "groupId", "mac", "kind", "info"});
+  t.AddRow({"deviceId", "name", "ip", "port", "groupId", "mac", "kind", "info", "subnet"});
   for (const DeviceInfo& d : list.items) {
     t.AddRow(
         {std::to_string(d.deviceId), NameOf(d), FormatIpv4(d.Ip()), std::to_string(d.port),
          std::to_string(d.groupId), FormatMac(d.Mac()), std::to_string(d.kind),
-         std::to_string(d.info1) + "," + std::to_string(d.info2) + "," + std::to_string(d.info3)});
+         std::to_string(d.info1) + "," + std::to_string(d.info2) + "," + std::to_string(d.info3),
+         IsRemoteDevice(d) ? "remote" : "local"});
   }
   return out + t.Render(2);
 }

@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
   InstallLogSink(inv.global.verbose);
   // A bad key or IV setting ends the program here with exit code 2.
   lumetra::RequireCipherSettings();
+  // So does a bad LUMETRA_SUBNETS or LUMETRA_SUBNET_RATE.
+  if (!ApplySubnetSettings(inv.global)) return kExitUsage;
 
   const GlobalOptions& g = inv.global;
   return std::visit(

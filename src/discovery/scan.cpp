@@ -171,4 +171,12 @@ void IptvScanDevices(int queryKind, int durationMs, const std::function<bool()>&
   ResetReplyAssembly(false);
 }
 
+bool ScanForDevice(const MacAddress& mac, int durationMs) {
+  if (ActiveSubnetSettings().ranges.empty()) return false;
+  IptvCreateDeviceInfoDb();
+  constexpr int kQueryAllKinds = 2;
+  IptvScanDevices(kQueryAllKinds, durationMs, [&] { return RegistryHoldsMac(mac); });
+  return RegistryHoldsMac(mac);
+}
+
 }  // namespace lumetra

@@ -44,4 +44,9 @@ void IptvScanDevices(int queryKind, int durationMs);
 // after each receive wait (at most a second apart). The lists found so far are still sorted.
 void IptvScanDevices(int queryKind, int durationMs, const std::function<bool()>& stopRequested);
 
+// The scan of a request by hardware address when ranges are searched (ActiveSubnetSettings):
+// it finds where the device is, and ends as soon as the device has answered. True when it did
+// (it is then in the registry); without searched ranges nothing is sent and false is returned.
+bool ScanForDevice(const MacAddress& mac, int durationMs);
+
 }  // namespace lumetra

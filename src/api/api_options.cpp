@@ -18,6 +18,8 @@ constexpr args::Option kOptions[] = {
     {"--tls-key", "FILE", "the certificate's private key (PEM)", ""},
     {"--insecure-http", "", "serve plain HTTP on an address other than loopback", ""},
     {"--allow-host", "NAMES", "more host names to answer for (comma-separated)", ""},
+    {"--subnet", "CIDR", "also search this routed range (at most a /16; repeatable)", "", true},
+    {"--subnet-rate", "N", "unicast queries a second to the ranges (default 5000)", ""},
     {"--verbose", "", "the diagnostic log (every packet) on standard error", "-v"},
     {"--help", "", "this text", "-h"},
     {"--version", "", "the version", ""},
@@ -32,9 +34,17 @@ constexpr args::Setting kOriginsSetting = {
     "origins (\"https://name:port\", comma-separated) of other sites whose\n"
     "pages may call the API; the server's own need not be listed"};
 
+constexpr args::Setting kSubnetsSetting = {
+    "LUMETRA_SUBNETS",
+    "routed ranges the scans also search by unicast (comma-separated CIDR, each at\n"
+    "most a /16), when no --subnet is given"};
+constexpr args::Setting kSubnetRateSetting = {
+    "LUMETRA_SUBNET_RATE", "unicast queries a second to those ranges (default 5000)"};
+
 constexpr args::Setting kSettings[] = {
-    args::kApiTokenSetting, kHostsSetting,          kOriginsSetting,          args::kAesKeySetting,
-    args::kAesIvSetting,    args::kModeFileSetting, args::kQuietDumpsSetting,
+    args::kApiTokenSetting,   kHostsSetting,       kOriginsSetting,
+    args::kAesKeySetting,     args::kAesIvSetting, args::kModeFileSetting,
+    args::kQuietDumpsSetting, kSubnetsSetting,     kSubnetRateSetting,
 };
 
 constexpr args::ExitStatus kExits[] = {
@@ -105,6 +115,21 @@ ParsedDaemonArgs ParseDaemonArgs(const std::vector<std::string>& args) {
       parsed.options.tlsCert = std::move(item.value);
     } else if (name == "--tls-key") {
       parsed.options.tlsKey = std::move(item.value);
+    } else if (name == "--subnet") {
+      std::string why;
+      const auto range = ParseSubnet(item.value, &why);
+      if (!range) {
+        parsed.error = "--subnet: " + why;
+        return parsed;
+      }
+      parsed.options.subnets.push_back(*range);
+    } else if (name == "--subnet-rate") {
+      std::string why;
+      parsed.options.subnetRate = ParseSubnetQueryRate(item.value, &why);
+      if (!parsed.options.subnetRate) {
+        parsed.error = "--subnet-rate: " + why;
+        return parsed;
+      }
     } else if (name == "--allow-host") {
       for (const std::string& text : SplitList(item.value)) {
         const auto host = HostName(text);

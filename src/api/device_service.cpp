@@ -35,7 +35,8 @@ json DeviceJson(const DeviceInfo& d) {
           {"ip", FormatIpv4(d.Ip())},
           {"port", d.port},
           {"channel", d.groupId},
-          {"deviceId", d.deviceId}};
+          {"deviceId", d.deviceId},
+          {"remote", IsRemoteDevice(d)}};
 }
 
 // The status a failed device request answers with, from the engine's result of this thread.

@@ -19,7 +19,7 @@ constexpr args::Option kOptions[] = {
     {"--insecure-http", "", "serve plain HTTP on an address other than loopback", ""},
     {"--allow-host", "NAMES", "more host names to answer for (comma-separated)", ""},
     {"--subnet", "CIDR", "also search this routed range (at most a /16; repeatable)", "", true},
-    {"--subnet-rate", "N", "unicast queries a second to the ranges (default 5000)", ""},
+    {"--subnet-rate", "N", "unicast queries a second to the ranges (default 10000)", ""},
     {"--verbose", "", "the diagnostic log (every packet) on standard error", "-v"},
     {"--help", "", "this text", "-h"},
     {"--version", "", "the version", ""},
@@ -39,7 +39,7 @@ constexpr args::Setting kSubnetsSetting = {
     "routed ranges the scans also search by unicast (comma-separated CIDR, each at\n"
     "most a /16), when no --subnet is given"};
 constexpr args::Setting kSubnetRateSetting = {
-    "LUMETRA_SUBNET_RATE", "unicast queries a second to those ranges (default 5000)"};
+    "LUMETRA_SUBNET_RATE", "unicast queries a second to those ranges (default 10000)"};
 
 constexpr args::Setting kSettings[] = {
     args::kApiTokenSetting,   kHostsSetting,       kOriginsSetting,

@@ -23,7 +23,7 @@ constexpr Option kGlobalOptions[] = {
     {"--local", "IP", "the console's own address: no interface search", ""},
     {"--mask", "MASK", "its subnet mask", ""},
     {"--subnet", "CIDR", "also search this routed range (at most a /16; repeatable)", "", true},
-    {"--subnet-rate", "N", "unicast queries a second to the ranges (default 5000)", ""},
+    {"--subnet-rate", "N", "unicast queries a second to the ranges (default 10000)", ""},
     {"--json", "", "results as JSON", ""},
     {"--verbose", "", "log lines on standard error", ""},
     {"--help", "", "this text", "-h"},

@@ -23,7 +23,7 @@ struct Ipv4Range {
 // The widest range a scan searches: a /16 (65,534 hosts).
 inline constexpr int kWidestSearchPrefix = 16;
 // Unicast queries a scan sends per second by default, and the bounds of the setting.
-inline constexpr int kDefaultSubnetQueryRate = 5000;
+inline constexpr int kDefaultSubnetQueryRate = 10000;
 inline constexpr int kMinSubnetQueryRate = 10;
 inline constexpr int kMaxSubnetQueryRate = 100000;
 

@@ -242,6 +242,13 @@ TEST(ScanPageBehindARouter, TheScanListsRoutedDevicesOnlyWithTheirRange) {
     item<QPushButton>(&page, CLumetraDlg::kIdSubnets)->click();
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(scan(page), (std::pair{2, 3}));
+    for (const int list : {CLumetraDlg::kIdTxList, CLumetraDlg::kIdRxList}) {
+      ui::ReportList& rows = *item<ui::ReportList>(&page, list);
+      for (int r = 0; r < rows.GetItemCount(); ++r) {
+        EXPECT_EQ(rows.GetItemText(r, 4), QStringLiteral("remote")) << "row " << r;
+      }
+      EXPECT_GT(rows.columnWidth(4), 0) << "the mark is shown";
+    }
   }
   ResetProcessStateForTests();
   ASSERT_EQ(::setns(home, CLONE_NEWNET), 0);

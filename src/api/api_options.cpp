@@ -34,17 +34,10 @@ constexpr args::Setting kOriginsSetting = {
     "origins (\"https://name:port\", comma-separated) of other sites whose\n"
     "pages may call the API; the server's own need not be listed"};
 
-constexpr args::Setting kSubnetsSetting = {
-    "LUMETRA_SUBNETS",
-    "routed ranges the scans also search by unicast (comma-separated CIDR, each at\n"
-    "most a /16), when no --subnet is given"};
-constexpr args::Setting kSubnetRateSetting = {
-    "LUMETRA_SUBNET_RATE", "unicast queries a second to those ranges (default 10000)"};
-
 constexpr args::Setting kSettings[] = {
-    args::kApiTokenSetting,   kHostsSetting,       kOriginsSetting,
-    args::kAesKeySetting,     args::kAesIvSetting, args::kModeFileSetting,
-    args::kQuietDumpsSetting, kSubnetsSetting,     kSubnetRateSetting,
+    args::kApiTokenSetting,   kHostsSetting,         kOriginsSetting,
+    args::kAesKeySetting,     args::kAesIvSetting,   args::kModeFileSetting,
+    args::kQuietDumpsSetting, args::kSubnetsSetting, args::kSubnetRateSetting,
 };
 
 constexpr args::ExitStatus kExits[] = {

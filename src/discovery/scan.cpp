@@ -5,6 +5,7 @@
 
 #include "discovery/registry.h"
 #include "link/link.h"
+#include "link/log.h"
 #include "link/packet_io.h"
 #include "link/subnets.h"
 #include "protocol/device_routes.h"
@@ -129,9 +130,9 @@ void IptvScanDevices(int queryKind, int durationMs, const std::function<bool()>&
     }
   };
   // The round's unicast queries, `queryRate` a second, with the answers read between them.
-  const auto sweep = [&] {
+  const auto sweep = [&]() -> uint64_t {
     const UdpRequestSender sender(stream.data.data(), stream.length);
-    if (!sender.valid()) return;
+    if (!sender.valid()) return 0;
     const Clock::time_point sweepStart = Clock::now();
     uint64_t sent = 0;
     for (size_t r = 0; r < subnets.ranges.size(); ++r) {
@@ -139,7 +140,9 @@ void IptvScanDevices(int queryKind, int durationMs, const std::function<bool()>&
       for (uint32_t i = 0; i < HostCount(range); ++i) {
         const Ipv4 host = HostAt(range, i);
         if (!SweepTakes(host, subnets.ranges, r)) continue;
-        if (sent % kStopCheckEvery == 0 && (stopRequested() || Clock::now() >= scanEnd())) return;
+        if (sent % kStopCheckEvery == 0 && (stopRequested() || Clock::now() >= scanEnd())) {
+          return sent;
+        }
         const auto due =
             sweepStart +
             std::chrono::microseconds(sent * 1000000 / static_cast<uint64_t>(subnets.queryRate));
@@ -153,10 +156,15 @@ void IptvScanDevices(int queryKind, int durationMs, const std::function<bool()>&
         ++sent;
       }
     }
+    return sent;
   };
   for (int round = 0; round < rounds && !stopRequested() && Clock::now() < scanEnd(); ++round) {
     IptvSendDeviceQuery(target, rule);
-    if (unicastCoded) sweep();
+    if (unicastCoded) {
+      const uint64_t sent = sweep();
+      LogLine("device query sent by unicast to %llu addresses of the searched subnets\n",
+              static_cast<unsigned long long>(sent));
+    }
     // A round ends after a second without a query reply.
     quietEnd = std::max(quietEnd, Clock::now() + std::chrono::milliseconds(kReplyWaitMs));
     while (!stopRequested()) {

@@ -49,14 +49,13 @@ int main(int argc, char** argv) {
   });
   RequireCipherSettings();  // a bad key or IV setting ends the program with exit code 2
   std::string subnetProblem;
-  auto subnets =
-      SubnetSettingsFromEnvironment([](const char* n) { return std::getenv(n); }, &subnetProblem);
+  auto subnets = SubnetSettingsFromOptions(
+      options.subnets, options.subnetRate, [](const char* n) { return std::getenv(n); },
+      &subnetProblem);
   if (!subnets) {
     Say("bad setting " + subnetProblem);
     return kExitUsage;
   }
-  if (!options.subnets.empty()) subnets->ranges = options.subnets;
-  if (options.subnetRate) subnets->queryRate = *options.subnetRate;
   SetSubnetSettings(std::move(*subnets));
 
   ServerConfig config;

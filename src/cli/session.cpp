@@ -85,14 +85,12 @@ bool ReplyPortsFree(std::string* error) {
 
 bool ApplySubnetSettings(const GlobalOptions& options) {
   std::string error;
-  auto settings =
-      SubnetSettingsFromEnvironment([](const char* n) { return std::getenv(n); }, &error);
+  auto settings = SubnetSettingsFromOptions(
+      options.subnets, options.subnetRate, [](const char* n) { return std::getenv(n); }, &error);
   if (!settings) {
     Complain("bad setting " + error);
     return false;
   }
-  if (!options.subnets.empty()) settings->ranges = options.subnets;
-  if (options.subnetRate) settings->queryRate = *options.subnetRate;
   SetSubnetSettings(std::move(*settings));
   return true;
 }

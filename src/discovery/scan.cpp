@@ -39,6 +39,13 @@ uint64_t SweepHostCount(const std::vector<Ipv4Range>& ranges) {
   return count;
 }
 
+int SweepMs(const SubnetSettings& settings) {
+  if (settings.ranges.empty()) return 0;
+  const uint64_t hosts = SweepHostCount(settings.ranges);
+  const auto rate = static_cast<uint64_t>(std::max(settings.queryRate, 1));
+  return static_cast<int>((hosts * 1000 + rate - 1) / rate);
+}
+
 // Where later requests by hardware address to this device go.
 void NoteRoute(const CommandSet& item) {
   DeviceInfo info;
@@ -63,11 +70,7 @@ int ScanTimeLimitMs(int durationMs, int devicesAdded, int sweepMs) {
 }
 
 int SubnetSweepMs() {
-  const SubnetSettings settings = ActiveSubnetSettings();
-  if (settings.ranges.empty()) return 0;
-  const uint64_t hosts = SweepHostCount(settings.ranges);
-  return static_cast<int>((hosts * 1000 + static_cast<uint64_t>(settings.queryRate) - 1) /
-                          static_cast<uint64_t>(settings.queryRate));
+  return SweepMs(ActiveSubnetSettings());
 }
 
 bool IsRemoteDevice(const DeviceInfo& device) {
@@ -95,7 +98,7 @@ void IptvScanDevices(int queryKind, int durationMs, const std::function<bool()>&
   const Ipv4 target = {255, 255, 255, 255};
   const int rounds = durationMs / 1000 + 1;
   const SubnetSettings subnets = ActiveSubnetSettings();
-  const int sweepMs = SubnetSweepMs();
+  const int sweepMs = SweepMs(subnets);
   // The unicast query: the same bytes as the broadcast one, coded and enciphered once.
   CommandSet query;
   query.commandId = kDeviceQueryId;

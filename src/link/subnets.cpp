@@ -140,6 +140,16 @@ std::optional<SubnetSettings> SubnetSettingsFromEnvironment(
   return s;
 }
 
+std::optional<SubnetSettings> SubnetSettingsFromOptions(
+    const std::vector<Ipv4Range>& ranges, std::optional<int> queryRate,
+    const std::function<const char*(const char*)>& lookup, std::string* error) {
+  auto settings = SubnetSettingsFromEnvironment(lookup, error);
+  if (!settings) return std::nullopt;
+  if (!ranges.empty()) settings->ranges = ranges;
+  if (queryRate) settings->queryRate = *queryRate;
+  return settings;
+}
+
 void SetSubnetSettings(SubnetSettings settings) {
   std::vector<Ipv4Range> unique;
   for (const Ipv4Range& r : settings.ranges) {

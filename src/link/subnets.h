@@ -56,6 +56,12 @@ struct SubnetSettings {
 std::optional<SubnetSettings> SubnetSettingsFromEnvironment(
     const std::function<const char*(const char*)>& lookup, std::string* error);
 
+// A program's settings: its --subnet ranges and --subnet-rate, where given, over the
+// environment's (SubnetSettingsFromEnvironment, whose bad value yields nullopt and its message).
+std::optional<SubnetSettings> SubnetSettingsFromOptions(
+    const std::vector<Ipv4Range>& ranges, std::optional<int> queryRate,
+    const std::function<const char*(const char*)>& lookup, std::string* error);
+
 // The settings in force for this process's scans (none until set). Ranges given twice are kept
 // once, in the order first given.
 void SetSubnetSettings(SubnetSettings settings);

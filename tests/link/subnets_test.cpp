@@ -76,6 +76,14 @@ TEST(Subnets, ListsAndRates) {
   ASSERT_TRUE(unset.has_value());
   EXPECT_TRUE(unset->ranges.empty());
   EXPECT_EQ(unset->queryRate, kDefaultSubnetQueryRate);
+  // Options given take the place of the environment's values; the others stay.
+  const auto over = SubnetSettingsFromOptions({*ParseSubnet("10.1.0.0/24", nullptr)}, std::nullopt,
+                                              lookup, &error);
+  ASSERT_TRUE(over.has_value()) << error;
+  EXPECT_EQ(FormatSubnetList(over->ranges), "10.1.0.0/24");
+  EXPECT_EQ(over->queryRate, 250);
+  EXPECT_EQ(SubnetSettingsFromOptions({}, 900, lookup, &error)->ranges, settings->ranges);
+  EXPECT_EQ(SubnetSettingsFromOptions({}, 900, lookup, &error)->queryRate, 900);
   EXPECT_FALSE(SubnetSettingsFromEnvironment(
       [](const char* n) { return std::string(n) == "LUMETRA_SUBNETS" ? "10.0.0.0/8" : nullptr; },
       &error));

@@ -26,7 +26,7 @@ ui::DialogTemplate SubnetsTemplate() {
        7, 7, 206, 18},
       {SubnetsDialog::kIdRanges, ControlKind::kEdit, QString(), 7, 27, 206, 70, ui::kMultiLine},
       {kNoId, ControlKind::kLabel, QStringLiteral("Queries per second:"), 7, 106},
-      {SubnetsDialog::kIdRate, ControlKind::kEdit, QString(), 80, 104, 40, 13, ui::kDigitsOnly},
+      {SubnetsDialog::kIdRate, ControlKind::kEdit, QString(), 90, 104, 40, 13, ui::kDigitsOnly},
       {ui::kIdOk, ControlKind::kDefButton, QStringLiteral("OK"), 107, 129, 50, 14},
       {ui::kIdCancel, ControlKind::kButton, QStringLiteral("Cancel"), 163, 129, 50, 14},
   };

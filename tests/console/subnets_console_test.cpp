@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "console/scan_page.h"
+#include "console/setup_ip_dialog.h"
 #include "console/subnet_file.h"
 #include "console/subnets_dialog.h"
 #include "devsim/simulator.h"
@@ -31,6 +32,7 @@
 #include "ui/controls.h"
 #include "ui/dialog_script.h"
 #include "ui/gui_test_support.h"
+#include "ui/ip_address_edit.h"
 #include "ui/report_list.h"
 
 namespace lumetra {
@@ -189,7 +191,7 @@ TEST_F(SubnetsDialogTest, TheScanPageOpensItBesideStartScan) {
 }
 
 // The page's own scan, its UI thread in the console's namespace.
-TEST(ScanPageBehindARouter, TheScanListsRoutedDevicesOnlyWithTheirRange) {
+TEST(ScanPageBehindARouter, ListsRoutedDevicesOnlyWithTheirRangeAndSetupIpReadsThem) {
   std::string why;
   const auto net = testing::RoutedNetwork::Create(*ParseSubnet("10.78.0.0/24", nullptr), &why);
   if (!net) GTEST_SKIP() << "no routed network namespaces: " << why;
@@ -249,6 +251,19 @@ TEST(ScanPageBehindARouter, TheScanListsRoutedDevicesOnlyWithTheirRange) {
       }
       EXPECT_GT(rows.columnWidth(4), 0) << "the mark is shown";
     }
+
+    // Setup IP reads the first transmitter's address record through the router.
+    DialogScript setup;
+    Ipv4 shown{};
+    setup.Then([&](QDialog& d) {
+      shown = item<ui::IpAddressEdit>(&d, IPTV_SETUP_IP::kIdIp)->Address();
+      d.reject();
+    });
+    item<QPushButton>(&page, CLumetraDlg::kIdTxSetup)->click();
+    EXPECT_TRUE(setup.Finished());
+    const auto device = sim->FindByIp(shown);
+    ASSERT_TRUE(device.has_value()) << FormatIpv4(shown);
+    EXPECT_EQ(sim->Device(*device).kind, kKindTx);
   }
   ResetProcessStateForTests();
   ASSERT_EQ(::setns(home, CLONE_NEWNET), 0);

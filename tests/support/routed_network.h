@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -164,7 +165,10 @@ class RoutedNetwork {
 
   // Runs a shell script in the holder's namespace; false with its error output in `whyNot`.
   bool Script(const Holder& h, const std::string& script, std::string* whyNot) const {
-    char errPath[] = "/tmp/lumetra-netns-XXXXXX";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/lumetra-netns-XXXXXX";
+    char* errPath = pattern.data();
     const int errFd = ::mkstemp(errPath);
     if (errFd < 0) return Fail(whyNot, "no temporary file");
     posix_spawn_file_actions_t actions;

@@ -33,7 +33,9 @@ constexpr args::HelpPage kHelp = {
         "Simulated transmitters and receivers on loopback, for demos and tests: N transmitters\n"
         "and M receivers (default 4 and 8, 1 to 10000 devices in all) on consecutive loopback\n"
         "addresses from A.B.C.D on (default 127.0.1.1), across as many /24s as needed; last\n"
-        "octets 0 and 255 are skipped. S seeds names, channels and hardware addresses\n"
+        "octets 0 and 255 are skipped. A.B.C.D may also lie in a private range (10.0.0.0/8,\n"
+        "172.16.0.0/12, 192.168.0.0/16) that this machine (a test's network namespace) holds as\n"
+        "its own: devices behind a router. S seeds names, channels and hardware addresses\n"
         "(default 1). Each device holds one open file; the limit of open files is raised to\n"
         "its hard limit. Prints \"ready\" once the devices serve, and serves until SIGINT or\n"
         "SIGTERM.",

@@ -31,20 +31,36 @@ TxBlock PatternBlock(Draw& draw) {
 
 }  // namespace
 
+bool IsLoopbackAddress(const Ipv4& address) {
+  return address[0] == 127;
+}
+
+std::optional<std::pair<Ipv4, int>> DeviceAddressBlock(const Ipv4& address) {
+  if (address[0] == 127) return std::pair{Ipv4{127, 0, 0, 0}, 8};
+  if (address[0] == 10) return std::pair{Ipv4{10, 0, 0, 0}, 8};
+  if (address[0] == 172 && (address[1] & 0xF0) == 16) return std::pair{Ipv4{172, 16, 0, 0}, 12};
+  if (address[0] == 192 && address[1] == 168) return std::pair{Ipv4{192, 168, 0, 0}, 16};
+  return std::nullopt;
+}
+
 std::optional<std::vector<Ipv4>> DeviceAddresses(const Ipv4& first, size_t count,
                                                  std::string* error) {
-  if (first[0] != 127) {
+  const auto block = DeviceAddressBlock(first);
+  if (!block) {
     if (error)
-      *error = "the first device address must lie in 127.0.0.0/8 (got " + FormatIpv4(first) + ")";
+      *error =
+          "the first device address must lie in 127.0.0.0/8 or a private range (10.0.0.0/8, "
+          "172.16.0.0/12, 192.168.0.0/16) (got " +
+          FormatIpv4(first) + ")";
     return std::nullopt;
   }
   std::vector<Ipv4> out;
   out.reserve(count);
   uint32_t a = ToHostOrder(first);
-  const uint32_t last = ToHostOrder({127, 255, 255, 254});
+  const uint32_t last = ToHostOrder(block->first) + (uint32_t{1} << (32 - block->second)) - 2;
   while (out.size() < count) {
     if (a > last) {
-      if (error) *error = "the device addresses would run past 127.255.255.254";
+      if (error) *error = "the device addresses would run past " + FormatIpv4(FromHostOrder(last));
       return std::nullopt;
     }
     const uint8_t low = static_cast<uint8_t>(a & 0xFF);

@@ -71,6 +71,9 @@ void Simulator::Impl::HandleDatagram(const std::vector<uint8_t>& bytes,
       Take(it->second, false, true, *request, plaintext);
       return;
     }
+    // A unicast datagram to an address no device holds (a network namespace may take a whole
+    // range as its own) reaches nobody, as on a real network; broadcasts end in 255.
+    if ((*destination)[3] != 255) return;
   }
   for (size_t i = 0; i < devices.size(); ++i) Take(i, false, false, *request, plaintext);
 }

@@ -15,8 +15,10 @@ namespace {
 // flight, and what the embedding process has open.
 constexpr size_t kSpareDescriptors = 64;
 
-bool IsLoopback(const Ipv4& ip) {
-  return ip[0] == 127;
+// Whether a device at `device` answers to a console at `console`.
+bool ServesConsole(const Ipv4& device, const Ipv4& console) {
+  if (IsLoopbackAddress(console)) return true;
+  return !IsLoopbackAddress(device) && DeviceAddressBlock(console).has_value();
 }
 
 }  // namespace
@@ -98,10 +100,14 @@ void Simulator::Impl::Take(size_t device, bool tcp, bool directed, const Request
     const std::optional<ReplyItem> reply = HandleCommand(ctx, request.item);
     if (!reply) return;
     if (DropsAnswer(++slot.answers, slot.faults)) return;
-    // Traffic stays on loopback: a console address elsewhere gets no answer.
-    if (!IsLoopback(request.consoleIp)) {
+    // Traffic stays on loopback, or for devices placed in a private range (in a test's own
+    // network namespaces) in loopback and the private ranges: a console address elsewhere gets
+    // no answer.
+    if (!ServesConsole(slot.state.address, request.consoleIp)) {
       Log("no answer to console address " + FormatIpv4(request.consoleIp) +
-          " (only loopback is served)");
+          (IsLoopbackAddress(slot.state.address)
+               ? " (only loopback is served)"
+               : " (only loopback and private ranges are served)"));
       return;
     }
     plaintexts =

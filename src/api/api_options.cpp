@@ -19,6 +19,8 @@ constexpr args::Option kOptions[] = {
     {"--tls-key", "FILE", "the certificate's private key (PEM)", ""},
     {"--insecure-http", "", "serve plain HTTP on an address other than loopback", ""},
     {"--allow-host", "NAMES", "more host names to answer for (comma-separated)", ""},
+    {"--subnet", "CIDR", "also search this routed range (at most a /16; repeatable)", "", true},
+    {"--subnet-rate", "N", "unicast queries a second to the ranges (default 10000)", ""},
     {"--verbose", "", "the diagnostic log (every packet) on standard error", "-v"},
     {"--help", "", "this text", "-h"},
     {"--version", "", "the version", ""},
@@ -39,8 +41,10 @@ constexpr args::Setting kTokenFileSetting = {
     "before the systemd credential lumetrad-token and LUMETRA_API_TOKEN"};
 
 constexpr args::Setting kSettings[] = {
-    kTokenFileSetting,    args::kApiTokenSetting, kHostsSetting,          kOriginsSetting,
-    args::kAesKeySetting, args::kAesIvSetting,    args::kModeFileSetting, args::kQuietDumpsSetting,
+    kTokenFileSetting,        args::kApiTokenSetting,   kHostsSetting,
+    kOriginsSetting,          args::kAesKeySetting,     args::kAesIvSetting,
+    args::kModeFileSetting,   args::kQuietDumpsSetting, args::kSubnetsSetting,
+    args::kSubnetRateSetting,
 };
 
 constexpr args::ExitStatus kExits[] = {
@@ -111,6 +115,21 @@ ParsedDaemonArgs ParseDaemonArgs(const std::vector<std::string>& args) {
       parsed.options.tlsCert = std::move(item.value);
     } else if (name == "--tls-key") {
       parsed.options.tlsKey = std::move(item.value);
+    } else if (name == "--subnet") {
+      std::string why;
+      const auto range = ParseSubnet(item.value, &why);
+      if (!range) {
+        parsed.error = "--subnet: " + why;
+        return parsed;
+      }
+      parsed.options.subnets.push_back(*range);
+    } else if (name == "--subnet-rate") {
+      std::string why;
+      parsed.options.subnetRate = ParseSubnetQueryRate(item.value, &why);
+      if (!parsed.options.subnetRate) {
+        parsed.error = "--subnet-rate: " + why;
+        return parsed;
+      }
     } else if (name == "--allow-host") {
       for (const std::string& text : SplitList(item.value)) {
         const auto host = HostName(text);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/ipv4.h"
+#include "link/subnets.h"
 
 namespace lumetra::api {
 
@@ -24,7 +25,10 @@ struct DaemonOptions {
   std::optional<std::string> tlsKey;
   bool insecureHttp = false;            // plain HTTP off loopback, on purpose
   std::vector<std::string> allowHosts;  // --allow-host, as HostName gives them
-  bool verbose = false;                 // the diagnostic log on standard error
+  // --subnet CIDR (repeatable), --subnet-rate N: over LUMETRA_SUBNETS and LUMETRA_SUBNET_RATE.
+  std::vector<Ipv4Range> subnets;
+  std::optional<int> subnetRate;
+  bool verbose = false;  // the diagnostic log on standard error
   bool help = false;
   bool version = false;
 };

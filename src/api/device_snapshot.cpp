@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "discovery/registry.h"
+#include "discovery/scan.h"
 #include "link/ipv4.h"
 #include "modes/device_row.h"
 
@@ -29,7 +30,8 @@ json DeviceJson(const DeviceInfo& d) {
           {"ip", FormatIpv4(d.Ip())},
           {"port", d.port},
           {"channel", d.groupId},
-          {"deviceId", d.deviceId}};
+          {"deviceId", d.deviceId},
+          {"remote", IsRemoteDevice(d)}};
 }
 
 json Head(const DeviceSnapshot& s) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,15 @@ int main(int argc, char** argv) {
     if (verbose) std::fwrite(text.data(), 1, text.size(), stderr);
   });
   RequireCipherSettings();  // a bad key or IV setting ends the program with exit code 2
+  std::string subnetProblem;
+  auto subnets = SubnetSettingsFromOptions(
+      options.subnets, options.subnetRate, [](const char* n) { return std::getenv(n); },
+      &subnetProblem);
+  if (!subnets) {
+    Say("bad setting " + subnetProblem);
+    return kExitUsage;
+  }
+  SetSubnetSettings(std::move(*subnets));
 
   ServerConfig config;
   const TokenSetting token = ReadTokenSetting();

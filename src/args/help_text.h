@@ -49,6 +49,12 @@ inline constexpr Setting kModeFileSetting = {
     "$XDG_DATA_HOME/lumetra/XMLTEST.XML, else ~/.local/share/lumetra/XMLTEST.XML)"};
 inline constexpr Setting kQuietDumpsSetting = {
     "LUMETRA_QUIET_DUMPS", "1: the log leaves out the per-byte dump of every packet"};
+inline constexpr Setting kSubnetsSetting = {
+    "LUMETRA_SUBNETS",
+    "ranges behind routers a scan also searches by unicast (comma-separated\n"
+    "CIDR, each at most a /16); --subnet or the console's Subnets dialog otherwise"};
+inline constexpr Setting kSubnetRateSetting = {
+    "LUMETRA_SUBNET_RATE", "unicast queries a second to those ranges (default 10000)"};
 inline constexpr Setting kApiTokenSetting = {
     "LUMETRA_API_TOKEN",
     "the token every /api request must carry\n"

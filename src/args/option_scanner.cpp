@@ -54,7 +54,7 @@ bool Scanner::Next(Item& item) {
     } else if (eq != std::string::npos) {
       return Fail(Fault::kUnwantedValue, std::string(option->name));
     }
-    if (!given_.insert(option->name).second && !rules_.repeatable) {
+    if (!given_.insert(option->name).second && !rules_.repeatable && !option->repeatable) {
       return Fail(Fault::kRepeated, std::string(option->name));
     }
     item.option = option;

@@ -13,10 +13,11 @@ namespace lumetra::args {
 
 // One option. The same table drives the scan and the usage text.
 struct Option {
-  std::string_view name;   // with its dashes: "--time"
-  std::string_view value;  // the value's name in the usage text ("SECONDS"); empty for a flag
-  std::string_view help;   // one line for the usage text; empty: left out of it
-  std::string_view alias;  // a short form standing for `name` ("-h"), or empty
+  std::string_view name;    // with its dashes: "--time"
+  std::string_view value;   // the value's name in the usage text ("SECONDS"); empty for a flag
+  std::string_view help;    // one line for the usage text; empty: left out of it
+  std::string_view alias;   // a short form standing for `name` ("-h"), or empty
+  bool repeatable = false;  // may be given more than once (each is handed back)
   bool TakesValue() const { return !value.empty(); }
 };
 

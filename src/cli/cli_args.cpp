@@ -23,6 +23,8 @@ using args::Option;
 constexpr Option kGlobalOptions[] = {
     {"--local", "IP", "the console's own address: no interface search", ""},
     {"--mask", "MASK", "its subnet mask", ""},
+    {"--subnet", "CIDR", "also search this routed range (at most a /16; repeatable)", "", true},
+    {"--subnet-rate", "N", "unicast queries a second to the ranges (default 10000)", ""},
     {"--json", "", "results as JSON", ""},
     {"--verbose", "", "log lines on standard error", ""},
     {"--quiet", "", "results and errors only: no progress, no notes (-q)", "-q"},
@@ -523,6 +525,8 @@ std::string Usage() {
          "$XDG_DATA_HOME/lumetra/XMLTEST.XML,\n"
          "                       else ~/.local/share/lumetra/XMLTEST.XML)\n"
          "  LUMETRA_QUIET_DUMPS  1: leave the per-byte packet dumps out of --verbose\n"
+         "  LUMETRA_SUBNETS      routed ranges to search, comma-separated (when no --subnet)\n"
+         "  LUMETRA_SUBNET_RATE  unicast queries a second (when no --subnet-rate)\n"
          "\nExit codes:\n"
          "  0  done\n"
          "  1  a device did not answer, refused or failed, or the question was answered no\n"
@@ -662,7 +666,9 @@ bool NeedsConfirmation(const Command& command, std::string* what) {
     }
   } else if (const auto* in = std::get_if<ImportArgs>(&command); in && !in->dryRun) {
     text = "send what differs from " + in->file + " to the devices found (addresses last)";
-  } else if (const auto* up = std::get_if<UpgradeArgs>(&command); up && !up->Single()) {
+  } else if (const auto* up = std::get_if<UpgradeArgs>(&command);
+             up && (up->allTx || up->allRx || up->targets.size() > 1)) {
+    // One device, by its IP or its MAC, is an upgrade like any other; several are a bulk run.
     text = "upgrade the firmware of " +
            std::string(up->allTx && up->allRx ? "every device"
                        : up->allTx            ? "every transmitter"
@@ -700,6 +706,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   const CommandDef* command = nullptr;
   std::map<std::string, std::string> given;  // option name -> value ("" for flags)
   std::vector<std::string> positional;
+  std::vector<std::string> subnetTexts;  // every --subnet, in order
 
   const auto fail = [&](std::string message) {
     result.error = std::move(message);
@@ -711,6 +718,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   args::Item item;
   while (scanner.Next(item)) {
     if (item.option != nullptr) {
+      if (item.option->name == "--subnet") subnetTexts.push_back(item.value);
       given.emplace(item.option->name, std::move(item.value));
       continue;
     }
@@ -754,6 +762,17 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   if (auto it = given.find("--mask"); it != given.end()) {
     inv.global.mask = CheckIpv4("--mask", it->second, c);
     if (!inv.global.mask) return fail(c.error());
+  }
+  for (const std::string& text : subnetTexts) {
+    std::string why;
+    const auto range = ParseSubnet(text, &why);
+    if (!range) return fail("--subnet: " + why);
+    inv.global.subnets.push_back(*range);
+  }
+  if (auto it = given.find("--subnet-rate"); it != given.end()) {
+    std::string why;
+    inv.global.subnetRate = ParseSubnetQueryRate(it->second, &why);
+    if (!inv.global.subnetRate) return fail("--subnet-rate: " + why);
   }
   inv.global.json = given.count("--json") != 0;
   inv.global.verbose = given.count("--verbose") != 0;

@@ -10,6 +10,7 @@
 
 #include "link/ipv4.h"
 #include "setup/setup_fields.h"
+#include "link/subnets.h"
 #include "setup/setup_record.h"
 
 namespace lumetra::cli {
@@ -17,6 +18,10 @@ namespace lumetra::cli {
 struct GlobalOptions {
   std::optional<Ipv4> local;  // the console's own address: no interface search
   std::optional<Ipv4> mask;   // its subnet mask
+  // --subnet CIDR (repeatable): ranges behind routers that scans search by unicast; when none
+  // is given, LUMETRA_SUBNETS is read at start-up instead.
+  std::vector<Ipv4Range> subnets;
+  std::optional<int> subnetRate;  // --subnet-rate N: unicast queries per second
   bool json = false;
   bool verbose = false;
   bool quiet = false;  // results and errors only: no progress, no notes

@@ -27,6 +27,7 @@ int SendByMac(const GlobalOptions& options, const DeviceRef& device, int seconds
     const auto found = MacOf(device, seconds);
     if (!found) return kExitDevice;
     const MacAddress& mac = *found;
+    FindDeviceByMac(mac);
     BeginRequest();
     if (send(mac) != 0) {
       ComplainRequest(request, FormatMac(mac));

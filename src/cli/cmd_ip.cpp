@@ -49,6 +49,7 @@ int RunIp(const GlobalOptions& options, const IpArgs& args) {
     const auto mac = MacOf(args.device, args.seconds);
     if (!mac) return kExitDevice;
     const std::string target = FormatMac(*mac);
+    FindDeviceByMac(*mac);
     AddressSettings current;
     std::string failed;
     if (!ReadAddressRecord(*mac, current, &failed)) {

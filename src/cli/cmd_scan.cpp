@@ -30,12 +30,13 @@ std::string TableOf(const char* title, const DeviceArray& list) {
   std::string out = std::string(title) + ": " + std::to_string(list.items.size()) + "\n";
   if (list.items.empty()) return out;
   TextTable t;
-  t.AddRow({"mac", "name", "channel", "deviceId", "ip", "port", "info"});
+  t.AddRow({"mac", "name", "channel", "deviceId", "ip", "port", "info", "subnet"});
   for (const DeviceInfo& d : list.items) {
     t.AddRow(
         {FormatMac(d.Mac()), NameOf(d), std::to_string(d.groupId), std::to_string(d.deviceId),
          FormatIpv4(d.Ip()), std::to_string(d.port),
-         std::to_string(d.info1) + "," + std::to_string(d.info2) + "," + std::to_string(d.info3)});
+         std::to_string(d.info1) + "," + std::to_string(d.info2) + "," + std::to_string(d.info3),
+         IsRemoteDevice(d) ? "remote" : "local"});
   }
   return out + t.Render(2);
 }

@@ -1,6 +1,7 @@
 #include "cli/device_record.h"
 
 #include "cli/text_values.h"
+#include "discovery/scan.h"
 #include "site/site_snapshot.h"
 
 namespace lumetra::cli {
@@ -20,7 +21,8 @@ Json ScannedDeviceJson(const DeviceInfo& d, DeviceFamily family) {
               {"deviceId", d.deviceId},
               {"ip", FormatIpv4(d.Ip())},
               {"port", d.port},
-              {"info", Json::array({d.info1, d.info2, d.info3})}};
+              {"info", Json::array({d.info1, d.info2, d.info3})},
+              {"remote", IsRemoteDevice(d)}};
 }
 
 }  // namespace lumetra::cli

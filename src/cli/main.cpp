@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
   InstallLogSink(inv.global.verbose);
   // A bad key or IV setting ends the program here with exit code 2.
   lumetra::RequireCipherSettings();
+  // So does a bad LUMETRA_SUBNETS or LUMETRA_SUBNET_RATE.
+  if (!ApplySubnetSettings(inv.global)) return kExitUsage;
 
   const GlobalOptions& g = inv.global;
   // A device taken off the air only when the operator said so.

@@ -7,14 +7,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "discovery/device_text.h"
+#include "discovery/scan.h"
 #include "link/link.h"
 #include "link/log.h"
 #include "link/socket.h"
+#include "link/subnets.h"
 #include "startup/link_startup.h"
 
 namespace lumetra::cli {
@@ -129,6 +132,22 @@ bool ReplyPortsFree(std::string* error) {
     }
   }
   return true;
+}
+
+bool ApplySubnetSettings(const GlobalOptions& options) {
+  std::string error;
+  auto settings = SubnetSettingsFromOptions(
+      options.subnets, options.subnetRate, [](const char* n) { return std::getenv(n); }, &error);
+  if (!settings) {
+    Complain("bad setting " + error);
+    return false;
+  }
+  SetSubnetSettings(std::move(*settings));
+  return true;
+}
+
+void FindDeviceByMac(const MacAddress& mac) {
+  ScanForDevice(mac, 0);
 }
 
 int WithLink(const GlobalOptions& options, const std::function<int()>& body) {

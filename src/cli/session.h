@@ -64,6 +64,13 @@ void InstallLogSink(bool verbose);
 // (address reuse on). false with a message naming the port when one is taken.
 bool ReplyPortsFree(std::string* error);
 
+// Puts the ranges scans search in force: --subnet and --subnet-rate, where given, over
+// LUMETRA_SUBNETS and LUMETRA_SUBNET_RATE. false after a message for a bad setting (exit 2).
+bool ApplySubnetSettings(const GlobalOptions& options);
+// With ranges to search, a short scan first finds where the device named by `mac` is (behind a
+// router, its requests by hardware address go to its own address); without, nothing is sent.
+void FindDeviceByMac(const MacAddress& mac);
+
 // Starts the link (after the port check) on --local/--mask or on the interface the console
 // would choose, runs `body`, shuts the link down. Returns body's exit code, or kExitUsage
 // when a reply port is taken.

@@ -19,15 +19,13 @@ constexpr args::Option kOptions[] = {
 };
 
 constexpr args::Setting kSettings[] = {
-    args::kAesKeySetting,
-    args::kAesIvSetting,
-    args::kModeFileSetting,
-    args::kQuietDumpsSetting,
+    args::kAesKeySetting,     args::kAesIvSetting,   args::kModeFileSetting,
+    args::kQuietDumpsSetting, args::kSubnetsSetting, args::kSubnetRateSetting,
 };
 
 constexpr args::ExitStatus kExits[] = {
     {0, "the window was closed; --help, --version"},
-    {2, "bad arguments, or a bad LUMETRA_AES_KEY or LUMETRA_AES_IV"},
+    {2, "bad arguments, or a bad LUMETRA_AES_KEY, LUMETRA_AES_IV or LUMETRA_SUBNETS setting"},
 };
 
 constexpr args::HelpPage kHelp = {

@@ -8,6 +8,7 @@
 #include "console/cell_combo_editor.h"
 #include "console/change_name_dialog.h"
 #include "console/device_text.h"
+#include "discovery/scan.h"
 #include "link/log.h"
 #include "ui/controls.h"
 #include "ui/report_list.h"
@@ -57,16 +58,20 @@ void DeviceListPane::MakeColumns() {
   list.SetRowHeight(kRowHeight);
   const int w = list.ClientWidth();
   const Qt::Alignment centre = Qt::AlignHCenter;
+  // The last column marks the devices found behind a router.
+  const int subnet = w * 15 / 100;
   if (tx_) {
     list.InsertColumn(0, QStringLiteral("TX ID"), centre, 0);
     list.InsertColumn(1, QStringLiteral("Name"), centre, w / 10 * 6);
-    list.InsertColumn(2, QStringLiteral("TX ID"), centre, w - w / 10 * 6);
+    list.InsertColumn(2, QStringLiteral("TX ID"), centre, w - w / 10 * 6 - subnet);
   } else {
     list.InsertColumn(0, QStringLiteral("RX ID"), centre, w / 10 * 2);
     list.InsertColumn(1, QStringLiteral("Name"), centre, w / 10 * 4);
-    list.InsertColumn(2, QStringLiteral("TX Connected"), centre, w - w / 10 * 2 - w / 10 * 4);
+    list.InsertColumn(2, QStringLiteral("TX Connected"), centre,
+                      w - w / 10 * 2 - w / 10 * 4 - subnet);
   }
   list.InsertColumn(3, QStringLiteral("Mac"), Qt::AlignLeft, 0);
+  list.InsertColumn(4, QStringLiteral("Subnet"), centre, subnet);
   // Columns can be neither resized nor clicked.
   list.horizontalHeader()->setSectionsClickable(false);
   list.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -74,7 +79,7 @@ void DeviceListPane::MakeColumns() {
 
 ui::ReportRow DeviceListPane::RowTexts(const DeviceInfo& device) {
   return {QString::number(device.deviceId), Utf8ToWide(device), QString::number(device.groupId),
-          MacText(device)};
+          MacText(device), IsRemoteDevice(device) ? QStringLiteral("remote") : QString()};
 }
 
 std::vector<ui::ReportRow> DeviceListPane::RowTexts(const DeviceArray& devices, int first,

@@ -7,6 +7,7 @@
 
 #include "console/console_options.h"
 #include "console/lumetra_app.h"
+#include "console/subnet_file.h"
 
 int main(int argc, char** argv) {
   // --help and --version answer before the toolkit starts, so they need no display.
@@ -28,6 +29,13 @@ int main(int argc, char** argv) {
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "lumetra: %s\n%s(lumetra --help tells more)\n", parsed.error.c_str(),
                  lumetra::ConsoleUsage().c_str());
+    return 2;
+  }
+
+  // The ranges a scan searches: the Subnets dialog's file, or LUMETRA_SUBNETS; a bad setting
+  // ends the program with exit code 2.
+  if (std::string error; !lumetra::LoadConsoleSubnets(&error)) {
+    std::fprintf(stderr, "lumetra: %s\n", error.c_str());
     return 2;
   }
 

@@ -14,6 +14,7 @@
 #include "console/mode_box.h"
 #include "console/scan_page_template.h"
 #include "console/setup_ip_dialog.h"
+#include "console/subnets_dialog.h"
 #include "link/link.h"
 #include "modes/mode_file.h"
 #include "ui/app_icon.h"
@@ -100,6 +101,9 @@ void CLumetraDlg::OnCommand(int id) {
       break;
     case kIdUpdate:
       OnUpdate();
+      break;
+    case kIdSubnets:
+      SubnetsDialog(this).DoModal();
       break;
     default:
       break;

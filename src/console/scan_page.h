@@ -42,6 +42,7 @@ class CLumetraDlg : public ui::PropertyPage {
   static constexpr int kIdUpdate = 1143;
   static constexpr int kIdIpAddress = 1155;
   static constexpr int kIdSubnetMask = 1156;
+  static constexpr int kIdSubnets = 1157;  // opens the Subnets dialog
   // The in-place combo editors, made on first use.
   static constexpr int kIdTxEditor = 754;
   static constexpr int kIdRxEditor = 756;

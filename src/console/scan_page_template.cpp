@@ -23,6 +23,7 @@ ui::DialogTemplate ScanPageTemplate() {
       {kNoId, ControlKind::kLabel, QStringLiteral("Subnet Mask:"), 187, 29},
       {D::kIdSubnetMask, ControlKind::kIpAddress, QString(), 239, 28, 100, 15},
       {D::kIdStartScan, ControlKind::kButton, QStringLiteral("Start Scan"), 371, 21, 64, 13},
+      {D::kIdSubnets, ControlKind::kButton, QStringLiteral("Subnets..."), 371, 35, 64, 12},
       // Picture 161: the application's artwork, hidden.
       {kNoId, ControlKind::kPicture, QString(), 379, 5, 100, 58, ui::kHidden},
       {D::kIdProgress, ControlKind::kProgress, QString(), 15, 48, 456, 9},

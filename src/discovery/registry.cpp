@@ -168,4 +168,14 @@ void ResetRegistryForTests() {
   Clear(0);
 }
 
+bool RegistryHoldsMac(const MacAddress& mac) {
+  std::lock_guard lock(DeviceInfoDbMutex());
+  for (const int tx : {1, 0}) {
+    for (const DeviceInfo& d : List(tx).items) {
+      if (d.Mac() == mac) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace lumetra

@@ -33,6 +33,9 @@ int IptvUpdateDeviceInfoByMac(int tx, const DeviceInfo* record);
 // or -1 (nothing written) when there is none.
 int IptvUpdateGroupIdByMac(int tx, const MacAddress& mac, uint16_t groupId);
 
+// True when either registry list holds a record with hardware address `mac`.
+bool RegistryHoldsMac(const MacAddress& mac);
+
 // Sorts both registry lists under the registry lock.
 void SortRegistryLists();
 

@@ -1,4 +1,5 @@
-// Discovery: the broadcast device query in rounds and the collection of the answers.
+// Discovery: the device query in rounds (broadcast, and unicast to the searched ranges) and the
+// collection of the answers.
 #pragma once
 
 #include <functional>
@@ -18,14 +19,26 @@ inline constexpr int kScanMarginPerDeviceMs = 2;
 // True for a complete device query reply of its full length; anything else a scan skips.
 bool IsQueryReply(const CommandSet& item);
 
-// The longest a scan of `durationMs` runs once it has listed `devicesAdded` new devices.
-int ScanTimeLimitMs(int durationMs, int devicesAdded = 0);
+// The longest a scan of `durationMs` runs once it has listed `devicesAdded` new devices, when
+// each of its rounds spends `sweepMs` on paced unicast queries to the searched ranges.
+int ScanTimeLimitMs(int durationMs, int devicesAdded = 0, int sweepMs = 0);
+
+// The time one round's unicast queries take at the pace in force: every host of the searched
+// ranges (ActiveSubnetSettings) that lies outside the console's own subnet. 0 with no range.
+int SubnetSweepMs();
+
+// True for a device that answered from outside the console's own subnet (behind a router).
+bool IsRemoteDevice(const DeviceInfo& device);
 
 // Sends the device query by UDP; 0, or -1 when it cannot be coded.
 int IptvSendDeviceQuery(const Ipv4& target, const tQueryRule& rule);
 
-// Runs duration / 1000 + 1 query rounds and fills the registry, sorted at the end. A round ends
-// after a second without a query reply; the whole scan ends within ScanTimeLimitMs(duration).
+// Runs duration / 1000 + 1 query rounds and fills the registry, sorted at the end. Each round
+// sends the query to the directed broadcast address and then, paced, by unicast to every host of
+// the searched ranges outside the console's subnet, reading answers between the sends. A round
+// ends after a second without a query reply; the whole scan ends within ScanTimeLimitMs(duration,
+// devices listed, SubnetSweepMs()). A device that answers from a searched range outside the
+// console's subnet is reached by unicast for requests by hardware address from then on.
 void IptvScanDevices(int queryKind, int durationMs);
 // The same scan, cut short when `stopRequested` answers true: it is asked before each round and
 // after each receive wait (at most a second apart). The lists found so far are still sorted.
@@ -42,5 +55,10 @@ struct ScanPauses {
   int sliceMs = 5;
 };
 void IptvScanDevices(int queryKind, int durationMs, const ScanPauses& pauses);
+
+// The scan of a request by hardware address when ranges are searched (ActiveSubnetSettings):
+// it finds where the device is, and ends as soon as the device has answered. True when it did
+// (it is then in the registry); without searched ranges nothing is sent and false is returned.
+bool ScanForDevice(const MacAddress& mac, int durationMs);
 
 }  // namespace lumetra

@@ -194,6 +194,10 @@ Ipv4 LinkBroadcastIp() {
 Ipv4 LinkSubnetMask() {
   return FromHostOrder(State().subnetMask);
 }
+bool OutsideLinkSubnet(const Ipv4& address) {
+  const uint32_t mask = State().subnetMask;
+  return (ToHostOrder(address) & mask) != (State().localIp & mask);
+}
 int LinkTcpReplySocket() {
   return State().tcpFd;
 }

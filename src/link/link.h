@@ -36,6 +36,9 @@ void DataIoUnlock();
 Ipv4 LinkLocalIp();
 Ipv4 LinkBroadcastIp();
 Ipv4 LinkSubnetMask();
+// True when `address` lies outside the console's own subnet (its address and mask); never when
+// no mask is known.
+bool OutsideLinkSubnet(const Ipv4& address);
 
 // Descriptors of the reply sockets, -1 when closed.
 int LinkTcpReplySocket();

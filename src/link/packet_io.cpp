@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -103,6 +104,15 @@ void DataWrite(const Ipv4& target, bool tcp, const uint8_t* payload, int length)
     }
   }
 
+  const std::vector<uint8_t> cipher = SealRequest(tcp, payload, length);
+  if (cipher.empty()) return;
+  if (::send(s.fd(), cipher.data(), cipher.size(), MSG_NOSIGNAL) < 0) {
+    LogLine("Send failed\n");
+  }
+}
+
+std::vector<uint8_t> SealRequest(bool tcp, const uint8_t* payload, int length) {
+  if (length < 0 || length > kMaxPayloadLength) return {};
   // Request envelope: magic, console address, reply port, payload.
   std::vector<uint8_t> plain(static_cast<size_t>(length) + kEnvelopeHeaderLength, 0);
   std::memcpy(plain.data(), kEnvelopeMagic, kEnvelopeMagicLength);
@@ -118,10 +128,43 @@ void DataWrite(const Ipv4& target, bool tcp, const uint8_t* payload, int length)
   std::vector<uint8_t> cipher;
   if (!AesEncrypt(plain, cipher)) {
     LogLine("aes_encrypt_string failed\n");
-    return;
+    return {};
   }
-  if (::send(s.fd(), cipher.data(), cipher.size(), MSG_NOSIGNAL) < 0) {
-    LogLine("Send failed\n");
+  return cipher;
+}
+
+UdpRequestSender::UdpRequestSender(const uint8_t* payload, int length)
+    : socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)),
+      packet_(SealRequest(false, payload, length)) {
+  if (!socket_.valid()) LogLine("Could not create UDP socket : %d", errno);
+}
+
+bool UdpRequestSender::SendTo(const Ipv4& device) const {
+  if (!valid()) return false;
+  const sockaddr_in dest = SockAddr(device, kDeviceUdpPort);
+  ssize_t n;
+  do {
+    n = ::sendto(socket_.fd(), packet_.data(), packet_.size(), MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(&dest), sizeof dest);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(packet_.size());
+}
+
+bool WaitForReply(bool tcp, std::chrono::steady_clock::time_point deadline) {
+  const int fd = tcp ? LinkTcpReplySocket() : LinkUdpReplySocket();
+  for (;;) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    const auto ns =
+        std::max<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(left).count(), 0);
+    const timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    if (fd < 0) {
+      ::nanosleep(&wait, nullptr);
+      return false;
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int rc = ::ppoll(&p, 1, &wait, nullptr);
+    if (rc > 0) return true;
+    if (rc == 0 || errno != EINTR) return false;
   }
 }
 

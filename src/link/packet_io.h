@@ -3,8 +3,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "link/ipv4.h"
+#include "link/socket.h"
 
 namespace lumetra {
 
@@ -21,6 +23,24 @@ inline constexpr int kReplyWaitMs = 1000;
 // goes to the directed broadcast address when one is known.
 void DataWrite(const Ipv4& target, bool tcp, const uint8_t* payload, int length);
 
+// The request envelope around the payload, enciphered: the bytes DataWrite sends (the
+// plaintext is dumped to the log as DataWrite dumps it). Empty when it cannot be enciphered.
+std::vector<uint8_t> SealRequest(bool tcp, const uint8_t* payload, int length);
+
+// One sealed UDP request sent to many devices in turn, one socket for all of them (the scan's
+// unicast queries to the hosts of a range): the same bytes DataWrite would send to each.
+class UdpRequestSender {
+ public:
+  UdpRequestSender(const uint8_t* payload, int length);
+  bool valid() const { return socket_.valid() && !packet_.empty(); }
+  // Sends the packet to port 9002 of `device`; false when the send failed.
+  bool SendTo(const Ipv4& device) const;
+
+ private:
+  Socket socket_;
+  std::vector<uint8_t> packet_;
+};
+
 // Waits up to one second for one packet on the reply socket of the transport and
 // deciphers it into `buffer`. Returns the deciphered byte count, 0 when nothing arrived,
 // a negative count when the receive failed. With `expectedTcpPeer`, a TCP reply connection
@@ -33,6 +53,10 @@ int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer, b
 // why) and the wait goes on, never past `deadline`. 0 only when nothing usable arrived in time.
 int DataReadUntil(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer,
                   std::chrono::steady_clock::time_point deadline);
+
+// Waits, without logging, until a packet waits on the transport's reply socket (true) or
+// `deadline` has passed (false). For the paced sends of a scan, which read between them.
+bool WaitForReply(bool tcp, std::chrono::steady_clock::time_point deadline);
 
 // Drops whatever already waits on the transport's reply socket (connections not yet
 // accepted, datagrams not yet read) and logs how many: nothing that arrived before a request

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/codec.h"
+#include "protocol/device_routes.h"
 #include "protocol/engine.h"
 
 namespace lumetra {
@@ -50,7 +51,9 @@ int BroadcastExchange(const Ipv4& target, const MacAddress& mac, int32_t id,
   value.insert(value.end(), args.begin(), args.end());
   const CommandSet request = MakeRequest(id, std::move(value));
   CommandSet reply;
-  const int result = SendBroadcastCommand(target, request, reply, id + 1, false);
+  // A device behind a router takes the same bytes at its own address.
+  const int result =
+      SendBroadcastCommand(ByMacDestination(target, mac), request, reply, id + 1, false);
   if (result == 0) TakeReplyValue(reply, replyValue);
   return result;
 }

@@ -31,7 +31,7 @@ TEST_F(ToolTest, ScanJsonListsEveryDeviceOnceInRegistryOrder) {
     ASSERT_EQ(devices.size(), list == std::string("tx") ? size_t{kTx} : size_t{kRx});
     for (const JsonValue& d : devices) {
       EXPECT_EQ(d.Keys(), (std::vector<std::string>{"mac", "kind", "name", "channel", "deviceId",
-                                                    "ip", "port", "info"}));
+                                                    "ip", "port", "info", "remote"}));
       const auto mac = ParseMac(d["mac"].Str());
       ASSERT_TRUE(mac);
       EXPECT_EQ(d["mac"].Str(), FormatMac(*mac)) << "twelve upper-case digits";
@@ -50,6 +50,7 @@ TEST_F(ToolTest, ScanJsonListsEveryDeviceOnceInRegistryOrder) {
       EXPECT_EQ(d["info"].Array()[1].Int(), s.info2);
       EXPECT_EQ(d["info"].Array()[2].Int(), s.info3);
       EXPECT_EQ(d["deviceId"].Int(), s.deviceId);
+      EXPECT_FALSE(d["remote"].Bool()) << "on the console's own subnet";
     }
   }
   EXPECT_EQ(seen.size(), size_t{kTx + kRx});

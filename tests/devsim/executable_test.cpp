@@ -166,7 +166,7 @@ TEST(Executable, RefusesBadArgumentsAndCipherSettingsWithExitCode2) {
       {"not a number", {"--tx", "many"}, {}, "--tx"},
       {"unknown option", {"--bogus"}, {}, "--bogus"},
       {"too many devices", {"--tx", "6000", "--rx", "4001"}, {}, "10000"},
-      {"address off loopback", {"--first-ip", "10.0.0.1"}, {}, "127.0.0.0/8"},
+      {"public address", {"--first-ip", "203.0.113.1"}, {}, "127.0.0.0/8"},
       {"key of 31 bytes",
        {},
        {"LUMETRA_AES_KEY=0123456789012345678901234567890"},

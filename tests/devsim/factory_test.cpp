@@ -17,10 +17,25 @@ TEST(DeviceAddresses, CountOnAcrossOctetsSkippingZeroAnd255) {
   EXPECT_EQ(DeviceAddresses({127, 0, 3, 0}, 1, nullptr)->front(), Ipv4({127, 0, 3, 1}));
 
   std::string error;
-  EXPECT_FALSE(DeviceAddresses({10, 0, 0, 1}, 1, &error).has_value());
+  EXPECT_FALSE(DeviceAddresses({203, 0, 113, 1}, 1, &error).has_value());
   EXPECT_NE(error.find("127.0.0.0/8"), std::string::npos);
   EXPECT_FALSE(DeviceAddresses({127, 255, 255, 250}, 6, &error).has_value());
   EXPECT_TRUE(DeviceAddresses({127, 255, 255, 250}, 5, nullptr).has_value());
+}
+
+TEST(DeviceAddresses, PrivateRangesCountOnWithinTheirBlock) {
+  const auto a = DeviceAddresses({10, 2, 0, 254}, 3, nullptr);
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(*a, (std::vector<Ipv4>{{10, 2, 0, 254}, {10, 2, 1, 1}, {10, 2, 1, 2}}));
+  std::string error;
+  // 172.16.0.0/12 ends at 172.31.255.255; 172.32.x is public.
+  EXPECT_TRUE(DeviceAddresses({172, 31, 255, 254}, 1, nullptr).has_value());
+  EXPECT_FALSE(DeviceAddresses({172, 31, 255, 254}, 2, &error).has_value());
+  EXPECT_NE(error.find("172.31.255.254"), std::string::npos);
+  EXPECT_FALSE(DeviceAddresses({172, 32, 0, 1}, 1, nullptr).has_value());
+  EXPECT_FALSE(DeviceAddresses({192, 169, 0, 1}, 1, nullptr).has_value());
+  EXPECT_TRUE(DeviceAddresses({192, 168, 255, 254}, 1, nullptr).has_value());
+  EXPECT_FALSE(DeviceAddresses({192, 168, 255, 254}, 2, nullptr).has_value());
 }
 
 TEST(FactoryStates, TheLargestNetworkHasDistinctRealisticDevices) {

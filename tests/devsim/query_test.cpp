@@ -22,10 +22,10 @@ struct QueryAnswer {
 
 // One round of the scan: the query by UDP broadcast, then every answer until a second
 // passes without one.
-std::vector<QueryAnswer> QueryRound(const Bytes& queryValue) {
+std::vector<QueryAnswer> QueryRound(const Bytes& queryValue, const Ipv4& target = kEveryone) {
   CommandStream stream;
   EXPECT_EQ(EncodeCommandSet(Request(254, queryValue), stream), 0);
-  DataWrite(kEveryone, false, stream.data.data(), stream.length);
+  DataWrite(target, false, stream.data.data(), stream.length);
   std::vector<QueryAnswer> answers;
   uint8_t buffer[kReceiveBufferSize];
   for (;;) {
@@ -122,6 +122,20 @@ TEST_F(Query, ScanFaultsShapeTheRecord) {
 }
 
 // A device that answers late holds up nobody else: its answer comes last.
+// A query sent to one address is answered by the device there alone, and by nobody where no
+// device is (a scan's unicast queries to every host of a range).
+TEST_F(Query, AUnicastQueryIsAnsweredOnlyByTheDeviceAtItsAddress) {
+  const Ipv4 second = Sim().Device(1).address;
+  const auto one = QueryRound(Bytes(10, 0), second);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(EnvelopeAddress(one[0]), second);
+  EXPECT_EQ(one[0].value, ExpectedRecord(Sim().Device(1)));
+
+  Sim().ClearRequests();
+  EXPECT_TRUE(QueryRound(Bytes(10, 0), {127, 0, 1, 200}).empty());
+  EXPECT_TRUE(Sim().Requests().empty()) << "no device took it in";
+}
+
 TEST_F(Query, ALateDeviceDoesNotHoldUpTheOthers) {
   Sim().SetFaults(0, DeviceFaults{.delayMs = 400});
   const auto answers = QueryRound(Bytes(10, 0));

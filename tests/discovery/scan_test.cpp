@@ -17,6 +17,7 @@
 #include "link/link.h"
 #include "link/log.h"
 #include "link/socket.h"
+#include "link/subnets.h"
 #include "startup/link_startup.h"
 #include "support/log_capture.h"
 #include "support/process_reset.h"
@@ -168,6 +169,27 @@ TEST_F(Scan, DecipherableJunkDoesNotExtendTheScan) {
   EXPECT_EQ(ScanTimeLimitMs(1000, 5), 3010);
   EXPECT_EQ(Copy(1).entryCount, 2);
   EXPECT_EQ(Copy(0).entryCount, 3);
+}
+
+// The paced unicast queries go to the hosts of the searched ranges outside the console's own
+// subnet (its broadcast reaches the rest), each once; the scan's bound grows by their time in
+// every round.
+TEST_F(Scan, UnicastQueriesSkipTheConsolesSubnetAndRepeatedHosts) {
+  StartDevices(1, 0);  // the link on 127.0.0.1/8
+  EXPECT_EQ(SubnetSweepMs(), 0);
+  const auto range = [](const char* text) { return *ParseSubnet(text, nullptr); };
+  SetSubnetSettings(
+      {{range("127.0.1.0/24"), range("10.0.0.0/24"), range("10.0.0.0/25"), range("10.0.1.0/30")},
+       1000});
+  EXPECT_EQ(SubnetSweepMs(), 256) << "254 + 2 hosts at 1000 a second";
+  EXPECT_EQ(ScanTimeLimitMs(1000, 0, 256), 3000 + 2 * 256);
+
+  // A range inside the console's subnet adds no query: the device hears the broadcast once.
+  SetSubnetSettings({{range("127.0.1.0/24")}, 1000});
+  IptvScanDevices(2, 0);
+  EXPECT_EQ(Copy(1).entryCount, 1);
+  EXPECT_EQ(QueriesReceivedBy(0), 1);
+  EXPECT_FALSE(IsRemoteDevice(Copy(1).items.at(0)));
 }
 
 TEST_F(Scan, RoundsFollowTheDuration) {

@@ -46,7 +46,7 @@
 #include "discovery/registry.h"
 #include "link/log.h"
 #include "modes/mode_file.h"
-#include "modes/mode_page.h"
+#include "console/mode_page.h"
 #include "protocol/codec.h"
 #include "ui/report_list.h"
 

@@ -1,4 +1,4 @@
-#include "modes/mode_save_name_dialog.h"
+#include "console/mode_save_name_dialog.h"
 
 #include <QApplication>
 #include <QLineEdit>

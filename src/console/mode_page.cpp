@@ -1,4 +1,4 @@
-#include "modes/mode_page.h"
+#include "console/mode_page.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -11,7 +11,7 @@
 #include "discovery/registry.h"
 #include "link/log.h"
 #include "modes/mode_file.h"
-#include "modes/mode_save_name_dialog.h"
+#include "console/mode_save_name_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/controls.h"
 #include "ui/report_list.h"

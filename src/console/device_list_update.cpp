@@ -1,6 +1,5 @@
 #include "console/device_list_update.h"
 
-#include "modes/list_update.h"
 #include "ui/report_list.h"
 
 namespace lumetra {
@@ -15,12 +14,28 @@ std::vector<DeviceRow> RowsOf(const ui::ReportList& list) {
   return rows;
 }
 
+int ColumnOf(UpdateField field) {
+  switch (field) {
+    case UpdateField::kName:
+      return 1;
+    case UpdateField::kGroupId:
+      return 2;
+    case UpdateField::kDeviceId:
+      return 0;
+  }
+  return 0;
+}
+
 UpdateOutcome UpdateDeviceLists(const ui::ReportList& txList, const ui::ReportList& rxList) {
   UpdateOutcome outcome;
   ListUpdateOptions options;
-  options.observer.field = [&outcome](int, int, int, UpdateField, FieldOutcome result) {
+  options.observer.field = [&outcome](int tx, int row, int, UpdateField field,
+                                      FieldOutcome result) {
     if (result == FieldOutcome::kSent) ++outcome.sent;
-    if (result == FieldOutcome::kFailed) ++outcome.failed;
+    if (result == FieldOutcome::kFailed) {
+      ++outcome.failed;
+      outcome.failedCells.push_back({tx, row, ColumnOf(field)});
+    }
   };
   UpdateDeviceLists(RowsOf(txList), RowsOf(rxList), options);
   return outcome;

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 namespace lumetra::ui {
@@ -38,6 +39,14 @@ class ReportListModel final : public QAbstractTableModel {
   void RemoveRow(int row);
   void Clear();
 
+  // Cells an operator changed that are not sent yet. A marked cell shows bold and coloured, its
+  // whole row tinted; the marks follow their rows through insertions and removals.
+  void SetMarked(int row, int column, bool marked);
+  bool Marked(int row, int column) const;
+  bool RowMarked(int row) const;
+  int MarkedRowCount() const;
+  void ClearMarks();
+
  private:
   struct Column {
     QString title;
@@ -47,6 +56,9 @@ class ReportListModel final : public QAbstractTableModel {
 
   std::vector<Column> columns_;
   std::vector<ReportRow> rows_;
+  // Per row, a bit per marked column (columns 0 to 31).
+  std::vector<uint32_t> marks_;
+  int markedRows_ = 0;
 };
 
 }  // namespace lumetra::ui

@@ -65,9 +65,18 @@ void CellComboEditor::showPopup() {
 
 bool CellComboEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view() && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    // Escape in the open list gives the whole edit up.
+    hidePopup();
+    Finish(false);
+    return true;
+  }
+  if (watched == view() && event->type() == QEvent::KeyPress &&
       EditsTheField(*static_cast<QKeyEvent*>(event))) {
     hidePopup();
     lineEdit()->setFocus();
+    // The first digit typed replaces the value the editor opened with.
+    lineEdit()->selectAll();
     const auto* key = static_cast<QKeyEvent*>(event);
     QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
     QApplication::sendEvent(lineEdit(), &copy);
@@ -83,12 +92,20 @@ void CellComboEditor::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QComboBox::keyPressEvent(event);
+  // Enter ends the edit here: it must not reach the list under the editor, whose Enter opens
+  // the name dialog.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
 }
 
 void CellComboEditor::focusOutEvent(QFocusEvent* event) {
   QComboBox::focusOutEvent(event);
-  // The list taking the focus is part of the edit; anything else ends it.
-  if (event->reason() != Qt::PopupFocusReason && !view()->isVisible()) Finish(false);
+  // The list or another window (a message) taking the focus is part of the edit; the focus
+  // going to another control ends it.
+  const Qt::FocusReason reason = event->reason();
+  if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+      !view()->isVisible()) {
+    Finish(false);
+  }
 }
 
 void CellComboEditor::Finish(bool accepted) {

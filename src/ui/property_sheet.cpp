@@ -35,8 +35,12 @@ void PropertyPage::EnsureCreated() {
   BuildDialog(this, template_, [this](const ControlTemplate& c, QWidget* parent) {
     return CreateControl(c, parent);
   });
+  // The builder fixes a dialog's size; a page grows with its sheet.
+  setMinimumSize(TemplateClientSize(template_));
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   ConnectCommandButtons(this, template_, [this](int id) { OnCommand(id); });
   OnInitDialog();
+  initialized_ = true;
 }
 
 QWidget* PropertyPage::CreateControl(const ControlTemplate&, QWidget*) {
@@ -54,14 +58,21 @@ void PropertyPage::SetStretch(std::vector<ControlStretch> stretch) {
   PlaceStretched();
 }
 
+void PropertyPage::SetRoom(QSize room) {
+  room_ = room;
+  if (!initialized_) return;
+  PlaceStretched();
+  OnSize();
+}
+
 void PropertyPage::PlaceStretched() {
-  const QSize base = TemplateClientSize(template_);
-  const int dx = std::max(width() - base.width(), 0);
-  const int dy = std::max(height() - base.height(), 0);
+  const QSize room = room_ ? *room_ : size() - TemplateClientSize(template_);
+  const int dx = std::max(room.width(), 0);
+  const int dy = std::max(room.height(), 0);
   for (const Stretched& s : stretched_) {
     if (!s.control) continue;
-    const auto part = [](double share, int room) {
-      return static_cast<int>(std::lround(share * room));
+    const auto part = [](double share, int extra) {
+      return static_cast<int>(std::lround(share * extra));
     };
     QRect at = s.base.translated(part(s.how.moveX, dx), part(s.how.moveY, dy));
     at.setSize(at.size() + QSize(part(s.how.growX, dx), part(s.how.growY, dy)));
@@ -71,7 +82,7 @@ void PropertyPage::PlaceStretched() {
 
 void PropertyPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (!created_) return;
+  if (!initialized_) return;
   PlaceStretched();
   OnSize();
 }
@@ -195,6 +206,9 @@ void PropertySheet::PlaceTabs() {
   if (tabs_ == nullptr || !defaultSize_.isValid()) return;
   const int dx = std::max(width() - defaultSize_.width(), 0);
   const int dy = std::max(height() - defaultSize_.height(), 0);
+  for (const QPointer<PropertyPage>& page : pages_) {
+    if (page) page->SetRoom(QSize(dx, dy));
+  }
   tabs_->setGeometry(tabsBase_.adjusted(0, 0, dx, dy));
   for (const auto& [button, base] : buttonsBase_) {
     if (button) button->move(base + QPoint(dx, dy));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPointer>
+#include <optional>
 #include <QWidget>
 #include <vector>
 
@@ -49,6 +50,9 @@ class PropertyPage : public QWidget {
   virtual void OnOK() {}
 
   QSize sizeHint() const override { return minimumSize(); }
+  // The room a sheet has beyond its default size, which its pages' stretched controls take.
+  // A page outside a sheet takes what it has beyond its template size.
+  void SetRoom(QSize room);
 
  protected:
   virtual QWidget* CreateControl(const ControlTemplate& c, QWidget* parent);
@@ -66,12 +70,14 @@ class PropertyPage : public QWidget {
 
   DialogTemplate template_;
   bool created_ = false;
+  bool initialized_ = false;  // OnInitDialog has run
   struct Stretched {
     ControlStretch how;
     QPointer<QWidget> control;
     QRect base;  // at the template size
   };
   std::vector<Stretched> stretched_;
+  std::optional<QSize> room_;
 };
 
 class PropertySheet : public Dialog {

@@ -1,6 +1,7 @@
 // The console's command line: optionally `--local IP --mask MASK`, which starts the link on that
 // address instead of searching the adapters (for the simulated devices on loopback); --scan,
-// which scans once at start; --help and --version. Read with QCommandLineParser from the same option table as the help page.
+// which scans once at start; --help and --version. Read with QCommandLineParser from the same
+// option table as the help page.
 #pragma once
 
 #include <optional>

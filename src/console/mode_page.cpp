@@ -6,12 +6,12 @@
 
 #include "console/device_text.h"
 #include "console/mode_box.h"
+#include "console/mode_save_name_dialog.h"
 #include "console/ok_cancel_dialog.h"
 #include "console/ok_dialog.h"
 #include "discovery/registry.h"
 #include "link/log.h"
 #include "modes/mode_file.h"
-#include "console/mode_save_name_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/controls.h"
 #include "ui/report_list.h"

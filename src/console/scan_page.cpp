@@ -18,9 +18,9 @@
 #include "console/mode_box.h"
 #include "console/scan_page_template.h"
 #include "console/setup_ip_dialog.h"
-#include "link/link.h"
 #include "discovery/registry.h"
 #include "link/ipv4.h"
+#include "link/link.h"
 #include "modes/mode_apply.h"
 #include "modes/mode_file.h"
 #include "ui/app_icon.h"
@@ -138,11 +138,11 @@ int CLumetraDlg::EditedRowCount() const {
 bool CLumetraDlg::ConfirmDropEdits(const QString& action) {
   const int edited = EditedRowCount();
   if (edited == 0) return true;
-  const QString text =
-      QStringLiteral("%1 device(s) have changes that Update has not sent.\n\n%2 drops them. "
-                     "Drop the changes?")
-          .arg(edited)
-          .arg(action);
+  const QString text = QStringLiteral(
+                           "%1 device(s) have changes that Update has not sent.\n\n%2 drops them. "
+                           "Drop the changes?")
+                           .arg(edited)
+                           .arg(action);
   return ui::ShowMessageBox(this, QMessageBox::Question, QStringLiteral("Unsent changes"), text,
                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
@@ -193,8 +193,8 @@ void CLumetraDlg::MarkDifferences() {
   for (const ModeRowReport& r : report.rows) {
     ui::ReportListModel& rows = (r.tx ? tx_ : rx_).pane.list().Rows();
     for (const std::string& field : r.changed) {
-      for (const UpdateField f : {UpdateField::kName, UpdateField::kGroupId,
-                                  UpdateField::kDeviceId}) {
+      for (const UpdateField f :
+           {UpdateField::kName, UpdateField::kGroupId, UpdateField::kDeviceId}) {
         if (field == UpdateFieldName(f)) rows.SetMarked(r.row, ColumnOf(f), true);
       }
     }
@@ -240,8 +240,9 @@ bool CLumetraDlg::ConfirmModeChanges() {
   }
   if (changed == 0) return true;
   if (changed > kShownRows) lines << QStringLiteral("... and %1 more").arg(changed - kShownRows);
-  const QString text = QStringLiteral("The mode \"%1\" would change %2 device(s):\n\n%3\n\nSend "
-                                      "these changes?")
+  const QString text = QStringLiteral(
+                           "The mode \"%1\" would change %2 device(s):\n\n%3\n\nSend "
+                           "these changes?")
                            .arg(loadedMode_)
                            .arg(changed)
                            .arg(lines.join(QStringLiteral("\n")));

@@ -91,8 +91,7 @@ class CLumetraDlg : public ui::PropertyPage {
  private:
   // One of the two lists (with its in-place editing) and what belongs to it on this page.
   struct ListSide {
-    ListSide(bool isTx, int listId, int editorId)
-        : tx(isTx), pane(isTx, listId, editorId, true) {}
+    ListSide(bool isTx, int listId, int editorId) : tx(isTx), pane(isTx, listId, editorId, true) {}
     bool tx;
     DeviceListPane pane;
     QGroupBox* counter = nullptr;

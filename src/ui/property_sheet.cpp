@@ -53,7 +53,8 @@ void PropertyPage::SetStretch(std::vector<ControlStretch> stretch) {
   stretched_.clear();
   for (const ControlStretch& how : stretch) {
     // Called while the controls stand where the template puts them.
-    if (QWidget* control = item(this, how.id)) stretched_.push_back({how, control, control->geometry()});
+    if (QWidget* control = item(this, how.id))
+      stretched_.push_back({how, control, control->geometry()});
   }
   PlaceStretched();
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <QPointer>
-#include <optional>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "ui/dialog.h"

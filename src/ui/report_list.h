@@ -85,7 +85,7 @@ class ReportList : public QTableView {
   // The model cell of a view index: {-1, -1} for an invalid one.
   std::pair<int, int> SourceCell(const QModelIndex& viewIndex) const;
 
-  ReportListModel* model_;  // a child of the view
+  ReportListModel* model_;        // a child of the view
   QSortFilterProxyModel* proxy_;  // a child of the view, between the model and the view
   // The cell under the left button's press; the release that follows on the same cell clicks.
   std::pair<int, int> pressed_{-1, -1};

@@ -9,13 +9,13 @@
 #include <cstdlib>
 
 #include "console/device_text.h"
+#include "console/mode_page.h"
+#include "console/mode_save_name_dialog.h"
 #include "console/ok_cancel_dialog.h"
 #include "console/ok_dialog.h"
 #include "discovery/registry.h"
 #include "discovery/scan.h"
 #include "modes/mode_file.h"
-#include "console/mode_page.h"
-#include "console/mode_save_name_dialog.h"
 #include "scan_page_fixture.h"
 #include "support/temp_folder.h"
 #include "ui/dialog_script.h"
@@ -128,11 +128,13 @@ TEST_F(ModesInConsoleTest, SelectModeThenUpdateSendsExactlyTheDifferences) {
     Button(D::kIdUpdate)->click();
     EXPECT_TRUE(script.Finished());
   }
-  EXPECT_TRUE(preview.contains(QStringLiteral("would change 2 device(s)"))) << preview.toStdString();
-  EXPECT_TRUE(preview.contains(QStringLiteral("Tx Bühne & <Saal> (%1): name")
-                                   .arg(QString::fromStdString(tx[1].mac))))
+  EXPECT_TRUE(preview.contains(QStringLiteral("would change 2 device(s)")))
       << preview.toStdString();
-  EXPECT_TRUE(preview.contains(QStringLiteral("(%1): groupId").arg(QString::fromStdString(rx[2].mac))))
+  EXPECT_TRUE(preview.contains(
+      QStringLiteral("Tx Bühne & <Saal> (%1): name").arg(QString::fromStdString(tx[1].mac))))
+      << preview.toStdString();
+  EXPECT_TRUE(
+      preview.contains(QStringLiteral("(%1): groupId").arg(QString::fromStdString(rx[2].mac))))
       << preview.toStdString();
   EXPECT_FALSE(preview.contains(QStringLiteral("02FFFFFFFFFF"))) << "an absent device listed";
   const std::vector<devsim::ReceivedRequest> sent = Commands();
@@ -166,8 +168,8 @@ TEST_F(ModesInConsoleTest, ModePreviewDeclinedSendsNothingAndKeepsTheMode) {
   }));
   Button(D::kIdUpdate)->click();
   EXPECT_TRUE(script.Finished());
-  EXPECT_TRUE(preview.contains(QStringLiteral("Rx Renamed by the mode (%1): name")
-                                   .arg(QString::fromStdString(rx[0].mac))))
+  EXPECT_TRUE(preview.contains(
+      QStringLiteral("Rx Renamed by the mode (%1): name").arg(QString::fromStdString(rx[0].mac))))
       << preview.toStdString();
   EXPECT_TRUE(Commands().empty());
   EXPECT_NE(SimDevice(QString::fromStdString(rx[0].mac)).name, "Renamed by the mode");

@@ -168,8 +168,8 @@ TEST_F(ScanPageTest, FilterNarrowsBothListsAndUpdateStillReachesTheRightDevice) 
   // that device, which the list holds as model row `target`.
   filter->setText(mac);
   ASSERT_EQ(rx.VisibleRowCount(), 1);
-  const QString value = rx.GetItemText(target, 2) == QStringLiteral("7") ? QStringLiteral("8")
-                                                                          : QStringLiteral("7");
+  const QString value =
+      rx.GetItemText(target, 2) == QStringLiteral("7") ? QStringLiteral("8") : QStringLiteral("7");
   ChooseInEditor(false, target, 2, value);
   EXPECT_EQ(rx.GetItemText(target, 2), value);
   Sim().ClearRequests();

@@ -3,10 +3,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <functional>
 #include <optional>
 #include <set>
-#include <QTest>
 
 #include "console/change_name_dialog.h"
 #include "console/device_text.h"

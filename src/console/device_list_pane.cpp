@@ -99,23 +99,23 @@ void DeviceListPane::FitColumns() {
   ui::ReportList& list = *list_;
   if (list.ColumnCount() < 4) return;
   const int w = list.ClientWidth();
-  // Shares of the width in tenths, column by column (0: not shown).
-  std::array<int, 5> tenths{};
+  // Shares of the width in hundredths, column by column (0: not shown).
+  std::array<int, 5> shares{};
   if (scanList_) {
-    tenths = tx_ ? std::array<int, 5>{0, 4, 2, 0, 4} : std::array<int, 5>{2, 3, 2, 0, 3};
+    shares = tx_ ? std::array<int, 5>{0, 45, 20, 0, 35} : std::array<int, 5>{12, 32, 28, 0, 28};
   } else {
-    tenths = tx_ ? std::array<int, 5>{0, 6, 4, 0, 0} : std::array<int, 5>{2, 4, 4, 0, 0};
+    shares = tx_ ? std::array<int, 5>{0, 60, 40, 0, 0} : std::array<int, 5>{20, 40, 40, 0, 0};
   }
   int used = 0;
   int last = -1;
   for (int c = 0; c < list.ColumnCount() && c < 5; ++c) {
-    if (tenths[static_cast<size_t>(c)] == 0) continue;
-    const int width = w / 10 * tenths[static_cast<size_t>(c)];
+    if (shares[static_cast<size_t>(c)] == 0) continue;
+    const int width = w * shares[static_cast<size_t>(c)] / 100;
     list.setColumnWidth(c, width);
     used += width;
     last = c;
   }
-  // The last shown column takes what the tenths leave.
+  // The last shown column takes what the shares leave.
   if (last >= 0) list.setColumnWidth(last, list.columnWidth(last) + w - used);
   if (editor_ && editor_->isVisible() && editorRow_ >= 0) {
     editor_->setGeometry(list.CellRect(editorRow_, editorColumn_));

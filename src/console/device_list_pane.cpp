@@ -70,6 +70,9 @@ void DeviceListPane::Attach(QWidget* page) {
   connect(list_, &ui::ReportList::itemDoubleClicked, this,
           [this](int row, int column) { OnDoubleClick(row, column); });
   connect(list_, &ui::ReportList::keyCommand, this, [this](int row, int key) { OnKey(row, key); });
+  // A new order moves the row under an open editor: the edit is given up.
+  connect(list_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+          [this] { CancelEdit(); });
 }
 
 void DeviceListPane::MakeColumns() {

@@ -1,6 +1,5 @@
 #include "ui/report_list.h"
 
-#include <QCollator>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -20,24 +19,51 @@ namespace {
 // Room the style keeps around a cell's text (both sides together).
 constexpr int kTextMargin = 8;
 
-// Sorts numbers by value and addresses by their numbers ("9" before "10", "127.0.1.9" before
-// "127.0.1.10"), other texts ignoring case; equal cells keep their model order.
-class ReportSortProxy final : public QSortFilterProxyModel {
- public:
-  ReportSortProxy() {
-    collator_.setNumericMode(true);
-    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+// The order of two cell texts: runs of digits by their value ("9" before "10", "127.0.1.9"
+// before "127.0.1.10"), everything else ignoring case. Negative, zero or positive.
+int NaturalCompare(const QString& a, const QString& b) {
+  qsizetype i = 0;
+  qsizetype j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].isDigit() && b[j].isDigit()) {
+      qsizetype ei = i;
+      qsizetype ej = j;
+      while (ei < a.size() && a[ei].isDigit()) ++ei;
+      while (ej < b.size() && b[ej].isDigit()) ++ej;
+      // Leading zeros left out, a longer run is the larger number.
+      qsizetype si = i;
+      qsizetype sj = j;
+      while (si + 1 < ei && a[si] == u'0') ++si;
+      while (sj + 1 < ej && b[sj] == u'0') ++sj;
+      if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
+      if (const int order =
+              QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj));
+          order != 0) {
+        return order;
+      }
+      i = ei;
+      j = ej;
+      continue;
+    }
+    const char16_t ca = a[i].toCaseFolded().unicode();
+    const char16_t cb = b[j].toCaseFolded().unicode();
+    if (ca != cb) return ca < cb ? -1 : 1;
+    ++i;
+    ++j;
   }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
 
+// Sorts by NaturalCompare; equal cells keep their model order.
+class ReportSortProxy final : public QSortFilterProxyModel {
  protected:
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
-    const int order = collator_.compare(left.data().toString(), right.data().toString());
+    const int order = NaturalCompare(left.data().toString(), right.data().toString());
     if (order != 0) return order < 0;
     return left.row() < right.row();
   }
-
- private:
-  QCollator collator_;
 };
 
 }  // namespace

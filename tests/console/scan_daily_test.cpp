@@ -213,18 +213,18 @@ TEST_F(ScanPageTest, HeadersSortTheRowsAndEditsStillGoToTheirDevices) {
   const int top = ViewOrder(tx).front();
   const QString mac = tx.GetItemText(top, 3);
   EXPECT_EQ(tx.GetItemText(top, 1), QStringLiteral("delta"));
-  ChooseInEditor(true, top, 2, QStringLiteral("77"));
+  ChooseInEditor(true, top, 2, QStringLiteral("9"));
   Sim().ClearRequests();
   Button(D::kIdUpdate)->click();
   const auto sent = Commands();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(std::optional<size_t>(sent[0].device), Sim().FindByMac(SimDevice(mac).mac));
-  EXPECT_EQ(SimDevice(mac).groupId, 77);
+  EXPECT_EQ(SimDevice(mac).groupId, 9);
   EXPECT_EQ(SimDevice(mac).name, "delta");
 
-  // The channel column sorts by value: 77 comes after 11..14 although "7" > "1".
+  // The channel column sorts by value: 9 comes before 11..14 although "9" > "1".
   clickHeader(2);
-  EXPECT_EQ(tx.GetItemText(ViewOrder(tx).back(), 2), QStringLiteral("77"));
+  EXPECT_EQ(tx.GetItemText(ViewOrder(tx).front(), 2), QStringLiteral("9"));
 }
 
 TEST_F(ScanPageTest, ChannelEditorShowsAndSendsAnyChannelIntact) {

@@ -93,6 +93,8 @@ void DeviceListPane::MakeColumns() {
   list.InsertColumn(3, QStringLiteral("Mac"), Qt::AlignLeft, 0);
   if (scanList_) list.InsertColumn(kAddressColumn, QStringLiteral("IP Address"), centre, 1);
   FitColumns();
+  // A row with unsent changes shows a mark before its name.
+  list.Rows().SetRowMarkColumn(scanList_ ? 1 : -1);
   // A scan list sorts on a click of a header; columns are never resized by hand.
   list.SetSortable(scanList_);
   list.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 #include <iterator>
 
@@ -12,6 +14,20 @@ namespace {
 constexpr int kMarkColumns = 32;
 uint32_t MarkBit(int column) {
   return column >= 0 && column < kMarkColumns ? 1u << column : 0u;
+}
+
+const QColor kMarkColour(0x00, 0x40, 0xb0);
+
+// The mark of a row with unsent changes: a dot in the colour of its changed cells.
+QPixmap RowMark() {
+  QPixmap dot(8, 8);
+  dot.fill(Qt::transparent);
+  QPainter painter(&dot);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 1));
+  painter.setBrush(kMarkColour);
+  painter.drawEllipse(QRectF(0.5, 0.5, 7, 7));
+  return dot;
 }
 }  // namespace
 
@@ -39,7 +55,11 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const {
     return bold;
   }
   if (role == Qt::ForegroundRole && Marked(index.row(), index.column())) {
-    return QBrush(QColor(0x00, 0x40, 0xb0));
+    return QBrush(kMarkColour);
+  }
+  if (role == Qt::DecorationRole && index.column() == rowMarkColumn_ && RowMarked(index.row())) {
+    static const QPixmap mark = RowMark();
+    return mark;
   }
   if (role == Qt::BackgroundRole && RowMarked(index.row())) return QBrush(QColor(0xff, 0xf1, 0xb8));
   return {};

@@ -46,6 +46,9 @@ class ReportListModel final : public QAbstractTableModel {
   bool RowMarked(int row) const;
   int MarkedRowCount() const;
   void ClearMarks();
+  // The column whose cell shows a marked row's mark (a dot before the text, seen also while the
+  // row is selected); -1, the default: none.
+  void SetRowMarkColumn(int column) { rowMarkColumn_ = column; }
 
  private:
   struct Column {
@@ -59,6 +62,7 @@ class ReportListModel final : public QAbstractTableModel {
   // Per row, a bit per marked column (columns 0 to 31).
   std::vector<uint32_t> marks_;
   int markedRows_ = 0;
+  int rowMarkColumn_ = -1;
 };
 
 }  // namespace lumetra::ui

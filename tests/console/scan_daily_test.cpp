@@ -352,6 +352,8 @@ TEST_F(ScanPageTest, UnsentEditsAreMarkedAndNothingDropsThemWithoutAsking) {
   EXPECT_TRUE(rx.ViewIndex(3, 2).data(Qt::FontRole).value<QFont>().bold());
   EXPECT_TRUE(rx.ViewIndex(3, 1).data(Qt::BackgroundRole).isValid());
   EXPECT_FALSE(rx.ViewIndex(2, 1).data(Qt::BackgroundRole).isValid());
+  EXPECT_TRUE(rx.ViewIndex(3, 1).data(Qt::DecorationRole).isValid());  // the row's mark
+  EXPECT_FALSE(rx.ViewIndex(2, 1).data(Qt::DecorationRole).isValid());
 
   const auto kept = [&] {
     EXPECT_EQ(rx.GetItemText(3, 2), value);

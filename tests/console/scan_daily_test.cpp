@@ -6,18 +6,22 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <optional>
 
+#include "console/device_setup_command.h"
 #include "console/device_text.h"
 #include "console/lumetra_app.h"
 #include "console/mode_page.h"
 #include "console/my_property_sheet.h"
 #include "console/scan_page_template.h"
+#include "console/setup_page.h"
 #include "discovery/registry.h"
 #include "link/ipv4.h"
 #include "protocol/broadcast_commands.h"
@@ -25,6 +29,7 @@
 #include "ui/dialog_script.h"
 #include "ui/dialog_units.h"
 #include "ui/gui_test_support.h"
+#include "ui/modal.h"
 
 namespace lumetra::testing {
 namespace {
@@ -225,6 +230,43 @@ TEST_F(ScanPageTest, HeadersSortTheRowsAndEditsStillGoToTheirDevices) {
   // The channel column sorts by value: 9 comes before 11..14 although "9" > "1".
   clickHeader(2);
   EXPECT_EQ(tx.GetItemText(ViewOrder(tx).front(), 2), QStringLiteral("9"));
+}
+
+TEST_F(ScanPageTest, DeviceSetupFromASortedListOpensTheDeviceUnderTheMouse) {
+  const char* names[] = {"delta", "Alpha", "charlie", "Bravo"};
+  for (size_t i = 0; i < Sim().DeviceCount(); ++i) {
+    if (Sim().Device(i).kind == devsim::kKindTx) NameDevice(i, names[i % 4]);
+  }
+  NewPage();
+  Scan();
+  ui::ReportList& tx = List(true);
+  tx.sortByColumn(1, Qt::AscendingOrder);
+  const int top = ViewOrder(tx).front();
+  ASSERT_NE(top, 0) << "the sort left the first row on top";
+  const QString mac = tx.GetItemText(top, 3);
+  QString shownMac;
+  ui::ScopedDialogObserver observer(Closing([&](QDialog& dialog) {
+    if (auto* page = dynamic_cast<SetupPage*>(&dialog); page && page->DeviceIndex() >= 0) {
+      const DeviceArray registry = Registry(1);
+      if (page->DeviceIndex() < registry.entryCount) {
+        shownMac = MacText(registry.items[static_cast<size_t>(page->DeviceIndex())]);
+      }
+    }
+    dialog.reject();
+  }));
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "no context menu opened";
+    auto* setup = menu->findChild<QAction*>(ui::ControlName(kIdmDeviceSetup));
+    if (setup == nullptr) menu->close();
+    ASSERT_NE(setup, nullptr);
+    menu->setActiveAction(setup);
+    QTest::keyClick(menu, Qt::Key_Return);
+    if (menu->isVisible()) menu->close();
+  });
+  // A right-click on the top row as shown.
+  emit tx.customContextMenuRequested(tx.visualRect(tx.model()->index(0, 1)).center());
+  EXPECT_EQ(shownMac, mac);
 }
 
 TEST_F(ScanPageTest, ChannelEditorShowsAndSendsAnyChannelIntact) {

@@ -43,10 +43,10 @@
 #include "bench/synthetic_device.h"
 #include "bench/timing.h"
 #include "bench/ui_demo_sheet.h"
+#include "console/mode_page.h"
 #include "discovery/registry.h"
 #include "link/log.h"
 #include "modes/mode_file.h"
-#include "modes/mode_page.h"
 #include "protocol/codec.h"
 #include "ui/report_list.h"
 

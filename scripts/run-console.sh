@@ -37,7 +37,8 @@ echo "HTTP API instead of the console: $bin/lumetra-devsim --demo-modes \"\$LUME
 [ -x "$bin/lumetrad" ] || echo "(lumetrad is not built yet: cmake --build $(dirname "$bin") --target lumetrad)"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$bin/lumetra" ]; then
-  "$bin/lumetra" --local 127.0.0.1 --mask 255.0.0.0 "$@"
+  # --scan: the newcomer sees the demo's devices at once.
+  "$bin/lumetra" --local 127.0.0.1 --mask 255.0.0.0 --scan "$@"
 else
   echo "No display: scanning the demo network with lumetractl instead of opening the console."
   "$bin/lumetractl" --local 127.0.0.1 --mask 255.0.0.0 scan

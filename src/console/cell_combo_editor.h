@@ -1,4 +1,5 @@
-// The drop-down editor the scan page moves over a list cell.
+// The drop-down editor the scan page and the mode page move over a number cell of a list: an
+// editable box that offers values in its list and takes any number of its range typed.
 #pragma once
 
 #include <QComboBox>
@@ -11,19 +12,29 @@ class CellComboEditor : public QComboBox {
  public:
   explicit CellComboEditor(QWidget* parent = nullptr);
 
+  // Typed values are digits only, `max` at most (the list may offer anything).
+  void SetMaximum(int max);
+  // Shows the editor with `text` in its field and its list open.
+  void Open(const QString& text);
   void showPopup() override;
 
  signals:
-  // The drop-down list closed while the editor is shown: `chosen` when the operator picked an
-  // item (currentText() is that item), false when the list was dismissed (Escape, a click away).
-  void closeUp(bool chosen);
+  // The edit is over while the editor is shown: `accepted` when the operator picked an item of
+  // the list or pressed Enter on a typed value (text() is the value), false when it was given up
+  // (Escape, or the focus went elsewhere). Closing the list alone ends nothing: the operator may
+  // then type.
+  void finished(bool accepted);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  bool closeUpQueued_ = false;
-  bool chosen_ = false;
+  // Queued, so that the box has applied a chosen item and hidden its list first.
+  void Finish(bool accepted);
+
+  bool finishQueued_ = false;
 };
 
 }  // namespace lumetra

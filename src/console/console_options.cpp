@@ -14,6 +14,7 @@ namespace {
 constexpr args::Option kOptions[] = {
     {"--local", "IP", "the console's own address: no adapter search", ""},
     {"--mask", "MASK", "its subnet mask (give both or neither)", ""},
+    {"--scan", "", "scan once at start (the demo does)", ""},
     {"--help", "", "this text", "-h"},
     {"--version", "", "the version", ""},
 };
@@ -103,6 +104,7 @@ ParsedConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
         "unexpected argument \"" + Text(parser.positionalArguments().constFirst()) + "\"";
     return parsed;
   }
+  parsed.options.scanAtStart = parser.isSet(QStringLiteral("scan"));
   const QString local = QStringLiteral("local");
   const QString mask = QStringLiteral("mask");
   for (const QString& name : {local, mask}) {

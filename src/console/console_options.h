@@ -1,6 +1,7 @@
 // The console's command line: optionally `--local IP --mask MASK`, which starts the link on that
-// address instead of searching the adapters (for the simulated devices on loopback); --help and
-// --version. Read with QCommandLineParser from the same option table as the help page.
+// address instead of searching the adapters (for the simulated devices on loopback); --scan,
+// which scans once at start; --help and --version. Read with QCommandLineParser from the same
+// option table as the help page.
 #pragma once
 
 #include <optional>
@@ -18,6 +19,8 @@ struct LocalAddress {
 
 struct ConsoleOptions {
   std::optional<LocalAddress> local;
+  // --scan: the scan page scans once as soon as the window is up.
+  bool scanAtStart = false;
 };
 
 struct ParsedConsoleArgs {

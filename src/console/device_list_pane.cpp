@@ -2,15 +2,21 @@
 
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 
 #include "console/cell_combo_editor.h"
 #include "console/change_name_dialog.h"
 #include "console/device_text.h"
 #include "discovery/scan.h"
+#include "link/ipv4.h"
 #include "link/log.h"
+#include "setup/setting_limits.h"
 #include "ui/controls.h"
+#include "ui/message_box.h"
 #include "ui/report_list.h"
 
 namespace lumetra {
@@ -19,7 +25,14 @@ namespace {
 
 // Rows are as high as the list's image strip (33 pixels).
 constexpr int kRowHeight = 33;
-constexpr int kEditorValues = 100;  // 0 to 99
+constexpr int kOfferedValues = 100;  // 0 to 99 in the list, after the values in use
+constexpr int kChannelColumn = 2;
+// Device identifiers go out as one byte.
+constexpr NumberLimit kDeviceIdLimit{0, 255};
+
+NumberLimit LimitOf(int column) {
+  return column == kChannelColumn ? kChannelLimit : kDeviceIdLimit;
+}
 
 // The row that shows the device with this hardware-address text: `row` when it still does,
 // else the first such row, -1 when none does.
@@ -31,10 +44,19 @@ int RowOfDevice(const ui::ReportList& list, int row, const QString& mac) {
   return -1;
 }
 
+// The value a cell holds: only a cell that reads exactly as the value's text holds it ("07" or
+// " 7" does not).
+std::optional<int> CellValue(const QString& cell) {
+  bool number = false;
+  const int v = cell.toInt(&number);
+  if (!number || v < 0 || cell != QString::number(v)) return std::nullopt;
+  return v;
+}
+
 }  // namespace
 
-DeviceListPane::DeviceListPane(bool tx, int listId, int editorId)
-    : tx_(tx), listId_(listId), editorId_(editorId) {}
+DeviceListPane::DeviceListPane(bool tx, int listId, int editorId, bool scanList)
+    : tx_(tx), scanList_(scanList), listId_(listId), editorId_(editorId) {}
 
 DeviceListPane::~DeviceListPane() {
   // The editor outlives this pane (the list owns it): its close-up must not reach here.
@@ -49,6 +71,9 @@ void DeviceListPane::Attach(QWidget* page) {
   connect(list_, &ui::ReportList::itemDoubleClicked, this,
           [this](int row, int column) { OnDoubleClick(row, column); });
   connect(list_, &ui::ReportList::keyCommand, this, [this](int row, int key) { OnKey(row, key); });
+  // A new order moves the row under an open editor: the edit is given up.
+  connect(list_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+          [this] { CancelEdit(); });
 }
 
 void DeviceListPane::MakeColumns() {
@@ -56,30 +81,65 @@ void DeviceListPane::MakeColumns() {
   list.DeleteAllItems();
   for (int n = list.ColumnCount(); n > 0; --n) list.DeleteColumn(0);
   list.SetRowHeight(kRowHeight);
-  const int w = list.ClientWidth();
   const Qt::Alignment centre = Qt::AlignHCenter;
-  // The last column marks the devices found behind a router.
-  const int subnet = w * 15 / 100;
   if (tx_) {
     list.InsertColumn(0, QStringLiteral("TX ID"), centre, 0);
-    list.InsertColumn(1, QStringLiteral("Name"), centre, w / 10 * 6);
-    list.InsertColumn(2, QStringLiteral("TX ID"), centre, w - w / 10 * 6 - subnet);
+    list.InsertColumn(1, QStringLiteral("Name"), centre, 1);
+    list.InsertColumn(2, QStringLiteral("TX ID"), centre, 1);
   } else {
-    list.InsertColumn(0, QStringLiteral("RX ID"), centre, w / 10 * 2);
-    list.InsertColumn(1, QStringLiteral("Name"), centre, w / 10 * 4);
-    list.InsertColumn(2, QStringLiteral("TX Connected"), centre,
-                      w - w / 10 * 2 - w / 10 * 4 - subnet);
+    list.InsertColumn(0, QStringLiteral("RX ID"), centre, 1);
+    list.InsertColumn(1, QStringLiteral("Name"), centre, 1);
+    list.InsertColumn(2, QStringLiteral("TX Connected"), centre, 1);
   }
   list.InsertColumn(3, QStringLiteral("Mac"), Qt::AlignLeft, 0);
-  list.InsertColumn(4, QStringLiteral("Subnet"), centre, subnet);
-  // Columns can be neither resized nor clicked.
-  list.horizontalHeader()->setSectionsClickable(false);
+  if (scanList_) {
+    list.InsertColumn(kAddressColumn, QStringLiteral("IP Address"), centre, 1);
+    // Marks the devices found behind a router.
+    list.InsertColumn(kSubnetColumn, QStringLiteral("Subnet"), centre, 1);
+  }
+  FitColumns();
+  // A row with unsent changes shows a mark before its name.
+  list.Rows().SetRowMarkColumn(scanList_ ? 1 : -1);
+  // A scan list sorts on a click of a header; columns are never resized by hand.
+  list.SetSortable(scanList_);
   list.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
+void DeviceListPane::FitColumns() {
+  ui::ReportList& list = *list_;
+  if (list.ColumnCount() < 4) return;
+  const int w = list.ClientWidth();
+  // Shares of the width in hundredths, column by column (0: not shown).
+  std::array<int, 6> shares{};
+  if (scanList_) {
+    shares =
+        tx_ ? std::array<int, 6>{0, 40, 18, 0, 28, 14} : std::array<int, 6>{10, 28, 24, 0, 24, 14};
+  } else {
+    shares = tx_ ? std::array<int, 6>{0, 60, 40, 0, 0, 0} : std::array<int, 6>{20, 40, 40, 0, 0, 0};
+  }
+  int used = 0;
+  int last = -1;
+  for (int c = 0; c < list.ColumnCount() && c < 6; ++c) {
+    if (shares[static_cast<size_t>(c)] == 0) continue;
+    const int width = w * shares[static_cast<size_t>(c)] / 100;
+    list.setColumnWidth(c, width);
+    used += width;
+    last = c;
+  }
+  // The last shown column takes what the shares leave.
+  if (last >= 0) list.setColumnWidth(last, list.columnWidth(last) + w - used);
+  if (editor_ && editor_->isVisible() && editorRow_ >= 0) {
+    editor_->setGeometry(list.CellRect(editorRow_, editorColumn_));
+  }
+}
+
 ui::ReportRow DeviceListPane::RowTexts(const DeviceInfo& device) {
-  return {QString::number(device.deviceId), Utf8ToWide(device), QString::number(device.groupId),
-          MacText(device), IsRemoteDevice(device) ? QStringLiteral("remote") : QString()};
+  return {QString::number(device.deviceId),
+          Utf8ToWide(device),
+          QString::number(device.groupId),
+          MacText(device),
+          QString::fromStdString(FormatIpv4(device.Ip())),
+          IsRemoteDevice(device) ? QStringLiteral("remote") : QString()};
 }
 
 std::vector<ui::ReportRow> DeviceListPane::RowTexts(const DeviceArray& devices, int first,
@@ -101,109 +161,153 @@ void DeviceListPane::InsertRows(int row, std::vector<ui::ReportRow> rows) {
   list_->InsertItems(row, std::move(rows));
 }
 
-void DeviceListPane::ClearRows() {
-  // The rows the editor was opened on are gone: it is put away without writing anything.
+void DeviceListPane::CancelEdit() {
   if (editor_) {
     editor_->hidePopup();
     editor_->hide();
   }
   editorRow_ = editorColumn_ = -1;
+}
+
+void DeviceListPane::ClearRows() {
+  // The rows the editor was opened on are gone: it is put away without writing anything.
+  CancelEdit();
   list_->DeleteAllItems();
 }
 
+int DeviceListPane::EditedRowCount() const {
+  return list_->Rows().MarkedRowCount();
+}
+
+std::vector<int> DeviceListPane::ValuesIn(const ui::ReportList& list, int column, int skipRow) {
+  std::vector<int> values;
+  for (int r = 0; r < list.GetItemCount(); ++r) {
+    if (r == skipRow) continue;
+    if (const auto v = CellValue(list.GetItemText(r, column))) values.push_back(*v);
+  }
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  return values;
+}
+
 void DeviceListPane::FillEditor() {
-  const bool created = editor_ == nullptr;
-  if (created) {
+  if (editor_ == nullptr) {
     auto* editor = ui::MakeChild<CellComboEditor>(list_);
     editor->setObjectName(ui::ControlName(editorId_));
     editor->setFont(page_->font());
     editor->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     editor->hide();
-    connect(editor, &CellComboEditor::closeUp, this,
-            [this](bool chosen) { OnEditorCloseUp(chosen); });
+    connect(editor, &CellComboEditor::finished, this,
+            [this](bool accepted) { OnEditorFinished(accepted); });
     editor_ = editor;
   }
   CellComboEditor& editor = *editor_;
-  if (tx_) {
-    // Only the values no other transmitter holds in this column.
-    if (!created) editor.clear();
-    // One pass over the rows, however many there are, marks the values in use.
-    std::array<bool, kEditorValues> used{};
-    for (int r = 0; r < list_->GetItemCount(); ++r) {
-      if (r == editorRow_) continue;
-      const QString cell = list_->GetItemText(r, editorColumn_);
-      bool number = false;
-      const int v = cell.toInt(&number);
-      // Only a cell that reads exactly as the value's text holds it ("07" or " 7" does not).
-      if (number && v >= 0 && v < kEditorValues && cell == QString::number(v)) {
-        used[static_cast<size_t>(v)] = true;
-      }
+  editor.clear();
+  editor.SetMaximum(static_cast<int>(LimitOf(editorColumn_).max));
+  // A transmitter's value is its own: the values the other transmitters hold are not offered.
+  std::vector<int> taken;
+  if (tx_) taken = ValuesIn(*list_, editorColumn_, editorRow_);
+  const auto offered = [&](int v) { return !std::binary_search(taken.begin(), taken.end(), v); };
+  QStringList items;
+  std::vector<bool> listed(kOfferedValues, false);
+  if (editorColumn_ == kChannelColumn) {
+    // The channels in use first: for a receiver those of the transmitters (and of the other
+    // receivers), for a transmitter those the receivers are on.
+    std::vector<int> inUse;
+    if (peer_ != nullptr) inUse = ValuesIn(peer_->list(), kChannelColumn, -1);
+    if (!tx_) {
+      const std::vector<int> own = ValuesIn(*list_, kChannelColumn, -1);
+      inUse.insert(inUse.end(), own.begin(), own.end());
+      std::sort(inUse.begin(), inUse.end());
+      inUse.erase(std::unique(inUse.begin(), inUse.end()), inUse.end());
     }
-    for (int v = 0; v < kEditorValues; ++v) {
-      if (!used[static_cast<size_t>(v)]) editor.addItem(QString::number(v));
+    for (const int v : inUse) {
+      if (!offered(v)) continue;
+      items << QString::number(v);
+      if (v < kOfferedValues) listed[static_cast<size_t>(v)] = true;
     }
-  } else if (created) {
-    // Receivers may share a value: every value, filled once.
-    for (int v = 0; v < kEditorValues; ++v) editor.addItem(QString::number(v));
   }
+  for (int v = 0; v < kOfferedValues; ++v) {
+    if (!listed[static_cast<size_t>(v)] && offered(v)) items << QString::number(v);
+  }
+  editor.addItems(items);
 }
 
 void DeviceListPane::OnClick(int row, int column) {
   LogLine("OnNMClickList1 \n");
   if (row < 0) {
     LogLine("pEditCtrl->iItem %d \n", row);
-    if (editor_) {
+    if (editor_ && editor_->isVisible()) {
       LogLine(tx_ ? "m_List_Tx_ComneedSave \n" : "m_List_Rx_ComneedSave \n");
-      list_->SetItemText(editorRow_, editorColumn_, editorText_);
-      editor_->hide();
+      CancelEdit();
     }
     return;
   }
-  if (column != 0 && column != 2) return;
+  if (column != 0 && column != kChannelColumn) return;
+  const QRect cell = list_->CellRect(row, column);
+  if (cell.isEmpty()) return;
 
   editorRow_ = row;
   editorColumn_ = column;
-  const QRect cell = list_->CellRect(row, column);
   LogLine("pEditCtrl->iSubItem == 2 \n");
   FillEditor();
   CellComboEditor& editor = *editor_;
-  const QString text = list_->GetItemText(row, column);
-  editorText_ = text;
-  const int fieldHeight = editor.sizeHint().height();
+  editorText_ = list_->GetItemText(row, column);
   LogLine("top:%d, left:%d, bottom:%d ,comBoxHeight:%d\n", cell.top(), cell.left(), cell.bottom(),
-          fieldHeight);
-  editor.setGeometry(cell.left(), cell.top() + (cell.height() - fieldHeight) / 2,
-                     list_->columnWidth(column), fieldHeight);
-  editor.show();
-  editor.raise();
-  editor.setFocus();
-  editor.setCurrentIndex(0);
-  int match = -1;
-  for (int i = 0; i < editor.count(); ++i) {
-    if (editor.itemText(i) == text) match = i;
-  }
-  if (match >= 0) editor.setCurrentIndex(match);
-  editor.showPopup();
-  // The editor covers the cell until it closes.
-  list_->SetItemText(row, column, QString());
+          cell.height());
+  // The editor covers the cell, which keeps its text until the edit is over.
+  editor.setGeometry(cell);
+  editor.Open(editorText_);
 }
 
-void DeviceListPane::OnEditorCloseUp(bool chosen) {
+void DeviceListPane::OnEditorFinished(bool accepted) {
   LogLine(tx_ ? "OnCbnCloseUp\n" : "OnListCbnRxCloseUp\n");
-  if (!editor_) return;
-  // A dismissal puts the cell's own text back: the editor's current item is then only the one
-  // it started on, which may not be the cell's value at all (a value it does not offer).
-  if (chosen) editorText_ = editor_->currentText();
-  list_->SetItemText(editorRow_, editorColumn_, editorText_);
-  editor_->hide();
+  if (!editor_ || editorRow_ < 0) return;
+  if (!accepted) {
+    CancelEdit();
+    return;
+  }
+  const NumberLimit limit = LimitOf(editorColumn_);
+  std::string why;
+  const auto value = ReadLimitedNumber(editor_->currentText().toStdString(), limit, &why);
+  const QString what = editorColumn_ == kChannelColumn ? QStringLiteral("The channel")
+                                                       : QStringLiteral("The device ID");
+  QString refusal;
+  if (!value) {
+    refusal = what + QStringLiteral(" ") + QString::fromStdString(why) + QStringLiteral(".");
+  } else if (tx_) {
+    const std::vector<int> taken = ValuesIn(*list_, editorColumn_, editorRow_);
+    if (std::binary_search(taken.begin(), taken.end(), static_cast<int>(*value))) {
+      refusal = QStringLiteral("%1 %2 is another transmitter's.").arg(what).arg(*value);
+    }
+  }
+  if (!refusal.isEmpty()) {
+    // The editor stays open with what was typed, for the operator to correct.
+    ui::ShowMessageBox(page_, QMessageBox::Warning, QStringLiteral("warning"), refusal);
+    if (editor_) {
+      editor_->setFocus();
+      editor_->lineEdit()->selectAll();
+    }
+    return;
+  }
+  const int row = editorRow_;
+  const int column = editorColumn_;
+  CancelEdit();
+  EditCell(row, column, QString::number(*value));
+}
+
+void DeviceListPane::EditCell(int row, int column, const QString& text) {
+  if (list_->GetItemText(row, column) == text) return;
+  list_->SetItemText(row, column, text);
+  if (scanList_) list_->Rows().SetMarked(row, column, true);
 }
 
 void DeviceListPane::OnKey(int row, int key) {
   // The keyboard's way to the two editors of a row: F2 or Enter for the name, F4 or Space for
   // the channel column's value list.
   if (key == Qt::Key_F4 || key == Qt::Key_Space) {
-    list_->scrollTo(list_->model()->index(row, 2));
-    OnClick(row, 2);
+    list_->scrollTo(list_->ViewIndex(row, kChannelColumn));
+    OnClick(row, kChannelColumn);
   } else {
     OnDoubleClick(row, 1);
   }
@@ -216,21 +320,19 @@ void DeviceListPane::OnDoubleClick(int row, int column) {
     return;
   }
   if (row >= list_->GetItemCount() || column != 1) return;
-  nameRow_ = row;
-  nameColumn_ = column;
   const QString mac = list_->GetItemText(row, 3);
   IPTV_CHANGE_NAME changeName;
   changeName.setName(list_->GetItemText(row, column));
   if (changeName.DoModal() != ui::kIdOk) return;
   // The list may have been rebuilt while the dialog was open (a scan): the name goes to the
   // row that shows the same device now, or nowhere when it is gone.
-  nameRow_ = RowOfDevice(*list_, row, mac);
-  if (nameRow_ < 0) {
+  const int nameRow = RowOfDevice(*list_, row, mac);
+  if (nameRow < 0) {
     LogLine("change name , device %s no longer listed \n", mac.toLatin1().constData());
     return;
   }
   const QString name = changeName.getName();
-  list_->SetItemText(nameRow_, nameColumn_, name);
+  EditCell(nameRow, column, name);
   LogLine("change name , name is %s \n", name.toUtf8().constData());
 }
 

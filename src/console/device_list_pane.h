@@ -1,7 +1,8 @@
-// One device list of a page with its in-place editing: the list's four columns (device id,
-// name, channel, hardware address), a drop-down over an id or channel cell on a click (F4 or
-// Space) and the Change Name dialog on a double-click of a name (F2 or Enter). The scan page and
-// the mode page each have a Tx and an Rx pane; they differ only in their control ids.
+// One device list of a page with its in-place editing: the list's columns (device id, name,
+// channel, hardware address; on the scan page also the IP address), a drop-down over an id or
+// channel cell on a click (F4 or Space) and the Change Name dialog on a double-click of a name
+// (F2 or Enter). The scan page and the mode page each have a Tx and an Rx pane; on the scan page
+// the columns sort and the cells an operator changed are marked until Update sends them.
 #pragma once
 
 #include <QObject>
@@ -26,8 +27,13 @@ class DeviceListPane : public QObject {
   Q_OBJECT
 
  public:
-  // `page` holds the list `listId`; the drop-down made on first use gets `editorId`.
-  DeviceListPane(bool tx, int listId, int editorId);
+  // Column 4 of a scan list: the device's IP address.
+  static constexpr int kAddressColumn = 4;
+  static constexpr int kSubnetColumn = 5;  // "remote" for a device behind a router
+
+  // `page` holds the list `listId`; the drop-down made on first use gets `editorId`. A scan
+  // list has the address column, sorts and marks its edits.
+  DeviceListPane(bool tx, int listId, int editorId, bool scanList = false);
   ~DeviceListPane() override;
   DeviceListPane(const DeviceListPane&) = delete;
   DeviceListPane& operator=(const DeviceListPane&) = delete;
@@ -37,9 +43,17 @@ class DeviceListPane : public QObject {
 
   bool tx() const { return tx_; }
   ui::ReportList& list() const { return *list_; }
+  // The other family's pane of the page: its channels are offered first in the channel list.
+  void SetPeer(const DeviceListPane* peer) { peer_ = peer; }
 
   // Empties the list (putting an open editor away unwritten) and makes its columns again.
   void MakeColumns();
+  // The columns' widths shared out over the list's width as it is now.
+  void FitColumns();
+  // Puts an open editor away without writing anything.
+  void CancelEdit();
+  // Rows with a cell changed by the operator and not sent yet.
+  int EditedRowCount() const;
   // Empties the list, putting an open editor away without writing anything.
   void ClearRows();
   // Inserts a row for a device at `row`.
@@ -57,10 +71,16 @@ class DeviceListPane : public QObject {
   void OnClick(int row, int column);
   void OnDoubleClick(int row, int column);
   void OnKey(int row, int key);
-  void OnEditorCloseUp(bool chosen);
+  void OnEditorFinished(bool accepted);
   void FillEditor();
+  // The cell gets `text`; a scan list marks it when that changes it.
+  void EditCell(int row, int column, const QString& text);
+  // Values of `column` in the rows of `list`, each once, in ascending order, except `skipRow`.
+  static std::vector<int> ValuesIn(const ui::ReportList& list, int column, int skipRow);
 
   bool tx_;
+  bool scanList_;
+  const DeviceListPane* peer_ = nullptr;
   int listId_;
   int editorId_;
   QWidget* page_ = nullptr;
@@ -68,10 +88,8 @@ class DeviceListPane : public QObject {
   QPointer<CellComboEditor> editor_;
   int editorRow_ = -1;
   int editorColumn_ = -1;
-  // What the editor's cell holds: its text when the editor opened, then the last choice.
+  // What the editor's cell holds: its text when the editor opened.
   QString editorText_;
-  int nameRow_ = -1;
-  int nameColumn_ = -1;
 };
 
 // The mode file's view of a list: cell texts as UTF-8.

@@ -70,6 +70,18 @@ std::vector<DeviceRow> RowsOf(const ui::ReportList& list) {
   return rows;
 }
 
+int ColumnOf(UpdateField field) {
+  switch (field) {
+    case UpdateField::kName:
+      return 1;
+    case UpdateField::kGroupId:
+      return 2;
+    case UpdateField::kDeviceId:
+      return 0;
+  }
+  return 0;
+}
+
 UpdateOutcome UpdateDeviceLists(const ui::ReportList& txList, const ui::ReportList& rxList) {
   // The devices as they were before the update, for the names the activity record shows: the
   // update's own copies are taken from the same registry, so the entry indexes agree.
@@ -96,6 +108,7 @@ UpdateOutcome UpdateDeviceLists(const ui::ReportList& txList, const ui::ReportLi
     } else {
       ++outcome.failed;
       c.failed.push_back(FieldText(field, r));
+      outcome.failedCells.push_back({tx, row, ColumnOf(field)});
     }
   };
   UpdateDeviceLists(txRows, rxRows, options);

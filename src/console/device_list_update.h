@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "modes/device_row.h"
+#include "modes/list_update.h"
 
 namespace lumetra {
 
@@ -13,11 +14,22 @@ namespace ui {
 class ReportList;
 }
 
-// How many requests an Update sent successfully and how many failed.
+// A field of a list row: the list (1 Tx, 0 Rx), the row and the column.
+struct ListCell {
+  int tx = 0;
+  int row = 0;
+  int column = 0;
+};
+
+// How many requests an Update sent successfully and how many failed, and the cells that failed.
 struct UpdateOutcome {
   int sent = 0;
   int failed = 0;
+  std::vector<ListCell> failedCells;
 };
+
+// The list column that shows a field.
+int ColumnOf(UpdateField field);
 
 // The rows of a list as UTF-8 texts (column 0 device identifier, 1 name, 2 group identifier,
 // 3 hardware address).

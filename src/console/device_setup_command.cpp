@@ -72,7 +72,8 @@ void AddDeviceSetupCommand(QWidget* page, ui::ReportList* list, bool tx, int mac
   list->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(list, &QWidget::customContextMenuRequested, page,
                    [page, list, tx, macColumn](const QPoint& viewportPos) {
-                     const int row = list->indexAt(viewportPos).row();
+                     // The model row: the list may be sorted or filtered.
+                     const int row = list->RowAtViewport(viewportPos);
                      QMenu menu(list);
                      QAction* setup = menu.addAction(QString::fromUtf8(kDeviceSetupMenuText));
                      setup->setObjectName(ui::ControlName(kIdmDeviceSetup));

@@ -8,6 +8,7 @@
 #include "console/console_pages.h"
 #include "console/link_check.h"
 #include "console/my_property_sheet.h"
+#include "console/scan_page.h"
 #include "link/cipher_settings.h"
 #include "link/link.h"
 #include "startup/link_startup.h"
@@ -37,6 +38,9 @@ bool CLumetraApp::InitInstance() {
 
   // The objects of the run, destroyed in reverse order when start-up returns.
   std::unique_ptr<ui::PropertyPage> scanDlg = MakeScanPage();
+  if (options_.scanAtStart) {
+    if (auto* scanPage = dynamic_cast<CLumetraDlg*>(scanDlg.get())) scanPage->ScanWhenFirstShown();
+  }
   std::unique_ptr<ui::PropertyPage> scanDlgMode = MakeModePage();
   std::unique_ptr<ui::PropertyPage> routingDlg = MakeRoutingPage();
   std::unique_ptr<ui::PropertyPage> activityDlg = MakeActivityPage();

@@ -1,5 +1,5 @@
 #include "console/console_pages.h"
-#include "modes/mode_page.h"
+#include "console/mode_page.h"
 
 namespace lumetra {
 

@@ -15,7 +15,7 @@ bool CMyPropertySheet::OnInitDialog() {
     if (auto* button = ui::item<QPushButton>(this, id)) button->hide();
   }
   if (const auto* cancel = ui::item<QPushButton>(this, ui::kIdCancel)) {
-    setFixedSize(width(), height() - cancel->height());
+    SetDefaultSize(QSize(width(), height() - cancel->height()));
   }
   return true;
 }

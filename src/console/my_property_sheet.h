@@ -13,7 +13,8 @@ class CMyPropertySheet : public ui::PropertySheet {
 
  protected:
   // Hides Help, OK, Cancel and Apply and shortens the window by the height of the Cancel
-  // button. The sheet is then closed with its close box (result kIdCancel).
+  // button (its default and smallest size; it can grow). The sheet is then closed with its close
+  // box (result kIdCancel).
   bool OnInitDialog() override;
 };
 

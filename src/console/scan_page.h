@@ -43,6 +43,10 @@ class CLumetraDlg : public ui::PropertyPage {
   static constexpr int kIdIpAddress = 1155;
   static constexpr int kIdSubnetMask = 1156;
   static constexpr int kIdSubnets = 1157;  // opens the Subnets dialog
+  static constexpr int kIdFilter = 1160;
+  static constexpr int kIdFilterLabel = 1161;
+  static constexpr int kIdScanGroup = 1162;
+  static constexpr int kIdSelectModeLabel = 1163;
   // The in-place combo editors, made on first use.
   static constexpr int kIdTxEditor = 754;
   static constexpr int kIdRxEditor = 756;
@@ -50,9 +54,15 @@ class CLumetraDlg : public ui::PropertyPage {
   explicit CLumetraDlg(QWidget* parent = nullptr);
   ~CLumetraDlg() override;
 
-  // Runs each time the tab becomes active: counters to 0, lists rebuilt from the registry (any
-  // unsent edit is dropped), mode list refilled.
+  // Runs each time the tab becomes active: lists rebuilt from the registry with their counters,
+  // mode list refilled. (Leaving the page with unsent edits asks first: see OnKillActive.)
   bool OnSetActive() override;
+  // Leaving the tab or closing the window with unsent edits asks whether to drop them; No keeps
+  // the page (and its edits).
+  bool OnKillActive() override;
+  bool OnQueryCancel() override;
+  // The first time the page becomes active, it starts a scan by itself (the demo's start).
+  void ScanWhenFirstShown() { scanWhenShown_ = true; }
   // The sheet's apply: nothing to do.
   void OnOK() override {}
 
@@ -69,17 +79,20 @@ class CLumetraDlg : public ui::PropertyPage {
 
   // Scan workers that have not finished (tests and benchmarks wait on it).
   int ScanWorkersRunning() const { return workers_.Running(); }
+  // Rows of both lists with changes not sent yet.
+  int EditedRowCount() const;
 
  protected:
   bool OnInitDialog() override;
   void OnCommand(int id) override;
   // Closing the window that holds the page stops a running scan before anything else closes.
   void hideEvent(QHideEvent* event) override;
+  void OnSize() override;
 
  private:
   // One of the two lists (with its in-place editing) and what belongs to it on this page.
   struct ListSide {
-    ListSide(bool isTx, int listId, int editorId) : tx(isTx), pane(isTx, listId, editorId) {}
+    ListSide(bool isTx, int listId, int editorId) : tx(isTx), pane(isTx, listId, editorId, true) {}
     bool tx;
     DeviceListPane pane;
     QGroupBox* counter = nullptr;
@@ -109,7 +122,17 @@ class CLumetraDlg : public ui::PropertyPage {
 
   // Counters and the lists' contents (scan_page_lists.cpp).
   void SetCounter(ListSide& side, int count);
+  // Both counters from the lists as they stand.
+  void ShowCounters();
   void ResetCountersAndNames();
+  // True when there are no unsent edits, or the operator agrees to drop them (`action` says
+  // what would drop them).
+  bool ConfirmDropEdits(const QString& action);
+  // Marks the cells of the lists that differ from the scanned devices (after a mode is loaded)
+  // and shows each listed device's address.
+  void MarkDifferences();
+  // The changes Update would send for the loaded mode, asked about; false: send nothing.
+  bool ConfirmModeChanges();
 
   void OnSetup(int listKind);
   void OnUpdate();
@@ -123,6 +146,9 @@ class CLumetraDlg : public ui::PropertyPage {
   QComboBox* modeCombo_ = nullptr;
   static constexpr int kStatusShownMs = 4000;
   QTimer statusTimer_;
+  bool scanWhenShown_ = false;
+  // The mode the lists were loaded from, until Update sends it or the lists are rebuilt.
+  QString loadedMode_;
   // Declared last: torn down first, while the controls the workers use still exist.
   ui::WorkerGroup workers_{this};
 };

@@ -18,8 +18,19 @@ void CLumetraDlg::initListColumns() {
 }
 
 void CLumetraDlg::SetCounter(ListSide& side, int count) {
-  side.counter->setTitle(side.tx ? QStringLiteral("Tx Device: %1").arg(count)
-                                 : QStringLiteral("Rx Device: %1").arg(count));
+  QString title = side.tx ? QStringLiteral("Tx Device: %1").arg(count)
+                          : QStringLiteral("Rx Device: %1").arg(count);
+  const ui::ReportList& list = side.pane.list();
+  // While the filter hides rows, how many it shows.
+  if (list.VisibleRowCount() != list.GetItemCount()) {
+    title += QStringLiteral(" (%1 shown)").arg(list.VisibleRowCount());
+  }
+  side.counter->setTitle(title);
+}
+
+void CLumetraDlg::ShowCounters() {
+  SetCounter(tx_, tx_.pane.list().GetItemCount());
+  SetCounter(rx_, rx_.pane.list().GetItemCount());
 }
 
 void CLumetraDlg::ResetCountersAndNames() {

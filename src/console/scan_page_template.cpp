@@ -13,7 +13,7 @@ ui::DialogTemplate ScanPageTemplate() {
   t.w = 487;
   t.h = 292;
   t.controls = {
-      {kNoId, ControlKind::kGroupBox, QStringLiteral("Scan Setup"), 7, 4, 473, 58},
+      {D::kIdScanGroup, ControlKind::kGroupBox, QStringLiteral("Scan Setup"), 7, 4, 473, 58},
       {kNoId, ControlKind::kLabel, QStringLiteral("Scan Time:"), 13, 23},
       {D::kIdScanTime, ControlKind::kEdit, QString(), 59, 21, 29, 13,
        ui::kDigitsOnly | ui::kCenter},
@@ -26,7 +26,10 @@ ui::DialogTemplate ScanPageTemplate() {
       {D::kIdSubnets, ControlKind::kButton, QStringLiteral("Subnets..."), 371, 35, 64, 12},
       // Picture 161: the application's artwork, hidden.
       {kNoId, ControlKind::kPicture, QString(), 379, 5, 100, 58, ui::kHidden},
-      {D::kIdProgress, ControlKind::kProgress, QString(), 15, 48, 456, 9},
+      {D::kIdProgress, ControlKind::kProgress, QString(), 15, 48, 290, 9},
+      // Narrows both lists to the rows with a cell that holds the text.
+      {D::kIdFilterLabel, ControlKind::kLabel, QStringLiteral("Filter:"), 313, 48},
+      {D::kIdFilter, ControlKind::kEdit, QString(), 339, 45, 132, 13},
       {D::kIdTxGroup, ControlKind::kGroupBox, QStringLiteral("Tx Device: 0"), 7, 66, 229, 194},
       {D::kIdTxList, ControlKind::kListView, QString(), 15, 77, 214, 179},
       {D::kIdRxGroup, ControlKind::kGroupBox, QStringLiteral("Rx Device: 0"), 252, 66, 228, 193},
@@ -39,7 +42,7 @@ ui::DialogTemplate ScanPageTemplate() {
       {D::kIdTxSetup, ControlKind::kButton, QStringLiteral("tx_setup"), 19, 265, 50, 14},
       {D::kIdRxSetup, ControlKind::kButton, QStringLiteral("rx_setup"), 73, 265, 50, 14},
       {D::kIdUpdate, ControlKind::kButton, QStringLiteral("Update"), 213, 265, 50, 14},
-      {kNoId, ControlKind::kLabel, QStringLiteral("Select Mode:"), 310, 268},
+      {D::kIdSelectModeLabel, ControlKind::kLabel, QStringLiteral("Select Mode:"), 310, 268},
       {D::kIdSelectMode, ControlKind::kComboBox, QString(), 373, 266, 72, 30, ui::kSorted},
   };
   return t;

@@ -88,6 +88,8 @@ void CLumetraDlg::SetScanButtonsEnabled(bool enabled) {
 }
 
 void CLumetraDlg::OnBnClickedStartScan() {
+  // A scan rebuilds both lists.
+  if (!ConfirmDropEdits(QStringLiteral("Scanning"))) return;
   // The routing page may be scanning or routing: a scan now would take its replies.
   if (!DeviceActivity::Console().TryBeginScan()) {
     ShowStatus(QStringLiteral("The routing page is busy: scan when it is over"));
@@ -121,6 +123,7 @@ void CLumetraDlg::OnBnClickedStartScan() {
   WarnAboutLinkProblems(this);
 
   ResetCountersAndNames();
+  loadedMode_.clear();
   tx_.pane.ClearRows();
   rx_.pane.ClearRows();
   IptvClearDeviceArray(1);

@@ -2,7 +2,10 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTabWidget>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/controls.h"
 #include "ui/dialog_units.h"
@@ -22,7 +25,8 @@ DialogTemplate SheetTemplate(const QString& caption) {
 PropertyPage::PropertyPage(DialogTemplate t, QWidget* parent)
     : QWidget(parent), template_(std::move(t)) {
   setFont(MakeDialogFont(template_.font));
-  setFixedSize(TemplateClientSize(template_));
+  // The template size is the smallest; a growing sheet gives its pages more.
+  setMinimumSize(TemplateClientSize(template_));
 }
 
 void PropertyPage::EnsureCreated() {
@@ -31,8 +35,12 @@ void PropertyPage::EnsureCreated() {
   BuildDialog(this, template_, [this](const ControlTemplate& c, QWidget* parent) {
     return CreateControl(c, parent);
   });
+  // The builder fixes a dialog's size; a page grows with its sheet.
+  setMinimumSize(TemplateClientSize(template_));
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   ConnectCommandButtons(this, template_, [this](int id) { OnCommand(id); });
   OnInitDialog();
+  initialized_ = true;
 }
 
 QWidget* PropertyPage::CreateControl(const ControlTemplate&, QWidget*) {
@@ -40,6 +48,45 @@ QWidget* PropertyPage::CreateControl(const ControlTemplate&, QWidget*) {
 }
 
 void PropertyPage::OnCommand(int) {}
+
+void PropertyPage::SetStretch(std::vector<ControlStretch> stretch) {
+  stretched_.clear();
+  for (const ControlStretch& how : stretch) {
+    // Called while the controls stand where the template puts them.
+    if (QWidget* control = item(this, how.id))
+      stretched_.push_back({how, control, control->geometry()});
+  }
+  PlaceStretched();
+}
+
+void PropertyPage::SetRoom(QSize room) {
+  room_ = room;
+  if (!initialized_) return;
+  PlaceStretched();
+  OnSize();
+}
+
+void PropertyPage::PlaceStretched() {
+  const QSize room = room_ ? *room_ : size() - TemplateClientSize(template_);
+  const int dx = std::max(room.width(), 0);
+  const int dy = std::max(room.height(), 0);
+  for (const Stretched& s : stretched_) {
+    if (!s.control) continue;
+    const auto part = [](double share, int extra) {
+      return static_cast<int>(std::lround(share * extra));
+    };
+    QRect at = s.base.translated(part(s.how.moveX, dx), part(s.how.moveY, dy));
+    at.setSize(at.size() + QSize(part(s.how.growX, dx), part(s.how.growY, dy)));
+    s.control->setGeometry(at);
+  }
+}
+
+void PropertyPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!initialized_) return;
+  PlaceStretched();
+  OnSize();
+}
 
 PropertySheet::PropertySheet(const QString& caption, QWidget* parent, int startPage)
     : Dialog(SheetTemplate(caption), parent), startPage_(startPage) {}
@@ -79,8 +126,14 @@ bool PropertySheet::SetActivePage(int index) {
 }
 
 void PropertySheet::OnTabChanged(int index) {
-  if (index == activeIndex_) return;
-  if (PropertyPage* old = ActivePage()) old->OnKillActive();
+  if (index == activeIndex_ || revertingTab_) return;
+  if (PropertyPage* old = ActivePage(); old != nullptr && !old->OnKillActive()) {
+    // The page stays: its tab is chosen again.
+    revertingTab_ = true;
+    tabs_->setCurrentIndex(activeIndex_);
+    revertingTab_ = false;
+    return;
+  }
   activeIndex_ = index;
   if (PropertyPage* page = Page(index)) {
     page->EnsureCreated();
@@ -118,9 +171,12 @@ bool PropertySheet::OnInitDialog() {
     button->setEnabled(b.id != kIdApply);
     const int id = b.id;
     connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+    buttonsBase_.emplace_back(button, button->pos());
     x += buttonSize.width() + gap;
   }
-  setFixedSize(tabs_->geometry().right() + 1 + marginX, buttonTop + buttonSize.height() + marginY);
+  tabsBase_ = tabs_->geometry();
+  SetDefaultSize(
+      QSize(tabs_->geometry().right() + 1 + marginX, buttonTop + buttonSize.height() + marginY));
 
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
   const int first = Page(startPage_) != nullptr ? startPage_ : 0;
@@ -137,6 +193,39 @@ void PropertySheet::keyPressEvent(QKeyEvent* event) {
     return;
   }
   Dialog::keyPressEvent(event);
+}
+
+void PropertySheet::SetDefaultSize(QSize size) {
+  defaultSize_ = size;
+  setMinimumSize(size);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  resize(size);
+  PlaceTabs();
+}
+
+void PropertySheet::PlaceTabs() {
+  if (tabs_ == nullptr || !defaultSize_.isValid()) return;
+  const int dx = std::max(width() - defaultSize_.width(), 0);
+  const int dy = std::max(height() - defaultSize_.height(), 0);
+  for (const QPointer<PropertyPage>& page : pages_) {
+    if (page) page->SetRoom(QSize(dx, dy));
+  }
+  tabs_->setGeometry(tabsBase_.adjusted(0, 0, dx, dy));
+  for (const auto& [button, base] : buttonsBase_) {
+    if (button) button->move(base + QPoint(dx, dy));
+  }
+}
+
+void PropertySheet::resizeEvent(QResizeEvent* event) {
+  Dialog::resizeEvent(event);
+  PlaceTabs();
+}
+
+void PropertySheet::OnCancel() {
+  for (const QPointer<PropertyPage>& page : pages_) {
+    if (page && page->IsCreated() && !page->OnQueryCancel()) return;
+  }
+  Dialog::OnCancel();
 }
 
 void PropertySheet::OnOK() {

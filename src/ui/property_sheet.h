@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "ui/dialog.h"
@@ -13,6 +14,17 @@
 class QTabWidget;
 
 namespace lumetra::ui {
+
+// How a control of a page follows the page's size: of the room the page has beyond its
+// template size, it moves by moveX and moveY and grows by growX and growY (fractions, 0 to 1).
+// At the template size every control stands where its template puts it.
+struct ControlStretch {
+  int id = kNoId;
+  double moveX = 0;
+  double moveY = 0;
+  double growX = 0;
+  double growY = 0;
+};
 
 // One page of a sheet, built from its template. The page object exists before its controls:
 // they are made (and OnInitDialog run) the first time the page is shown.
@@ -30,21 +42,42 @@ class PropertyPage : public QWidget {
 
   // The sheet calls these: each time the page becomes active, before it stops being active,
   // and for the sheet's OK. The defaults do nothing and return true.
+  // OnKillActive returning false keeps the page active (the tab does not change);
+  // OnQueryCancel returning false keeps the sheet open when it is closed.
   virtual bool OnSetActive() { return true; }
   virtual bool OnKillActive() { return true; }
+  virtual bool OnQueryCancel() { return true; }
   virtual void OnOK() {}
 
   QSize sizeHint() const override { return minimumSize(); }
+  // The room a sheet has beyond its default size, which its pages' stretched controls take.
+  // A page outside a sheet takes what it has beyond its template size.
+  void SetRoom(QSize room);
 
  protected:
   virtual QWidget* CreateControl(const ControlTemplate& c, QWidget* parent);
   virtual bool OnInitDialog() { return true; }
   // A push button of the template was clicked.
   virtual void OnCommand(int id);
+  // The controls that follow the page's size (see ControlStretch); set in OnInitDialog.
+  void SetStretch(std::vector<ControlStretch> stretch);
+  // After the page's controls have followed a change of its size.
+  virtual void OnSize() {}
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void PlaceStretched();
+
   DialogTemplate template_;
   bool created_ = false;
+  bool initialized_ = false;  // OnInitDialog has run
+  struct Stretched {
+    ControlStretch how;
+    QPointer<QWidget> control;
+    QRect base;  // at the template size
+  };
+  std::vector<Stretched> stretched_;
+  std::optional<QSize> room_;
 };
 
 class PropertySheet : public Dialog {
@@ -79,11 +112,23 @@ class PropertySheet : public Dialog {
   void OnCommand(int id) override;
   // Escape does nothing; every other key as in any dialog.
   void keyPressEvent(QKeyEvent* event) override;
+  // The close box and Cancel: every created page's OnQueryCancel first; one that refuses keeps
+  // the sheet open.
+  void OnCancel() override;
+  // The sheet's size at which the tabs and buttons stand where OnInitDialog put them; its
+  // smallest size. The sheet can grow: the tabs take the room, the buttons stay at the corner.
+  void SetDefaultSize(QSize size);
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void OnTabChanged(int index);
+  void PlaceTabs();
 
   int startPage_;
+  QSize defaultSize_;
+  QRect tabsBase_;
+  std::vector<std::pair<QPointer<QWidget>, QPoint>> buttonsBase_;
+  bool revertingTab_ = false;
   std::vector<QPointer<PropertyPage>> pages_;
   QTabWidget* tabs_ = nullptr;
   int activeIndex_ = -1;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QToolTip>
 #include <algorithm>
@@ -17,11 +18,64 @@ namespace lumetra::ui {
 namespace {
 // Room the style keeps around a cell's text (both sides together).
 constexpr int kTextMargin = 8;
+
+// The order of two cell texts: runs of digits by their value ("9" before "10", "127.0.1.9"
+// before "127.0.1.10"), everything else ignoring case. Negative, zero or positive.
+int NaturalCompare(const QString& a, const QString& b) {
+  qsizetype i = 0;
+  qsizetype j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].isDigit() && b[j].isDigit()) {
+      qsizetype ei = i;
+      qsizetype ej = j;
+      while (ei < a.size() && a[ei].isDigit()) ++ei;
+      while (ej < b.size() && b[ej].isDigit()) ++ej;
+      // Leading zeros left out, a longer run is the larger number.
+      qsizetype si = i;
+      qsizetype sj = j;
+      while (si + 1 < ei && a[si] == u'0') ++si;
+      while (sj + 1 < ej && b[sj] == u'0') ++sj;
+      if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
+      if (const int order =
+              QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj));
+          order != 0) {
+        return order;
+      }
+      i = ei;
+      j = ej;
+      continue;
+    }
+    const char16_t ca = a[i].toCaseFolded().unicode();
+    const char16_t cb = b[j].toCaseFolded().unicode();
+    if (ca != cb) return ca < cb ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+// Sorts by NaturalCompare; equal cells keep their model order.
+class ReportSortProxy final : public QSortFilterProxyModel {
+ protected:
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+    const int order = NaturalCompare(left.data().toString(), right.data().toString());
+    if (order != 0) return order < 0;
+    return left.row() < right.row();
+  }
+};
+
 }  // namespace
 
 ReportList::ReportList(QWidget* parent)
-    : QTableView(parent), model_(MakeChild<ReportListModel>(this)) {
-  setModel(model_);
+    : QTableView(parent),
+      model_(MakeChild<ReportListModel>(this)),
+      proxy_(MakeChild<ReportSortProxy>(this)) {
+  proxy_->setSourceModel(model_);
+  proxy_->setFilterKeyColumn(-1);
+  proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+  setModel(proxy_);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
@@ -73,8 +127,36 @@ void ReportList::InsertItems(int row, std::vector<ReportRow> rows) {
 }
 
 int ReportList::CurrentRow() const {
-  const QModelIndex current = currentIndex();
-  return current.isValid() ? current.row() : -1;
+  return SourceCell(currentIndex()).first;
+}
+
+std::pair<int, int> ReportList::SourceCell(const QModelIndex& viewIndex) const {
+  const QModelIndex source = proxy_->mapToSource(viewIndex);
+  if (!source.isValid()) return {-1, -1};
+  return {source.row(), source.column()};
+}
+
+void ReportList::SetSortable(bool sortable) {
+  horizontalHeader()->setSectionsClickable(sortable);
+  horizontalHeader()->setSortIndicatorShown(sortable);
+  setSortingEnabled(sortable);
+  if (!sortable) proxy_->sort(-1);
+}
+
+void ReportList::SetFilterText(const QString& text) {
+  proxy_->setFilterFixedString(text);
+}
+
+int ReportList::VisibleRowCount() const {
+  return proxy_->rowCount();
+}
+
+QModelIndex ReportList::ViewIndex(int row, int column) const {
+  return proxy_->mapFromSource(model_->index(row, column));
+}
+
+int ReportList::RowAtViewport(const QPoint& viewportPos) const {
+  return SourceCell(indexAt(viewportPos)).first;
 }
 
 void ReportList::SetRowHeight(int pixels) {
@@ -94,14 +176,14 @@ int ReportList::ClientWidth() const {
 }
 
 QRect ReportList::CellRect(int row, int column) const {
-  const QRect inViewport = visualRect(model()->index(row, column));
+  const QModelIndex index = ViewIndex(row, column);
+  if (!index.isValid()) return {};
+  const QRect inViewport = visualRect(index);
   return inViewport.translated(viewport()->geometry().topLeft());
 }
 
 std::pair<int, int> ReportList::HitTest(const QPoint& listPoint) const {
-  const QModelIndex index = indexAt(listPoint - viewport()->geometry().topLeft());
-  if (!index.isValid()) return {-1, -1};
-  return {index.row(), index.column()};
+  return SourceCell(indexAt(listPoint - viewport()->geometry().topLeft()));
 }
 
 bool ReportList::viewportEvent(QEvent* event) {
@@ -137,15 +219,26 @@ void ReportList::keyPressEvent(QKeyEvent* event) {
 void ReportList::mousePressEvent(QMouseEvent* event) {
   QTableView::mousePressEvent(event);
   if (event->button() != Qt::LeftButton) return;
-  const QModelIndex index = indexAt(event->position().toPoint());
-  emit itemClicked(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
+  pressed_ = SourceCell(indexAt(event->position().toPoint()));
+  pressPending_ = true;
+}
+
+void ReportList::mouseReleaseEvent(QMouseEvent* event) {
+  QTableView::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton || !pressPending_) return;
+  pressPending_ = false;
+  // Released on another cell than the press: a drag, no click.
+  if (SourceCell(indexAt(event->position().toPoint())) != pressed_) return;
+  emit itemClicked(pressed_.first, pressed_.second);
 }
 
 void ReportList::mouseDoubleClickEvent(QMouseEvent* event) {
   QTableView::mouseDoubleClickEvent(event);
   if (event->button() != Qt::LeftButton) return;
-  const QModelIndex index = indexAt(event->position().toPoint());
-  emit itemDoubleClicked(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
+  // The release of the second press is part of the double-click, not a click of its own.
+  pressPending_ = false;
+  const auto [row, column] = SourceCell(indexAt(event->position().toPoint()));
+  emit itemDoubleClicked(row, column);
 }
 
 }  // namespace lumetra::ui

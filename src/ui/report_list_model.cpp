@@ -1,9 +1,35 @@
 #include "ui/report_list_model.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 #include <iterator>
 
 namespace lumetra::ui {
+
+namespace {
+constexpr int kMarkColumns = 32;
+uint32_t MarkBit(int column) {
+  return column >= 0 && column < kMarkColumns ? 1u << column : 0u;
+}
+
+const QColor kMarkColour(0x00, 0x40, 0xb0);
+
+// The mark of a row with unsent changes: a dot in the colour of its changed cells.
+QPixmap RowMark() {
+  QPixmap dot(8, 8);
+  dot.fill(Qt::transparent);
+  QPainter painter(&dot);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 1));
+  painter.setBrush(kMarkColour);
+  painter.drawEllipse(QRectF(0.5, 0.5, 7, 7));
+  return dot;
+}
+}  // namespace
 
 ReportListModel::ReportListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -23,6 +49,19 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const {
     return QVariant::fromValue(columns_[static_cast<size_t>(index.column())].alignment |
                                Qt::AlignVCenter);
   }
+  if (role == Qt::FontRole && Marked(index.row(), index.column())) {
+    QFont bold;
+    bold.setBold(true);
+    return bold;
+  }
+  if (role == Qt::ForegroundRole && Marked(index.row(), index.column())) {
+    return QBrush(kMarkColour);
+  }
+  if (role == Qt::DecorationRole && index.column() == rowMarkColumn_ && RowMarked(index.row())) {
+    static const QPixmap mark = RowMark();
+    return mark;
+  }
+  if (role == Qt::BackgroundRole && RowMarked(index.row())) return QBrush(QColor(0xff, 0xf1, 0xb8));
   return {};
 }
 
@@ -68,6 +107,7 @@ int ReportListModel::InsertRow(int row, ReportRow texts) {
   FitRow(texts);
   beginInsertRows(QModelIndex(), row, row);
   rows_.insert(rows_.begin() + row, std::move(texts));
+  marks_.insert(marks_.begin() + row, 0u);
   endInsertRows();
   return row;
 }
@@ -77,6 +117,7 @@ void ReportListModel::InsertRows(int row, std::vector<ReportRow> rows) {
   row = std::clamp(row, 0, rowCount());
   for (ReportRow& texts : rows) FitRow(texts);
   beginInsertRows(QModelIndex(), row, row + static_cast<int>(rows.size()) - 1);
+  marks_.insert(marks_.begin() + row, rows.size(), 0u);
   if (rows_.empty()) {
     rows_ = std::move(rows);
   } else {
@@ -105,6 +146,8 @@ void ReportListModel::RemoveRow(int row) {
   if (row < 0 || row >= rowCount()) return;
   beginRemoveRows(QModelIndex(), row, row);
   rows_.erase(rows_.begin() + row);
+  if (marks_[static_cast<size_t>(row)] != 0) --markedRows_;
+  marks_.erase(marks_.begin() + row);
   endRemoveRows();
 }
 
@@ -114,7 +157,45 @@ void ReportListModel::Clear() {
   beginRemoveRows(QModelIndex(), 0, rowCount() - 1);
   rows_.clear();
   rows_.shrink_to_fit();
+  marks_.clear();
+  marks_.shrink_to_fit();
+  markedRows_ = 0;
   endRemoveRows();
+}
+
+void ReportListModel::SetMarked(int row, int column, bool marked) {
+  if (row < 0 || row >= rowCount() || MarkBit(column) == 0) return;
+  uint32_t& bits = marks_[static_cast<size_t>(row)];
+  const uint32_t before = bits;
+  bits = marked ? bits | MarkBit(column) : bits & ~MarkBit(column);
+  if (bits == before) return;
+  if (before == 0) ++markedRows_;
+  if (bits == 0) --markedRows_;
+  // The whole row: its tint changes with its first or last mark.
+  emit dataChanged(index(row, 0), index(row, std::max(columnCount() - 1, 0)),
+                   {Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole});
+}
+
+bool ReportListModel::Marked(int row, int column) const {
+  return row >= 0 && row < rowCount() && (marks_[static_cast<size_t>(row)] & MarkBit(column)) != 0;
+}
+
+bool ReportListModel::RowMarked(int row) const {
+  return row >= 0 && row < rowCount() && marks_[static_cast<size_t>(row)] != 0;
+}
+
+int ReportListModel::MarkedRowCount() const {
+  return markedRows_;
+}
+
+void ReportListModel::ClearMarks() {
+  if (markedRows_ == 0) return;
+  std::fill(marks_.begin(), marks_.end(), 0u);
+  markedRows_ = 0;
+  if (rowCount() > 0 && columnCount() > 0) {
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                     {Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole});
+  }
 }
 
 }  // namespace lumetra::ui

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 namespace lumetra::ui {
@@ -38,6 +39,17 @@ class ReportListModel final : public QAbstractTableModel {
   void RemoveRow(int row);
   void Clear();
 
+  // Cells an operator changed that are not sent yet. A marked cell shows bold and coloured, its
+  // whole row tinted; the marks follow their rows through insertions and removals.
+  void SetMarked(int row, int column, bool marked);
+  bool Marked(int row, int column) const;
+  bool RowMarked(int row) const;
+  int MarkedRowCount() const;
+  void ClearMarks();
+  // The column whose cell shows a marked row's mark (a dot before the text, seen also while the
+  // row is selected); -1, the default: none.
+  void SetRowMarkColumn(int column) { rowMarkColumn_ = column; }
+
  private:
   struct Column {
     QString title;
@@ -47,6 +59,10 @@ class ReportListModel final : public QAbstractTableModel {
 
   std::vector<Column> columns_;
   std::vector<ReportRow> rows_;
+  // Per row, a bit per marked column (columns 0 to 31).
+  std::vector<uint32_t> marks_;
+  int markedRows_ = 0;
+  int rowMarkColumn_ = -1;
 };
 
 }  // namespace lumetra::ui

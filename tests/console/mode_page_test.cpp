@@ -9,13 +9,13 @@
 #include <cstdlib>
 
 #include "console/device_text.h"
+#include "console/mode_page.h"
+#include "console/mode_save_name_dialog.h"
 #include "console/ok_cancel_dialog.h"
 #include "console/ok_dialog.h"
 #include "discovery/registry.h"
 #include "discovery/scan.h"
 #include "modes/mode_file.h"
-#include "modes/mode_page.h"
-#include "modes/mode_save_name_dialog.h"
 #include "scan_page_fixture.h"
 #include "support/temp_folder.h"
 #include "ui/dialog_script.h"
@@ -112,7 +112,31 @@ TEST_F(ModesInConsoleTest, SelectModeThenUpdateSendsExactlyTheDifferences) {
   EXPECT_EQ(List(true).GetItemText(1, 1), QStringLiteral("Bühne & <Saal>"));
   EXPECT_TRUE(Commands().empty());
 
-  Button(D::kIdUpdate)->click();
+  // The two differences are marked until Update sends them.
+  EXPECT_TRUE(List(true).Rows().Marked(1, 1));
+  EXPECT_TRUE(List(false).Rows().Marked(2, 2));
+  EXPECT_EQ(page.EditedRowCount(), 2);
+
+  // Update first shows what the mode would change (the dry run's comparison) and asks.
+  QString preview;
+  {
+    ui::DialogScript script;
+    script.Then(Closing([&](QDialog& d) {
+      if (auto* question = qobject_cast<QMessageBox*>(&d)) preview = question->text();
+      ui::ClickMessageBoxButton(d, QMessageBox::Yes);
+    }));
+    Button(D::kIdUpdate)->click();
+    EXPECT_TRUE(script.Finished());
+  }
+  EXPECT_TRUE(preview.contains(QStringLiteral("would change 2 device(s)")))
+      << preview.toStdString();
+  EXPECT_TRUE(preview.contains(
+      QStringLiteral("Tx Bühne & <Saal> (%1): name").arg(QString::fromStdString(tx[1].mac))))
+      << preview.toStdString();
+  EXPECT_TRUE(
+      preview.contains(QStringLiteral("(%1): groupId").arg(QString::fromStdString(rx[2].mac))))
+      << preview.toStdString();
+  EXPECT_FALSE(preview.contains(QStringLiteral("02FFFFFFFFFF"))) << "an absent device listed";
   const std::vector<devsim::ReceivedRequest> sent = Commands();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].commandId, 84);  // the name of the transmitter first (Tx list first)
@@ -122,6 +146,79 @@ TEST_F(ModesInConsoleTest, SelectModeThenUpdateSendsExactlyTheDifferences) {
   const DeviceArray after = Registry(0);
   ASSERT_GT(after.entryCount, 2) << "the registry lost receivers";
   EXPECT_EQ(QString::number(after.items[2].groupId), QString::fromStdString(rx[2].group));
+  EXPECT_EQ(page.EditedRowCount(), 0);  // sent: no longer marked
+}
+
+TEST_F(ModesInConsoleTest, ModePreviewDeclinedSendsNothingAndKeepsTheMode) {
+  CLumetraDlg& page = NewPage();
+  Scan();
+  std::vector<DeviceRow> tx = DeviceRowsOf(Registry(1)), rx = DeviceRowsOf(Registry(0));
+  ASSERT_EQ(rx.size(), static_cast<size_t>(kRx));
+  rx[0].name = "Renamed by the mode";
+  ASSERT_EQ(ZQ_Xml_Parse().addXmlModeNode("Night", DeviceRowList(tx), DeviceRowList(rx)),
+            ModeFileResult::kDone);
+  page.OnSetActive();
+  ChooseInBox(ui::item<QComboBox>(&page, D::kIdSelectMode), QStringLiteral("Night"));
+  ASSERT_EQ(List(false).GetItemText(0, 1), QStringLiteral("Renamed by the mode"));
+  ui::DialogScript script;
+  QString preview;
+  script.Then(Closing([&](QDialog& d) {
+    if (auto* box = qobject_cast<QMessageBox*>(&d)) preview = box->text();
+    ui::ClickMessageBoxButton(d, QMessageBox::No);
+  }));
+  Button(D::kIdUpdate)->click();
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(preview.contains(
+      QStringLiteral("Rx Renamed by the mode (%1): name").arg(QString::fromStdString(rx[0].mac))))
+      << preview.toStdString();
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_NE(SimDevice(QString::fromStdString(rx[0].mac)).name, "Renamed by the mode");
+  // The loaded rows stay, still marked, for another Update.
+  EXPECT_EQ(List(false).GetItemText(0, 1), QStringLiteral("Renamed by the mode"));
+  EXPECT_TRUE(List(false).Rows().Marked(0, 1));
+}
+
+TEST_F(ModesInConsoleTest, ChoosingAModeBeforeAnyScanSaysThereAreNoScannedDevices) {
+  ASSERT_EQ(ZQ_Xml_Parse().addXmlModeNode("Evening", DeviceRowList(DeviceRowsOf(Registry(1))),
+                                          DeviceRowList(DeviceRowsOf(Registry(0)))),
+            ModeFileResult::kDone);
+  IptvClearDeviceArray(0);
+  IptvClearDeviceArray(1);
+  CLumetraDlg& page = NewPage();
+  QString said;
+  ui::DialogScript script;
+  script.Then(Closing([&](QDialog& d) {
+    if (auto* box = qobject_cast<QMessageBox*>(&d)) said = box->text();
+    ui::ClickMessageBoxButton(d, QMessageBox::Ok);
+  }));
+  ChooseInBox(ui::item<QComboBox>(&page, D::kIdSelectMode), QStringLiteral("Evening"));
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(said.contains(QStringLiteral("no scanned devices"))) << said.toStdString();
+  EXPECT_EQ(List(true).GetItemCount(), 0);
+  EXPECT_EQ(List(false).GetItemCount(), 0);
+  EXPECT_EQ(ui::item<QComboBox>(&page, D::kIdSelectMode)->currentIndex(), -1);
+}
+
+TEST_F(ModesInConsoleTest, SaveModeShowsALongCurrentNameInFullAndStoresOverIt) {
+  const std::string longName(40, 'L');
+  ASSERT_EQ(ZQ_Xml_Parse().addXmlModeNode(longName, DeviceRowList(), DeviceRowList()),
+            ModeFileResult::kDone);
+  ZQ_MODE_SAVE_NAME dialog;
+  dialog.setModeName(QString::fromStdString(longName));
+  QString shown;
+  ui::DialogScript script;
+  script.Then([&](QDialog& d) {
+    auto* edit = ui::item<QLineEdit>(&d, ZQ_MODE_SAVE_NAME::kIdName);
+    ASSERT_NE(edit, nullptr);
+    shown = edit->text();
+    ui::ClickButton(d, ui::kIdOk);  // the name is stored: the replace question comes
+  });
+  script.Then([](QDialog& d) { ui::ClickButton(d, ui::kIdOk); });
+  EXPECT_EQ(dialog.DoModal(), ui::kIdOk);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(shown.toStdString(), longName);
+  EXPECT_EQ(dialog.modeName().toStdString(), longName);
+  EXPECT_TRUE(dialog.replaceConfirmed());
 }
 
 TEST_F(ModesInConsoleTest, ModePageSavesOverwritesSelectsAndDeletes) {
@@ -172,7 +269,9 @@ TEST_F(ModesInConsoleTest, ModePageSavesOverwritesSelectsAndDeletes) {
   auto* editor = ui::item<QComboBox>(&page, M::kIdRxEditor);
   ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(editor->isVisible());
-  editor->view()->setCurrentIndex(editor->model()->index(42, 0));
+  const int offered42 = editor->findText(QStringLiteral("42"));
+  ASSERT_GE(offered42, 0);
+  editor->view()->setCurrentIndex(editor->model()->index(offered42, 0));
   QTest::keyClick(editor->view(), Qt::Key_Return);
   ASSERT_TRUE(PumpUntil([&] { return !editor->isVisible(); }));
   EXPECT_EQ(rxList.GetItemText(0, 2), QStringLiteral("42"));

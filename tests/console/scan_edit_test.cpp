@@ -3,8 +3,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "console/change_name_dialog.h"
 #include "console/device_text.h"
@@ -26,42 +28,65 @@ QStringList Items(const QComboBox& combo) {
   return out;
 }
 
+// The values the editor offers: the channels in use first (ascending, each once), then the
+// rest of 0 to 99; a transmitter is offered none that another transmitter holds.
+QStringList ExpectedOffer(const std::vector<int>& inUse, const std::set<int>& taken) {
+  QStringList out;
+  std::set<int> listed;
+  for (const int v : std::set<int>(inUse.begin(), inUse.end())) {
+    if (taken.count(v) != 0) continue;
+    out << QString::number(v);
+    listed.insert(v);
+  }
+  for (int v = 0; v < 100; ++v) {
+    if (taken.count(v) == 0 && listed.count(v) == 0) out << QString::number(v);
+  }
+  return out;
+}
+
+std::vector<int> Channels(const ui::ReportList& list) {
+  std::vector<int> out;
+  for (int r = 0; r < list.GetItemCount(); ++r) out.push_back(list.GetItemText(r, 2).toInt());
+  return out;
+}
+
 TEST_F(ScanPageTest, TxEditorOffersOnlyValuesNoOtherTransmitterHolds) {
   NewPage();
   Scan();
   ui::ReportList& tx = List(true);
+  ui::ReportList& rx = List(false);
   ASSERT_EQ(tx.GetItemCount(), kTx);
   for (int row = 0; row < kTx; ++row) {
     const QString own = tx.GetItemText(row, 2);
-    QStringList expected;
-    for (int v = 0; v < 100; ++v) {
-      bool used = false;
-      for (int r = 0; r < kTx; ++r)
-        used = used || (r != row && tx.GetItemText(r, 2) == QString::number(v));
-      if (!used) expected << QString::number(v);
+    std::set<int> taken;
+    for (int r = 0; r < kTx; ++r) {
+      if (r != row) taken.insert(tx.GetItemText(r, 2).toInt());
     }
-    ASSERT_EQ(expected.size(), 100 - (kTx - 1));  // the channels are distinct
+    ASSERT_EQ(taken.size(), static_cast<size_t>(kTx - 1));  // the channels are distinct
     ClickCell(true, row, 2);
     auto* editor = ui::item<QComboBox>(&Page(), D::kIdTxEditor);
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(Items(*editor), expected) << row;
+    // The receivers' channels first (only this transmitter's own is not another's).
+    EXPECT_EQ(Items(*editor), ExpectedOffer(Channels(rx), taken)) << row;
     EXPECT_EQ(editor->currentText(), own);
-    EXPECT_EQ(tx.GetItemText(row, 2), QString());  // covered by the editor
-    // Dismissing the list puts the value back.
-    editor->hidePopup();
+    EXPECT_EQ(tx.GetItemText(row, 2), own);  // the cell keeps its value under the editor
+    // Escape gives the edit up: the value stays, nothing is marked.
+    QTest::keyClick(editor->view(), Qt::Key_Escape);
     ASSERT_TRUE(PumpUntil([&] { return !editor->isVisible(); }));
     EXPECT_EQ(tx.GetItemText(row, 2), own);
+    EXPECT_EQ(Page().EditedRowCount(), 0);
   }
 
-  // Receivers may share a channel: all 100 values, every time.
-  const QString rxOwn = List(false).GetItemText(0, 2);
+  // Receivers may share a channel: the channels in use, then every other value.
+  const QString rxOwn = rx.GetItemText(0, 2);
   ClickCell(false, 0, 2);
   auto* rxEditor = ui::item<QComboBox>(&Page(), D::kIdRxEditor);
   ASSERT_NE(rxEditor, nullptr);
-  QStringList all;
-  for (int v = 0; v < 100; ++v) all << QString::number(v);
-  EXPECT_EQ(Items(*rxEditor), all);
+  std::vector<int> inUse = Channels(tx);
+  const std::vector<int> rxChannels = Channels(rx);
+  inUse.insert(inUse.end(), rxChannels.begin(), rxChannels.end());
+  EXPECT_EQ(Items(*rxEditor), ExpectedOffer(inUse, {}));
   EXPECT_EQ(rxEditor->currentText(), rxOwn);
 }
 

@@ -69,7 +69,8 @@ void ScanPageTest::Scan() {
 namespace {
 
 QPoint CellCentre(ui::ReportList& list, int row, int column) {
-  const QModelIndex index = list.model()->index(row, column);
+  // The model row's cell wherever the sort puts it.
+  const QModelIndex index = list.ViewIndex(row, column);
   list.scrollTo(index);
   return list.visualRect(index).center();
 }

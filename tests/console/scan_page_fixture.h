@@ -41,7 +41,7 @@ class ScanPageTest : public SimNetworkTest {
 
   // Start Scan with a one-second scan time; returns when the scan is over.
   void Scan();
-  // Clicks or double-clicks one cell of a list as the mouse does.
+  // Clicks or double-clicks one cell of a list as the mouse does (`row` is a model row).
   void ClickCell(bool tx, int row, int column);
   void DoubleClickCell(bool tx, int row, int column);
   // Opens the combo editor on a cell and chooses `value` in it (it must be offered).

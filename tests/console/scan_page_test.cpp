@@ -60,10 +60,10 @@ TEST_F(ScanPageTest, ScanFillsBothListsAndCountersAndRestoresTheButtons) {
     EXPECT_EQ(static_cast<int>(macs.size()), list.GetItemCount());
   }
 
-  // Activating the tab again: counters back to 0, the rows stay.
+  // Activating the tab again (back from another tab): the rows and their counts stay.
   page.OnSetActive();
-  EXPECT_EQ(Title(page, D::kIdTxGroup), QStringLiteral("Tx Device: 0"));
-  EXPECT_EQ(Title(page, D::kIdRxGroup), QStringLiteral("Rx Device: 0"));
+  EXPECT_EQ(Title(page, D::kIdTxGroup), QStringLiteral("Tx Device: %1").arg(kTx));
+  EXPECT_EQ(Title(page, D::kIdRxGroup), QStringLiteral("Rx Device: %1").arg(kRx));
   EXPECT_EQ(List(true).GetItemCount(), kTx);
   EXPECT_EQ(List(false).GetItemCount(), kRx);
 }

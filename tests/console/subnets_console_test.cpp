@@ -247,9 +247,10 @@ TEST(ScanPageBehindARouter, ListsRoutedDevicesOnlyWithTheirRangeAndSetupIpReadsT
     for (const int list : {CLumetraDlg::kIdTxList, CLumetraDlg::kIdRxList}) {
       ui::ReportList& rows = *item<ui::ReportList>(&page, list);
       for (int r = 0; r < rows.GetItemCount(); ++r) {
-        EXPECT_EQ(rows.GetItemText(r, 4), QStringLiteral("remote")) << "row " << r;
+        EXPECT_EQ(rows.GetItemText(r, DeviceListPane::kSubnetColumn), QStringLiteral("remote"))
+            << "row " << r;
       }
-      EXPECT_GT(rows.columnWidth(4), 0) << "the mark is shown";
+      EXPECT_GT(rows.columnWidth(DeviceListPane::kSubnetColumn), 0) << "the mark is shown";
     }
 
     // Setup IP reads the first transmitter's address record through the router.

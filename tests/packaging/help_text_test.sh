@@ -12,7 +12,7 @@ export QT_QPA_PLATFORM=offscreen  # the console's refusal of a bad option starts
 
 # program | options its --help must name | environment variables it reads | exit codes
 table=(
-  "lumetra|--local --mask --help --version|LUMETRA_AES_KEY LUMETRA_AES_IV LUMETRA_MODE_FILE LUMETRA_QUIET_DUMPS|0 2"
+  "lumetra|--local --mask --scan --help --version|LUMETRA_AES_KEY LUMETRA_AES_IV LUMETRA_MODE_FILE LUMETRA_QUIET_DUMPS|0 2"
   "lumetrad|--local --mask --listen --tls-cert --tls-key --insecure-http --allow-host --verbose --help --version|LUMETRA_API_TOKEN_FILE LUMETRA_API_TOKEN LUMETRA_API_HOSTS LUMETRA_API_ORIGINS LUMETRA_AES_KEY LUMETRA_AES_IV LUMETRA_MODE_FILE LUMETRA_QUIET_DUMPS|0 2"
   "lumetra-devsim|--tx --rx --first-ip --seed --demo-modes --help --version|LUMETRA_AES_KEY LUMETRA_AES_IV|0 1 2"
 )

@@ -14,6 +14,16 @@ TEST(ConsoleOptionsTest, AcceptsNothingOrAnAddressWithItsMask) {
   const ParsedConsoleArgs none = ParseConsoleArgs({});
   EXPECT_TRUE(none.error.empty());
   EXPECT_FALSE(none.options.local.has_value());
+  EXPECT_FALSE(none.options.scanAtStart);
+
+  // --scan, alone or with the address.
+  for (const Args& args :
+       {Args{"--scan"}, Args{"--local", "127.0.0.1", "--scan", "--mask", "255.0.0.0"}}) {
+    const ParsedConsoleArgs parsed = ParseConsoleArgs(args);
+    EXPECT_TRUE(parsed.error.empty()) << parsed.error;
+    EXPECT_TRUE(parsed.options.scanAtStart);
+    EXPECT_EQ(parsed.options.local.has_value(), args.size() > 1);
+  }
 
   for (const Args& args : {Args{"--local", "127.0.0.1", "--mask", "255.0.0.0"},
                            Args{"--mask=255.0.0.0", "--local=127.0.0.1"}}) {

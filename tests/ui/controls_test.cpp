@@ -273,6 +273,67 @@ TEST_F(ReportListTest, ClicksNameRowAndColumnOrMinusOne) {
   EXPECT_EQ(doubleClicked.at(0).at(1).toInt(), 2);
 }
 
+TEST_F(ReportListTest, SortAndFilterChangeTheViewOnlyAndMarksFollowTheirRows) {
+  list_.show();
+  list_.SetItemText(0, 2, QStringLiteral("9"));
+  list_.SetItemText(1, 2, QStringLiteral("100"));
+  list_.SetItemText(2, 2, QStringLiteral("20"));
+  list_.SetSortable(true);
+  const auto viewOrder = [&] {
+    std::vector<int> rows;
+    for (int v = 0; v < list_.VisibleRowCount(); ++v) {
+      for (int r = 0; r < list_.GetItemCount(); ++r) {
+        if (list_.ViewIndex(r, 0).row() == v) rows.push_back(r);
+      }
+    }
+    return rows;
+  };
+  // Numbers by value, both ways; the rows keep their numbers and texts.
+  list_.sortByColumn(2, Qt::AscendingOrder);
+  EXPECT_EQ(viewOrder(), (std::vector<int>{0, 2, 1}));
+  list_.sortByColumn(2, Qt::DescendingOrder);
+  EXPECT_EQ(viewOrder(), (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(list_.GetItemText(0, 2), QStringLiteral("9"));
+  // A click reports the model row under the mouse, wherever the sort put it.
+  QSignalSpy clicked(&list_, &ReportList::itemClicked);
+  const QPoint top = list_.viewport()->mapFrom(&list_, list_.CellRect(1, 1).center());
+  QTest::mouseClick(list_.viewport(), Qt::LeftButton, {}, top);
+  ASSERT_EQ(clicked.count(), 1);
+  EXPECT_EQ(clicked.at(0).at(0).toInt(), 1);
+  EXPECT_EQ(list_.RowAtViewport(top), 1);
+
+  // The filter looks at every column, hidden ones too, ignoring case.
+  const struct {
+    QString text;
+    std::vector<int> shown;
+  } cases[] = {{QStringLiteral("DEV1"), {1}},
+               {QStringLiteral("4452"), {2}},  // the hidden hardware address column
+               {QStringLiteral("nothing"), {}},
+               {QString(), {1, 2, 0}}};
+  for (const auto& c : cases) {
+    list_.SetFilterText(c.text);
+    EXPECT_EQ(viewOrder(), c.shown) << c.text.toStdString();
+  }
+  list_.SetFilterText(QStringLiteral("dev1"));
+  EXPECT_TRUE(list_.CellRect(0, 1).isEmpty());  // filtered out: no cell to place an editor on
+  list_.SetFilterText(QString());
+
+  // Marks stay with their rows through insertions and removals, and show bold.
+  ReportListModel& rows = list_.Rows();
+  rows.SetMarked(1, 2, true);
+  EXPECT_EQ(rows.MarkedRowCount(), 1);
+  list_.InsertItem(0, QStringLiteral("new"));
+  EXPECT_TRUE(rows.Marked(2, 2));
+  EXPECT_FALSE(rows.RowMarked(1));
+  EXPECT_TRUE(list_.ViewIndex(2, 2).data(Qt::FontRole).value<QFont>().bold());
+  list_.DeleteItem(2);
+  EXPECT_EQ(rows.MarkedRowCount(), 0);
+  rows.SetMarked(0, 1, true);
+  rows.ClearMarks();
+  EXPECT_EQ(rows.MarkedRowCount(), 0);
+  EXPECT_FALSE(rows.Marked(0, 1));
+}
+
 TEST(AppIconTest, DrawsTheArtworkAtEverySizeUsed) {
   const QIcon icon = AppIcon();
   ASSERT_FALSE(icon.isNull());

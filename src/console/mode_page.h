@@ -27,6 +27,8 @@ class CLumetraDlg_MODE : public ui::PropertyPage {
   static constexpr int kIdRxGroup = 1136;
   static constexpr int kIdTxGroup = 1137;
   static constexpr int kIdModeName = 1139;
+  static constexpr int kIdModeNameLabel = 1141;
+  static constexpr int kIdSelectModeLabel = 1142;
   // The in-place combo editors, made on first use.
   static constexpr int kIdTxEditor = 1010;
   static constexpr int kIdRxEditor = 1012;
@@ -46,6 +48,7 @@ class CLumetraDlg_MODE : public ui::PropertyPage {
  protected:
   bool OnInitDialog() override;
   void OnCommand(int id) override;
+  void OnSize() override;
 
  private:
   void EnterPage();

@@ -1,4 +1,4 @@
-#include "modes/mode_save_name_dialog.h"
+#include "console/mode_save_name_dialog.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -40,7 +40,9 @@ bool ZQ_MODE_SAVE_NAME::OnInitDialog() {
   auto* edit = ui::item<QLineEdit>(this, kIdName);
   largeFont_ = MakeMessageFont(edit->font());
   edit->setFont(largeFont_);
-  edit->setMaxLength(kMaxNameChars);
+  // A new name takes up to kMaxNameChars; a longer current name (stored by a script) shows in
+  // full, so OK stores the mode under that same name.
+  edit->setMaxLength(std::max(kMaxNameChars, static_cast<int>(modeName_.size())));
   edit->setText(modeName_);
   edit->setFocus();
   edit->selectAll();

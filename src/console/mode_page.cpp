@@ -1,4 +1,4 @@
-#include "modes/mode_page.h"
+#include "console/mode_page.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -6,12 +6,12 @@
 
 #include "console/device_text.h"
 #include "console/mode_box.h"
+#include "console/mode_save_name_dialog.h"
 #include "console/ok_cancel_dialog.h"
 #include "console/ok_dialog.h"
 #include "discovery/registry.h"
 #include "link/log.h"
 #include "modes/mode_file.h"
-#include "modes/mode_save_name_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/controls.h"
 #include "ui/report_list.h"
@@ -24,7 +24,6 @@ const QString kNewMode = QStringLiteral("NEW_MODE");
 
 ui::DialogTemplate ModePageTemplate() {
   using ui::ControlKind;
-  using ui::kNoId;
   using D = CLumetraDlg_MODE;
   ui::DialogTemplate t;
   t.title = QStringLiteral("Pre edit mode");
@@ -35,11 +34,11 @@ ui::DialogTemplate ModePageTemplate() {
       {D::kIdTxList, ControlKind::kListView, QString(), 15, 16, 214, 235},
       {D::kIdRxGroup, ControlKind::kGroupBox, QStringLiteral("Rx Device"), 252, 4, 228, 252},
       {D::kIdRxList, ControlKind::kListView, QString(), 258, 16, 214, 235},
-      {kNoId, ControlKind::kLabel, QStringLiteral("Current Mode Name:"), 9, 268},
+      {D::kIdModeNameLabel, ControlKind::kLabel, QStringLiteral("Current Mode Name:"), 9, 268},
       {D::kIdModeName, ControlKind::kLabel, QString(), 88, 268, 76, 10},
       {D::kIdSaveMode, ControlKind::kButton, QStringLiteral("SAVE MODE"), 170, 265, 56, 14},
       {D::kIdDelMode, ControlKind::kButton, QStringLiteral("DEL MODE"), 232, 265, 56, 14},
-      {kNoId, ControlKind::kLabel, QStringLiteral("Select Mode:"), 310, 268},
+      {D::kIdSelectModeLabel, ControlKind::kLabel, QStringLiteral("Select Mode:"), 310, 268},
       {D::kIdSelectMode, ControlKind::kComboBox, QString(), 373, 266, 100, 30},
   };
   return t;
@@ -62,12 +61,32 @@ bool CLumetraDlg_MODE::OnInitDialog() {
   LogLine("mode OnInitDialog\n");
   tx_.Attach(this);
   rx_.Attach(this);
+  tx_.SetPeer(&rx_);
+  rx_.SetPeer(&tx_);
   modeCombo_ = ui::item<QComboBox>(this, kIdSelectMode);
   modeNameLabel_ = ui::item<QLabel>(this, kIdModeName);
   delMode_ = ui::item<QPushButton>(this, kIdDelMode);
   // A choice in the Select Mode box (the drop-down closed on an entry) loads that mode.
   connect(modeCombo_, &QComboBox::activated, this, [this] { OnSelectMode(); });
+  // The lists take the room of a larger window; the controls below them keep to the bottom.
+  SetStretch({
+      {kIdTxGroup, 0, 0, 0.5, 1},
+      {kIdTxList, 0, 0, 0.5, 1},
+      {kIdRxGroup, 0.5, 0, 0.5, 1},
+      {kIdRxList, 0.5, 0, 0.5, 1},
+      {kIdModeNameLabel, 0, 1, 0, 0},
+      {kIdModeName, 0, 1, 0, 0},
+      {kIdSaveMode, 0, 1, 0, 0},
+      {kIdDelMode, 0, 1, 0, 0},
+      {kIdSelectModeLabel, 1, 1, 0, 0},
+      {kIdSelectMode, 1, 1, 0, 0},
+  });
   return true;
+}
+
+void CLumetraDlg_MODE::OnSize() {
+  tx_.FitColumns();
+  rx_.FitColumns();
 }
 
 bool CLumetraDlg_MODE::OnSetActive() {

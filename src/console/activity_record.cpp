@@ -5,6 +5,7 @@
 
 #include "console/device_text.h"
 #include "discovery/registry.h"
+#include "ui/invoke.h"
 
 namespace lumetra {
 
@@ -34,8 +35,7 @@ void ActivityRecord::Add(const QString& mac, const QString& device, const QStrin
     AddHere(entry);
     return;
   }
-  QMetaObject::invokeMethod(
-      this, [this, entry] { AddHere(entry); }, Qt::QueuedConnection);
+  ui::Post(this, [this, entry] { AddHere(entry); });
 }
 
 void ActivityRecord::AddHere(const ActivityEntry& entry) {

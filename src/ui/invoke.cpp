@@ -36,3 +36,18 @@ bool InvokeQueued(QObject* context, std::function<void()> operation) {
 }
 
 }  // namespace lumetra::ui::detail
+
+namespace lumetra::ui {
+
+void Post(QObject* context, std::function<void()> operation) {
+  std::lock_guard posting(detail::PostingMutex());
+  QMetaObject::invokeMethod(
+      context,
+      [operation = std::move(operation)] {
+        detail::SyncWithPoster();
+        operation();
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace lumetra::ui

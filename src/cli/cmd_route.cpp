@@ -2,7 +2,7 @@
 // A device named by its address is the one of the scan that answered from it.
 #include "cli/commands.h"
 #include "cli/device_lookup.h"
-#include "cli/device_scan.h"
+#include "operations/scan_run.h"
 #include "cli/json_text.h"
 #include "cli/session.h"
 #include "cli/text_values.h"
@@ -12,7 +12,7 @@ namespace lumetra::cli {
 
 int RunRoute(const GlobalOptions& options, const RouteArgs& a) {
   return WithLink(options, [&] {
-    ScanIntoRegistry(a.seconds);
+    ClearAndScan(a.seconds * 1000);
     // The routing service names devices by hardware address: one named by its address is
     // the device of the scan that answered from it.
     const auto byAddress = [](const Ipv4& ip) -> std::optional<std::string> {

@@ -11,7 +11,7 @@
 
 #include "cli/commands.h"
 #include "cli/device_lookup.h"
-#include "cli/device_scan.h"
+#include "operations/scan_run.h"
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "cli/session.h"
@@ -42,7 +42,7 @@ std::optional<std::vector<Target>> ResolveTargets(const UpgradeArgs& args, std::
                                      [](auto& t) { return std::holds_alternative<MacAddress>(t); });
   DeviceArray tx, rx;
   if (needsScan) {
-    ScanIntoRegistry(args.seconds);
+    ClearAndScan(args.seconds * 1000);
     IptvGetDeviceArray(1, &tx);
     IptvGetDeviceArray(0, &rx);
   }

@@ -15,7 +15,7 @@
 #include "console/activity_record.h"
 #include "console/device_activity.h"
 #include "discovery/registry.h"
-#include "discovery/scan.h"
+#include "operations/scan_run.h"
 #include "protocol/codec.h"
 #include "routing/route.h"
 #include "ui/controls.h"
@@ -24,9 +24,6 @@
 namespace lumetra {
 
 namespace {
-
-constexpr int kQueryAllDevices = 2;
-constexpr int kReplyStaleLimitMs = 2000;
 
 ui::DialogTemplate RoutingTemplate() {
   using ui::ControlKind;
@@ -339,10 +336,6 @@ void RoutingPage::OnRescan() {
   scanning_ = true;
   ui::item<QPushButton>(this, kIdRescan)->setEnabled(false);
   SetStatus(QStringLiteral("Scanning..."));
-  // As Start Scan on the scan page: replies of an earlier run dropped, both lists emptied.
-  IptvResetReceiveState(kReplyStaleLimitMs);
-  IptvClearDeviceArray(1);
-  IptvClearDeviceArray(0);
   const int seconds = scanSeconds_;
   if (!workers_.Start([this, seconds](std::stop_token stop) { ScanWorker(stop, seconds); })) {
     DeviceActivity::Console().EndScan();
@@ -354,7 +347,8 @@ void RoutingPage::OnRescan() {
 void RoutingPage::ScanWorker(std::stop_token stop, int seconds) {
   // Released on every way out; the scan is over once the device lists are final.
   const DeviceActivity::ScanEnd scanEnd;
-  IptvScanDevices(kQueryAllDevices, seconds * 1000, [&stop] { return stop.stop_requested(); });
+  // As Start Scan on the scan page: replies of an earlier run dropped, both lists emptied.
+  ClearAndScan(seconds * 1000, {.stopRequested = [&stop] { return stop.stop_requested(); }});
   if (stop.stop_requested()) return;
   ui::Invoke(this, [this] {
     scanning_ = false;

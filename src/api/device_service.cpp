@@ -113,10 +113,9 @@ ApiReply DeviceService::RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit) {
 // --- Scans ----------------------------------------------------------------------------------
 
 void DeviceService::ScanOnWorker(int seconds) {
-  ClearAndScan(seconds * 1000,
-               ScanPauses{.stopRequested = [this] { return queue_.Stopping(); },
-                          .pause = [this] { return queue_.RunOneBesideScan(); },
-                          .sliceMs = settings_.scanPauseSliceMs});
+  ClearAndScan(seconds * 1000, ScanPauses{.stopRequested = [this] { return queue_.Stopping(); },
+                                          .pause = [this] { return queue_.RunOneBesideScan(); },
+                                          .sliceMs = settings_.scanPauseSliceMs});
 }
 
 ApiReply DeviceService::RunScan(const std::shared_ptr<ScanRecord>& scan) {

@@ -3,13 +3,13 @@
 
 #include "cli/commands.h"
 #include "cli/device_record.h"
-#include "operations/scan_run.h"
 #include "cli/json_text.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
 #include "cli/text_values.h"
 #include "discovery/registry.h"
 #include "discovery/scan.h"
+#include "operations/scan_run.h"
 
 namespace lumetra::cli {
 namespace {

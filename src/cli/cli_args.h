@@ -16,6 +16,7 @@
 namespace lumetra::cli {
 
 struct GlobalOptions {
+  // --local and --mask: both or neither (ReadLinkAddress).
   std::optional<Ipv4> local;  // the console's own address: no interface search
   std::optional<Ipv4> mask;   // its subnet mask
   // --subnet CIDR (repeatable): ranges behind routers that scans search by unicast; when none

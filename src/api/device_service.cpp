@@ -10,10 +10,10 @@
 #include "modes/device_row.h"
 #include "modes/mode_apply.h"
 #include "modes/mode_file.h"
+#include "operations/route_receiver.h"
 #include "operations/scan_run.h"
 #include "protocol/engine.h"
 #include "protocol/unicast_common.h"
-#include "routing/route.h"
 
 namespace lumetra::api {
 namespace {
@@ -223,10 +223,9 @@ ApiReply DeviceService::RouteReceiver(std::string_view rx, std::string_view tx, 
   ApiReply reply = RunJob(
       [this, rxText, txText, force]() -> ApiReply {
         const std::shared_ptr<const DeviceSnapshot> snapshot = Snapshot();
-        const RouteResult result = Route(rxText, txText, {snapshot->rx(), snapshot->tx()},
-                                         {.readChannel = true, .force = force});
-        const bool ok =
-            result.outcome == RouteOutcome::kDone || result.outcome == RouteOutcome::kAlreadySo;
+        const RouteResult result =
+            lumetra::RouteReceiver(rxText, txText, {snapshot->rx(), snapshot->tx()}, force);
+        const bool ok = RouteSucceeded(result);
         if (ok) {
           if (const auto mac = ParseMac(rxText)) {
             Publish(WithChannel(snapshot, *mac, static_cast<uint16_t>(result.groupId)));

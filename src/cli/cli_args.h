@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "link/ipv4.h"
-#include "setup/setup_fields.h"
 #include "link/subnets.h"
+#include "setup/setup_fields.h"
 #include "setup/setup_record.h"
 
 namespace lumetra::cli {

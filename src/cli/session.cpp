@@ -10,8 +10,8 @@
 #include "discovery/device_text.h"
 #include "discovery/scan.h"
 #include "link/log.h"
-#include "operations/session_start.h"
 #include "link/subnets.h"
+#include "operations/session_start.h"
 
 namespace lumetra::cli {
 namespace {

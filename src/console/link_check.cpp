@@ -1,7 +1,7 @@
 #include "console/link_check.h"
 
-#include "operations/session_start.h"
 #include "link/log.h"
+#include "operations/session_start.h"
 #include "ui/message_box.h"
 
 namespace lumetra {

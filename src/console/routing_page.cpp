@@ -15,9 +15,9 @@
 #include "console/activity_record.h"
 #include "console/device_activity.h"
 #include "discovery/registry.h"
+#include "operations/route_receiver.h"
 #include "operations/scan_run.h"
 #include "protocol/codec.h"
-#include "routing/route.h"
 #include "ui/controls.h"
 #include "ui/invoke.h"
 
@@ -275,7 +275,7 @@ void RoutingPage::RouteWorker(std::stop_token stop) {
       job = std::move(queue_.front());
       queue_.pop_front();
     }
-    const RouteResult result = Route(job.rxMac, job.txMac);
+    const RouteResult result = RouteReceiver(job.rxMac, job.txMac);
     if (!ui::Invoke(this, [&] { RouteFinished(job, result); })) {
       std::lock_guard lock(queueMutex_);
       routing_ = false;
@@ -286,8 +286,7 @@ void RoutingPage::RouteWorker(std::stop_token stop) {
 }
 
 void RoutingPage::RouteFinished(const RouteJob& job, const RouteResult& result) {
-  const bool ok =
-      result.outcome == RouteOutcome::kDone || result.outcome == RouteOutcome::kAlreadySo;
+  const bool ok = RouteSucceeded(result);
   const int channel = result.groupId >= 0 ? result.groupId : job.txChannel;
   model_.EndRoute(job.rxMac, job.txMac, ok, channel);
   if (ok) {

@@ -56,8 +56,7 @@ std::string LinkProblemsText(const LinkCheck& problems);
 // destructor.
 class Session {
  public:
-  explicit Session(const std::optional<LinkAddress>& address)
-      : problems_(StartSession(address)) {}
+  explicit Session(const std::optional<LinkAddress>& address) : problems_(StartSession(address)) {}
   ~Session() { EndSession(); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

@@ -23,7 +23,7 @@ using args::Option;
 // Global options may stand before or after the command.
 constexpr Option kGlobalOptions[] = {
     {"--local", "IP", "the console's own address: no interface search", ""},
-    {"--mask", "MASK", "its subnet mask", ""},
+    {"--mask", "MASK", "its subnet mask (give both or neither)", ""},
     {"--subnet", "CIDR", "also search this routed range (at most a /16; repeatable)", "", true},
     {"--subnet-rate", "N", "unicast queries a second to the ranges (default 10000)", ""},
     {"--json", "", "results as JSON", ""},

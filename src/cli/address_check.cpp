@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "operations/scan_run.h"
 #include "cli/session.h"
+#include "operations/scan_run.h"
 
 namespace lumetra::cli {
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "operations/scan_run.h"
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "cli/session.h"
@@ -14,6 +13,7 @@
 #include "discovery/registry.h"
 #include "modes/mode_apply.h"
 #include "modes/mode_file.h"
+#include "operations/scan_run.h"
 
 namespace lumetra::cli {
 namespace {

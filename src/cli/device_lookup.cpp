@@ -1,9 +1,9 @@
 #include "cli/device_lookup.h"
 
-#include "operations/scan_run.h"
 #include "cli/session.h"
 #include "cli/text_values.h"
 #include "discovery/registry.h"
+#include "operations/scan_run.h"
 
 namespace lumetra::cli {
 

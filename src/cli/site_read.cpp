@@ -1,7 +1,6 @@
 #include "cli/site_read.h"
 
 #include "cli/address_update.h"
-#include "operations/scan_run.h"
 #include "cli/request_outcome.h"
 #include "cli/session.h"
 #include "cli/setup_show.h"
@@ -10,6 +9,7 @@
 #include "discovery/device_text.h"
 #include "discovery/registry.h"
 #include "modes/device_row.h"
+#include "operations/scan_run.h"
 #include "setup/setup_record.h"
 
 namespace lumetra::cli {

@@ -17,7 +17,6 @@
 #include "discovery/registry.h"
 #include "operations/route_receiver.h"
 #include "operations/scan_run.h"
-#include "protocol/codec.h"
 #include "ui/controls.h"
 #include "ui/invoke.h"
 

@@ -149,21 +149,13 @@ ParsedDaemonArgs ParseDaemonArgs(const std::vector<std::string>& args) {
     parsed.error = scanner.Error();
     return parsed;
   }
-  if (localText.has_value() != maskText.has_value()) {
-    parsed.error = "--local and --mask must be given together";
-    return parsed;
-  }
-  if (localText) {
-    parsed.options.localIp = ParseIpv4(*localText);
-    parsed.options.localMask = ParseIpv4(*maskText);
-    if (!parsed.options.localIp) {
-      parsed.error = "--local: not an IPv4 address: \"" + *localText + "\"";
+  {
+    LinkAddressChoice link = ReadLinkAddress(localText, maskText);
+    if (!link.error.empty()) {
+      parsed.error = std::move(link.error);
       return parsed;
     }
-    if (!parsed.options.localMask) {
-      parsed.error = "--mask: not an IPv4 address: \"" + *maskText + "\"";
-      return parsed;
-    }
+    parsed.options.link = link.address;
   }
   if (listenText &&
       !ParseListen(*listenText, parsed.options.listenAddress, parsed.options.listenPort)) {

@@ -10,6 +10,7 @@
 
 #include "link/ipv4.h"
 #include "link/subnets.h"
+#include "operations/session_start.h"
 
 namespace lumetra::api {
 
@@ -17,8 +18,8 @@ inline constexpr Ipv4 kDefaultListenAddress = {127, 0, 0, 1};
 inline constexpr uint16_t kDefaultListenPort = 8080;
 
 struct DaemonOptions {
-  std::optional<Ipv4> localIp;  // with localMask: the link on this address, no adapter search
-  std::optional<Ipv4> localMask;
+  // --local and --mask: the link on this address, no adapter search.
+  std::optional<LinkAddress> link;
   Ipv4 listenAddress = kDefaultListenAddress;
   uint16_t listenPort = kDefaultListenPort;
   std::optional<std::string> tlsCert;  // with tlsKey: HTTPS

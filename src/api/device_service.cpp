@@ -10,14 +10,14 @@
 #include "modes/device_row.h"
 #include "modes/mode_apply.h"
 #include "modes/mode_file.h"
+#include "operations/route_receiver.h"
+#include "operations/scan_run.h"
 #include "protocol/engine.h"
 #include "protocol/unicast_common.h"
-#include "routing/route.h"
 
 namespace lumetra::api {
 namespace {
 
-constexpr int kQueryAllKinds = 2;
 constexpr char kScanPath[] = "/api/v1/scan";
 
 using nlohmann::json;
@@ -113,21 +113,9 @@ ApiReply DeviceService::RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit) {
 // --- Scans ----------------------------------------------------------------------------------
 
 void DeviceService::ScanOnWorker(int seconds) {
-  IptvCreateDeviceInfoDb();
-  {
-    // Readers of the registry take its lock; the clearing does not on its own.
-    std::lock_guard registry(DeviceInfoDbMutex());
-    IptvClearDeviceArray(1);
-    IptvClearDeviceArray(0);
-  }
-  // Answers to the query that a route or status request reads in a pause go to the registry.
-  const ForeignReplyScope keepAnswers([](const CommandSet& item) {
-    if (item.commandId == kDeviceQueryReplyId) IptvAddDeviceInfo(item);
-  });
-  IptvScanDevices(kQueryAllKinds, seconds * 1000,
-                  ScanPauses{.stopRequested = [this] { return queue_.Stopping(); },
-                             .pause = [this] { return queue_.RunOneBesideScan(); },
-                             .sliceMs = settings_.scanPauseSliceMs});
+  ClearAndScan(seconds * 1000, ScanPauses{.stopRequested = [this] { return queue_.Stopping(); },
+                                          .pause = [this] { return queue_.RunOneBesideScan(); },
+                                          .sliceMs = settings_.scanPauseSliceMs});
 }
 
 ApiReply DeviceService::RunScan(const std::shared_ptr<ScanRecord>& scan) {
@@ -235,10 +223,9 @@ ApiReply DeviceService::RouteReceiver(std::string_view rx, std::string_view tx, 
   ApiReply reply = RunJob(
       [this, rxText, txText, force]() -> ApiReply {
         const std::shared_ptr<const DeviceSnapshot> snapshot = Snapshot();
-        const RouteResult result = Route(rxText, txText, {snapshot->rx(), snapshot->tx()},
-                                         {.readChannel = true, .force = force});
-        const bool ok =
-            result.outcome == RouteOutcome::kDone || result.outcome == RouteOutcome::kAlreadySo;
+        const RouteResult result =
+            lumetra::RouteReceiver(rxText, txText, {snapshot->rx(), snapshot->tx()}, force);
+        const bool ok = RouteSucceeded(result);
         if (ok) {
           if (const auto mac = ParseMac(rxText)) {
             Publish(WithChannel(snapshot, *mac, static_cast<uint16_t>(result.groupId)));

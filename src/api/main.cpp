@@ -14,7 +14,7 @@
 #include "link/cipher_settings.h"
 #include "link/link.h"
 #include "link/log.h"
-#include "startup/link_startup.h"
+#include "operations/session_start.h"
 
 namespace {
 
@@ -102,19 +102,13 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  if (options.localIp) {
-    StartLinkWithAddress(*options.localIp, *options.localMask);
-  } else {
-    StartLinkOnLocalInterface();
-  }
-  struct Shutdown {
-    ~Shutdown() { IptvLinkShutdown(); }
-  } shutdown;
-  if (const std::string problem = LinkReplyPortProblem(); !problem.empty()) {
-    Say(problem +
-        "; only one of the console, lumetractl and lumetrad can use the devices "
-        "on this machine at a time");
-    return kExitUsage;
+  const Session session(options.link);
+  if (const LinkCheck& problems = session.problems(); problems.Any()) {
+    if (problems.Refused()) {
+      Say("will not start: " + LinkProblemsText(problems));
+      return kExitUsage;
+    }
+    Say("warning: " + LinkProblemsText(problems));
   }
 
   // Served from the start; the first scan runs in the background and the lists fill when it

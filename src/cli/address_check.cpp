@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "cli/device_scan.h"
 #include "cli/session.h"
+#include "operations/scan_run.h"
 
 namespace lumetra::cli {
 
@@ -16,7 +16,7 @@ bool AddressChangeAllowed(const AddressChange& change, bool force, int scanSecon
   // The rules of the values first: a value no device could use needs no scan to refuse.
   auto refusal = CheckAddressChange(change, {}, force);
   if (!refusal && NeedsScan(change, force)) {
-    if (!scanned) ScanIntoRegistry(scanSeconds);
+    if (!scanned) ClearAndScan(scanSeconds * 1000);
     const std::vector<ScannedDevice> scan = ScannedDevices();
     refusal = CheckAddressChange(change, scan, force);
   }

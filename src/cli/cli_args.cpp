@@ -11,6 +11,7 @@
 #include "cli/text_values.h"
 #include "cli/utf8.h"
 #include "discovery/device_text.h"
+#include "operations/session_start.h"
 #include "protocol/command_types.h"
 
 namespace lumetra::cli {
@@ -22,7 +23,7 @@ using args::Option;
 // Global options may stand before or after the command.
 constexpr Option kGlobalOptions[] = {
     {"--local", "IP", "the console's own address: no interface search", ""},
-    {"--mask", "MASK", "its subnet mask", ""},
+    {"--mask", "MASK", "its subnet mask (give both or neither)", ""},
     {"--subnet", "CIDR", "also search this routed range (at most a /16; repeatable)", "", true},
     {"--subnet-rate", "N", "unicast queries a second to the ranges (default 10000)", ""},
     {"--json", "", "results as JSON", ""},
@@ -755,13 +756,18 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   }
 
   Invocation inv;
-  if (auto it = given.find("--local"); it != given.end()) {
-    inv.global.local = CheckIpv4("--local", it->second, c);
-    if (!inv.global.local) return fail(c.error());
-  }
-  if (auto it = given.find("--mask"); it != given.end()) {
-    inv.global.mask = CheckIpv4("--mask", it->second, c);
-    if (!inv.global.mask) return fail(c.error());
+  {
+    const auto text = [&given](const char* name) -> std::optional<std::string> {
+      const auto it = given.find(name);
+      if (it == given.end()) return std::nullopt;
+      return std::string(it->second);
+    };
+    const LinkAddressChoice link = ReadLinkAddress(text("--local"), text("--mask"));
+    if (!link.error.empty()) return fail(link.error);
+    if (link.address) {
+      inv.global.local = link.address->ip;
+      inv.global.mask = link.address->mask;
+    }
   }
   for (const std::string& text : subnetTexts) {
     std::string why;

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "link/ipv4.h"
-#include "setup/setup_fields.h"
 #include "link/subnets.h"
+#include "setup/setup_fields.h"
 #include "setup/setup_record.h"
 
 namespace lumetra::cli {
 
 struct GlobalOptions {
+  // --local and --mask: both or neither (ReadLinkAddress).
   std::optional<Ipv4> local;  // the console's own address: no interface search
   std::optional<Ipv4> mask;   // its subnet mask
   // --subnet CIDR (repeatable): ranges behind routers that scans search by unicast; when none

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/device_scan.h"
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "cli/session.h"
@@ -14,6 +13,7 @@
 #include "discovery/registry.h"
 #include "modes/mode_apply.h"
 #include "modes/mode_file.h"
+#include "operations/scan_run.h"
 
 namespace lumetra::cli {
 namespace {
@@ -100,7 +100,7 @@ int Save(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArgs
     return kExitUsage;
   }
   return WithLink(options, [&] {
-    ScanIntoRegistry(a.seconds);
+    ClearAndScan(a.seconds * 1000);
     DeviceArray tx, rx;
     IptvGetDeviceArray(1, &tx);
     IptvGetDeviceArray(0, &rx);
@@ -151,7 +151,7 @@ int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArg
     return kExitUsage;
   }
   return WithLink(options, [&] {
-    ScanIntoRegistry(a.seconds);
+    ClearAndScan(a.seconds * 1000);
     ModeApplyReport report;
     {
       ProgressLine progress(stderr, StandardErrorIsTerminal(), "modes apply",

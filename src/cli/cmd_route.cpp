@@ -2,17 +2,17 @@
 // A device named by its address is the one of the scan that answered from it.
 #include "cli/commands.h"
 #include "cli/device_lookup.h"
-#include "cli/device_scan.h"
 #include "cli/json_text.h"
 #include "cli/session.h"
 #include "cli/text_values.h"
-#include "routing/route.h"
+#include "operations/route_receiver.h"
+#include "operations/scan_run.h"
 
 namespace lumetra::cli {
 
 int RunRoute(const GlobalOptions& options, const RouteArgs& a) {
   return WithLink(options, [&] {
-    ScanIntoRegistry(a.seconds);
+    ClearAndScan(a.seconds * 1000);
     // The routing service names devices by hardware address: one named by its address is
     // the device of the scan that answered from it.
     const auto byAddress = [](const Ipv4& ip) -> std::optional<std::string> {
@@ -30,8 +30,8 @@ int RunRoute(const GlobalOptions& options, const RouteArgs& a) {
     std::optional<std::string> tx = a.tx;
     if (const auto ip = ParseIpv4(a.tx)) tx = byAddress(*ip);
     if (!rx || !tx) return kExitDevice;
-    const RouteResult r = Route(*rx, *tx);
-    const bool ok = r.outcome == RouteOutcome::kDone || r.outcome == RouteOutcome::kAlreadySo;
+    const RouteResult r = RouteReceiver(*rx, *tx);
+    const bool ok = RouteSucceeded(r);
     const std::string result(RouteOutcomeName(r.outcome));
     if (options.json) {
       Json doc = {{"rx", *rx},

@@ -3,18 +3,16 @@
 
 #include "cli/commands.h"
 #include "cli/device_record.h"
-#include "cli/device_scan.h"
 #include "cli/json_text.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
 #include "cli/text_values.h"
 #include "discovery/registry.h"
 #include "discovery/scan.h"
+#include "operations/scan_run.h"
 
 namespace lumetra::cli {
 namespace {
-
-constexpr int kQueryAllKinds = 2;
 
 std::string NameOf(const DeviceInfo& d) {
   return d.Name().Display();
@@ -43,16 +41,9 @@ std::string TableOf(const char* title, const DeviceArray& list) {
 
 }  // namespace
 
-void ScanIntoRegistry(int seconds) {
-  IptvCreateDeviceInfoDb();
-  IptvClearDeviceArray(1);
-  IptvClearDeviceArray(0);
-  IptvScanDevices(kQueryAllKinds, seconds * 1000);
-}
-
 int RunScan(const GlobalOptions& options, const ScanArgs& args) {
   return WithLink(options, [&] {
-    ScanIntoRegistry(args.seconds);
+    ClearAndScan(args.seconds * 1000);
     DeviceArray tx, rx;
     IptvGetDeviceArray(1, &tx);
     IptvGetDeviceArray(0, &rx);

@@ -11,7 +11,6 @@
 
 #include "cli/commands.h"
 #include "cli/device_lookup.h"
-#include "cli/device_scan.h"
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "cli/session.h"
@@ -19,6 +18,7 @@
 #include "cli/text_values.h"
 #include "cli/upgrade_transfer.h"
 #include "discovery/registry.h"
+#include "operations/scan_run.h"
 #include "upgrade/upgrade_status.h"
 #include "upgrade/upgrade_texts.h"
 
@@ -42,7 +42,7 @@ std::optional<std::vector<Target>> ResolveTargets(const UpgradeArgs& args, std::
                                      [](auto& t) { return std::holds_alternative<MacAddress>(t); });
   DeviceArray tx, rx;
   if (needsScan) {
-    ScanIntoRegistry(args.seconds);
+    ClearAndScan(args.seconds * 1000);
     IptvGetDeviceArray(1, &tx);
     IptvGetDeviceArray(0, &rx);
   }

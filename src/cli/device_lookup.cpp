@@ -1,9 +1,9 @@
 #include "cli/device_lookup.h"
 
-#include "cli/device_scan.h"
 #include "cli/session.h"
 #include "cli/text_values.h"
 #include "discovery/registry.h"
+#include "operations/scan_run.h"
 
 namespace lumetra::cli {
 
@@ -31,7 +31,7 @@ std::optional<ScannedRef> FindInRegistry(const DeviceRef& device) {
 }
 
 std::optional<ScannedRef> FindByScan(const DeviceRef& device, int seconds) {
-  ScanIntoRegistry(seconds);
+  ClearAndScan(seconds * 1000);
   auto found = FindInRegistry(device);
   if (!found) {
     const char* what = std::holds_alternative<Ipv4>(device) ? "the address " : "the MAC ";
@@ -50,7 +50,7 @@ std::optional<MacAddress> MacOf(const DeviceRef& device, int seconds) {
 }
 
 bool ReportWrongFamily(const Ipv4& ip, DeviceFamily family, int seconds) {
-  ScanIntoRegistry(seconds);
+  ClearAndScan(seconds * 1000);
   const auto found = FindInRegistry(DeviceRef{ip});
   if (!found || found->family == family) return false;
   Complain(FormatIpv4(ip) + " is a " + FamilyWord(found->family) + " (leave out --" +

@@ -1,62 +1,23 @@
 #include "cli/session.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "discovery/device_text.h"
 #include "discovery/scan.h"
-#include "link/link.h"
 #include "link/log.h"
-#include "link/socket.h"
 #include "link/subnets.h"
-#include "startup/link_startup.h"
+#include "operations/session_start.h"
 
 namespace lumetra::cli {
 namespace {
 
-constexpr Ipv4 kDefaultLocalMask = {255, 255, 255, 0};
-
 bool gJsonErrors = false;
 bool gQuiet = false;
-
-// Binds the port as the link does; errno of the failing call, or 0.
-int TryBind(bool tcp, uint16_t port) {
-  Socket s(::socket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0));
-  if (!s.valid()) return errno;
-  const int one = 1;
-  ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_ANY);
-  addr.sin_port = htons(port);
-  if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return errno;
-  if (tcp && ::listen(s.fd(), kTcpListenBacklog) != 0) return errno;
-  return 0;
-}
-
-// The link on the given address, or on the interface the console's start-up chooses. A
-// --mask without --local replaces the mask afterwards, as the scan page does with an edited
-// mask: the broadcast address follows from the link's address and the new mask.
-void StartLink(const GlobalOptions& options) {
-  if (options.local) {
-    StartLinkWithAddress(*options.local, options.mask.value_or(kDefaultLocalMask));
-    return;
-  }
-  StartLinkOnLocalInterface();
-  if (options.mask) {
-    IptvSetSubnetMask(*options.mask);
-    IptvSetBroadcastIp(DirectedBroadcast(LinkLocalIp(), *options.mask));
-  }
-}
 
 }  // namespace
 
@@ -123,17 +84,6 @@ void InstallLogSink(bool verbose) {
   });
 }
 
-bool ReplyPortsFree(std::string* error) {
-  for (const bool tcp : {true, false}) {
-    const uint16_t port = tcp ? kConsoleTcpPort : kConsoleUdpPort;
-    if (const int e = TryBind(tcp, port); e != 0) {
-      if (error) *error = ReplyPortError(tcp, e);
-      return false;
-    }
-  }
-  return true;
-}
-
 bool ApplySubnetSettings(const GlobalOptions& options) {
   std::string error;
   auto settings = SubnetSettingsFromOptions(
@@ -151,15 +101,18 @@ void FindDeviceByMac(const MacAddress& mac) {
 }
 
 int WithLink(const GlobalOptions& options, const std::function<int()>& body) {
-  std::string error;
-  if (!ReplyPortsFree(&error)) {
-    Complain(error, error_code::kPortsTaken);
-    return kExitUsage;
+  std::optional<LinkAddress> address;
+  if (options.local && options.mask) address = LinkAddress{*options.local, *options.mask};
+  const Session session(address);
+  if (const LinkCheck& problems = session.problems(); problems.Any()) {
+    const std::string text = LinkProblemsText(problems);
+    if (!problems.Refused()) {
+      Note("warning: " + text);
+    } else {
+      Complain(text, problems.replyPorts.empty() ? error_code::kInput : error_code::kPortsTaken);
+      return kExitUsage;
+    }
   }
-  StartLink(options);
-  struct Shutdown {
-    ~Shutdown() { IptvLinkShutdown(); }
-  } shutdown;
   return body();
 }
 

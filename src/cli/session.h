@@ -60,10 +60,6 @@ int Confirm(const GlobalOptions& options, std::string_view what);
 // Routes the diagnostic log: to standard error with `verbose`, else nowhere.
 void InstallLogSink(bool verbose);
 
-// Checks that the reply ports 9011 (TCP) and 9012 (UDP) can be bound as the link binds them
-// (address reuse on). false with a message naming the port when one is taken.
-bool ReplyPortsFree(std::string* error);
-
 // Puts the ranges scans search in force: --subnet and --subnet-rate, where given, over
 // LUMETRA_SUBNETS and LUMETRA_SUBNET_RATE. false after a message for a bad setting (exit 2).
 bool ApplySubnetSettings(const GlobalOptions& options);
@@ -71,9 +67,9 @@ bool ApplySubnetSettings(const GlobalOptions& options);
 // router, its requests by hardware address go to its own address); without, nothing is sent.
 void FindDeviceByMac(const MacAddress& mac);
 
-// Starts the link (after the port check) on --local/--mask or on the interface the console
-// would choose, runs `body`, shuts the link down. Returns body's exit code, or kExitUsage
-// when a reply port is taken.
+// Starts the session's link on --local/--mask or on the interface the console would choose,
+// runs `body`, shuts the link down. Returns body's exit code, or kExitUsage when a reply port
+// is taken or the --local address is not this machine's (the link is not used then).
 int WithLink(const GlobalOptions& options, const std::function<int()>& body);
 
 }  // namespace lumetra::cli

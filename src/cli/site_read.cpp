@@ -1,7 +1,6 @@
 #include "cli/site_read.h"
 
 #include "cli/address_update.h"
-#include "cli/device_scan.h"
 #include "cli/request_outcome.h"
 #include "cli/session.h"
 #include "cli/setup_show.h"
@@ -10,6 +9,7 @@
 #include "discovery/device_text.h"
 #include "discovery/registry.h"
 #include "modes/device_row.h"
+#include "operations/scan_run.h"
 #include "setup/setup_record.h"
 
 namespace lumetra::cli {
@@ -36,7 +36,7 @@ bool ReadSetup(DeviceFamily kind, const Ipv4& ip, std::vector<ShownField>& field
 }  // namespace
 
 FoundSite ScanSite(int seconds) {
-  ScanIntoRegistry(seconds);
+  ClearAndScan(seconds * 1000);
   FoundSite out;
   for (const int tx : {1, 0}) {
     DeviceArray list;

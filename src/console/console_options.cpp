@@ -113,26 +113,16 @@ ParsedConsoleArgs ParseConsoleArgs(const std::vector<std::string>& args) {
       return parsed;
     }
   }
-  const bool hasLocal = parser.isSet(local);
-  const bool hasMask = parser.isSet(mask);
-  if (!hasLocal && !hasMask) return parsed;
-  if (!hasLocal || !hasMask) {
-    parsed.error = "--local and --mask must be given together";
+  const auto text = [&parser](const QString& name) -> std::optional<std::string> {
+    if (!parser.isSet(name)) return std::nullopt;
+    return Text(parser.value(name));
+  };
+  LinkAddressChoice link = ReadLinkAddress(text(local), text(mask));
+  if (!link.error.empty()) {
+    parsed.error = std::move(link.error);
     return parsed;
   }
-  const std::string localText = Text(parser.value(local));
-  const std::string maskText = Text(parser.value(mask));
-  const auto ip = ParseIpv4(localText);
-  if (!ip) {
-    parsed.error = "--local: not an IPv4 address: \"" + localText + "\"";
-    return parsed;
-  }
-  const auto netmask = ParseIpv4(maskText);
-  if (!netmask) {
-    parsed.error = "--mask: not an IPv4 address: \"" + maskText + "\"";
-    return parsed;
-  }
-  parsed.options.local = LocalAddress{*ip, *netmask};
+  parsed.options.local = link.address;
   return parsed;
 }
 

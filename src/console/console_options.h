@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "link/ipv4.h"
+#include "operations/session_start.h"
 
 namespace lumetra {
 
-struct LocalAddress {
-  Ipv4 ip{};
-  Ipv4 mask{};
-};
+using LocalAddress = LinkAddress;
 
 struct ConsoleOptions {
   std::optional<LocalAddress> local;

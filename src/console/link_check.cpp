@@ -1,26 +1,26 @@
 #include "console/link_check.h"
 
-#include "link/link.h"
 #include "link/log.h"
+#include "operations/session_start.h"
 #include "ui/message_box.h"
 
 namespace lumetra {
 
 QString LinkProblems() {
   QString problems;
-  if (const std::string ports = LinkReplyPortProblem(); !ports.empty()) {
-    problems += QString::fromStdString(ports) +
+  const LinkCheck check = CheckLink();
+  if (!check.replyPorts.empty()) {
+    problems += QString::fromStdString(check.replyPorts) +
                 QStringLiteral(
                     ". Close the other program (a second console or a script) and "
                     "scan again.");
   }
-  const Ipv4 local = LinkLocalIp();
-  if (!IsLocalAddress(local)) {
+  if (check.foreignAddress) {
     if (!problems.isEmpty()) problems += QLatin1Char('\n');
     problems += QStringLiteral(
                     "%1 is not an address of this computer: enter one of its own "
                     "addresses under IP Address.")
-                    .arg(QString::fromStdString(FormatIpv4(local)));
+                    .arg(QString::fromStdString(FormatIpv4(*check.foreignAddress)));
   }
   return problems;
 }

@@ -11,7 +11,7 @@
 #include "console/scan_page.h"
 #include "link/cipher_settings.h"
 #include "link/link.h"
-#include "startup/link_startup.h"
+#include "operations/session_start.h"
 #include "ui/app_icon.h"
 
 namespace lumetra {
@@ -19,11 +19,8 @@ namespace lumetra {
 CLumetraApp::CLumetraApp(ConsoleOptions options) : options_(std::move(options)) {}
 
 void CLumetraApp::StartLink() const {
-  if (options_.local) {
-    StartLinkWithAddress(options_.local->ip, options_.local->mask);
-  } else {
-    StartLinkOnLocalInterface();
-  }
+  // Its problems are shown below, once the sheet is up (WarnAboutLinkProblems).
+  StartSession(options_.local);
 }
 
 bool CLumetraApp::InitInstance() {
@@ -64,7 +61,7 @@ bool CLumetraApp::InitInstance() {
   propertySheetDlg.SetTitle(titleString);
 
   const int result = propertySheetDlg.DoModal();
-  if (result == ui::kIdCancel) IptvLinkShutdown();
+  if (result == ui::kIdCancel) EndSession();
   return false;
 }
 

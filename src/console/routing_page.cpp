@@ -15,18 +15,14 @@
 #include "console/activity_record.h"
 #include "console/device_activity.h"
 #include "discovery/registry.h"
-#include "discovery/scan.h"
-#include "protocol/codec.h"
-#include "routing/route.h"
+#include "operations/route_receiver.h"
+#include "operations/scan_run.h"
 #include "ui/controls.h"
 #include "ui/invoke.h"
 
 namespace lumetra {
 
 namespace {
-
-constexpr int kQueryAllDevices = 2;
-constexpr int kReplyStaleLimitMs = 2000;
 
 ui::DialogTemplate RoutingTemplate() {
   using ui::ControlKind;
@@ -278,7 +274,7 @@ void RoutingPage::RouteWorker(std::stop_token stop) {
       job = std::move(queue_.front());
       queue_.pop_front();
     }
-    const RouteResult result = Route(job.rxMac, job.txMac);
+    const RouteResult result = RouteReceiver(job.rxMac, job.txMac);
     if (!ui::Invoke(this, [&] { RouteFinished(job, result); })) {
       std::lock_guard lock(queueMutex_);
       routing_ = false;
@@ -289,8 +285,7 @@ void RoutingPage::RouteWorker(std::stop_token stop) {
 }
 
 void RoutingPage::RouteFinished(const RouteJob& job, const RouteResult& result) {
-  const bool ok =
-      result.outcome == RouteOutcome::kDone || result.outcome == RouteOutcome::kAlreadySo;
+  const bool ok = RouteSucceeded(result);
   const int channel = result.groupId >= 0 ? result.groupId : job.txChannel;
   model_.EndRoute(job.rxMac, job.txMac, ok, channel);
   if (ok) {
@@ -339,10 +334,6 @@ void RoutingPage::OnRescan() {
   scanning_ = true;
   ui::item<QPushButton>(this, kIdRescan)->setEnabled(false);
   SetStatus(QStringLiteral("Scanning..."));
-  // As Start Scan on the scan page: replies of an earlier run dropped, both lists emptied.
-  IptvResetReceiveState(kReplyStaleLimitMs);
-  IptvClearDeviceArray(1);
-  IptvClearDeviceArray(0);
   const int seconds = scanSeconds_;
   if (!workers_.Start([this, seconds](std::stop_token stop) { ScanWorker(stop, seconds); })) {
     DeviceActivity::Console().EndScan();
@@ -354,7 +345,8 @@ void RoutingPage::OnRescan() {
 void RoutingPage::ScanWorker(std::stop_token stop, int seconds) {
   // Released on every way out; the scan is over once the device lists are final.
   const DeviceActivity::ScanEnd scanEnd;
-  IptvScanDevices(kQueryAllDevices, seconds * 1000, [&stop] { return stop.stop_requested(); });
+  // As Start Scan on the scan page: replies of an earlier run dropped, both lists emptied.
+  ClearAndScan(seconds * 1000, {.stopRequested = [&stop] { return stop.stop_requested(); }});
   if (stop.stop_requested()) return;
   ui::Invoke(this, [this] {
     scanning_ = false;

@@ -22,10 +22,9 @@
 #include "console/link_check.h"
 #include "console/scan_page.h"
 #include "discovery/registry.h"
-#include "discovery/scan.h"
 #include "link/link.h"
 #include "link/log.h"
-#include "protocol/codec.h"
+#include "operations/scan_run.h"
 #include "ui/controls.h"
 #include "ui/invoke.h"
 #include "ui/ip_address_edit.h"
@@ -57,8 +56,6 @@ struct ScanRun {
 
 namespace {
 
-constexpr int kQueryAllDevices = 2;
-constexpr int kReplyStaleLimitMs = 2000;
 constexpr std::chrono::milliseconds kTick{1000};
 // New rows shown during a scan go to a list in blocks of this many, one UI operation each, so
 // that the thousands of a large network's first second do not hold the event loop at once.
@@ -119,15 +116,12 @@ void CLumetraDlg::OnBnClickedStartScan() {
     IptvLinkShutdown();
     IptvLinkStartup(pDeviceIp);
   }
-  IptvResetReceiveState(kReplyStaleLimitMs);
   WarnAboutLinkProblems(this);
 
   ResetCountersAndNames();
   loadedMode_.clear();
   tx_.pane.ClearRows();
   rx_.pane.ClearRows();
-  IptvClearDeviceArray(1);
-  IptvClearDeviceArray(0);
   SetScanButtonsEnabled(false);
   statusTimer_.stop();
   progress_->setTextVisible(false);
@@ -155,7 +149,8 @@ void CLumetraDlg::ScanWorker(std::stop_token stop, const std::shared_ptr<ScanRun
   const DeviceActivity::ScanEnd scanEnd;
   const int t = ReadScanTime();
   if (t >= 0) {
-    IptvScanDevices(kQueryAllDevices, t * 1000, [&stop] { return stop.stop_requested(); });
+    // The registry is emptied here, on the worker, before the monitor's first look at it.
+    ClearAndScan(t * 1000, {.stopRequested = [&stop] { return stop.stop_requested(); }});
   }
   run->StopMonitor();
   if (t < 0 || stop.stop_requested()) return;

@@ -122,10 +122,10 @@ RouteResult RequestFailed(RouteResult result, const std::string& request,
 
 }  // namespace
 
-RouteResult Route(std::string_view rx, std::string_view tx) {
+RouteResult Route(std::string_view rx, std::string_view tx, const RouteChecks& checks) {
   const std::vector<DeviceInfo> receivers = ListCopy(0);
   const std::vector<DeviceInfo> transmitters = ListCopy(1);
-  return Route(rx, tx, {receivers, transmitters}, {});
+  return Route(rx, tx, {receivers, transmitters}, checks);
 }
 
 RouteResult Route(std::string_view rx, std::string_view tx, const RouteLists& lists,

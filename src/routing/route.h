@@ -29,20 +29,6 @@ struct RouteResult {
   std::vector<std::string> candidates;
 };
 
-// rx: a receiver's hardware address as text (AA:BB:CC:DD:EE:FF, any case, ':' or '-').
-// tx: a transmitter's hardware address, its name, or a channel number (a channel number that
-// no listed transmitter has: kNoSuchDevice). A text in hardware-address form is read as one;
-// a text of decimal digits only is a channel number; anything else is a name, matched exactly
-// against the names the lists show (several transmitters with that name: kNoSuchDevice, with
-// their hardware addresses as candidates).
-RouteResult Route(std::string_view rx, std::string_view tx);
-
-// The lists a route is resolved against (the registry, or a caller's copy of a scan).
-struct RouteLists {
-  std::span<const DeviceInfo> receivers;
-  std::span<const DeviceInfo> transmitters;
-};
-
 // What a route asks of the receiver before it sends.
 struct RouteChecks {
   // Reads the receiver's channel by its hardware address first, and answers kAlreadySo only
@@ -50,6 +36,20 @@ struct RouteChecks {
   // elsewhere). A failed read ends the route with that failure.
   bool readChannel = false;
   bool force = false;  // sends the channel whatever the lists or the device say
+};
+
+// rx: a receiver's hardware address as text (AA:BB:CC:DD:EE:FF, any case, ':' or '-').
+// tx: a transmitter's hardware address, its name, or a channel number (a channel number that
+// no listed transmitter has: kNoSuchDevice). A text in hardware-address form is read as one;
+// a text of decimal digits only is a channel number; anything else is a name, matched exactly
+// against the names the lists show (several transmitters with that name: kNoSuchDevice, with
+// their hardware addresses as candidates).
+RouteResult Route(std::string_view rx, std::string_view tx, const RouteChecks& checks = {});
+
+// The lists a route is resolved against (the registry, or a caller's copy of a scan).
+struct RouteLists {
+  std::span<const DeviceInfo> receivers;
+  std::span<const DeviceInfo> transmitters;
 };
 
 // As Route above, against `lists` (rxEntry and txEntry are indices into them); a success is

@@ -237,6 +237,10 @@ TEST(CliArgs, RefusesWithAMessageNamingTheArgument) {
       {{"--local", "127.0.0", "scan"}, "--local"},
       {{"--mask", "255.255.255.256", "scan"}, "--mask"},
       {{"--local"}, "--local"},
+      // Both or neither, and a contiguous mask: the rule of the console and lumetrad.
+      {{"--local", "127.0.0.1", "scan"}, "--local and --mask must be given together"},
+      {{"--mask", "255.0.0.0", "scan"}, "--local and --mask must be given together"},
+      {{"--local", "127.0.0.1", "--mask", "255.0.255.0", "scan"}, "contiguous"},
       {{"--json=yes", "scan"}, "--json"},
       {{"--json", "--json", "scan"}, "--json"},
       {{"scan", "--time", "-1"}, "--time"},

@@ -45,14 +45,15 @@ TEST_F(ToolTest, RouteReportsEachOutcomeWithItsExitCode) {
   EXPECT_TRUE(doc["channel"].j.is_null());
   EXPECT_EQ(doc["detail"].Str(), "no transmitter named \"Nobody\"");
 
-  // A receiver that answers the scan but not the request: the line goes to standard error.
+  // A receiver that answers the scan but not the request after it (the read of its channel
+  // that comes before any change): the line goes to standard error.
   devsim::DeviceFaults dropsSecond;
   dropsSecond.dropEveryNth = 2;
   Sim().SetFaults(3, dropsSecond);
   const ToolRun quiet = Run({"route", Mac(3), "Stage", "--time", "0"});
   EXPECT_EQ(quiet.exitCode, kExitDevice);
   EXPECT_EQ(quiet.out, "");
-  EXPECT_EQ(quiet.err, "lumetractl: silent: no answer to IptvRxSetGroupId from " + Mac(3) + "\n");
+  EXPECT_EQ(quiet.err, "lumetractl: silent: no answer to IptvRxGetGroupId from " + Mac(3) + "\n");
 
   // Bad arguments: the usage code, nothing sent.
   Sim().ClearRequests();

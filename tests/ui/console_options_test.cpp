@@ -67,6 +67,7 @@ TEST(ConsoleOptionsTest, RefusesBadValues) {
       {{"--local", "300.0.0.1", "--mask", "255.0.0.0"}, "--local: not an IPv4 address"},
       {{"--local", "127.0.0.1", "--mask", "255.0.0"}, "--mask: not an IPv4 address"},
       {{"--local=", "--mask", "255.0.0.0"}, "--local: not an IPv4 address"},
+      {{"--local", "127.0.0.1", "--mask", "255.0.255.0"}, "--mask: not a contiguous subnet mask"},
       {{"--local", "1.2.3.4", "--local", "1.2.3.5", "--mask", "255.0.0.0"},
        "--local given more than once"},
       {{"-platform", "offscreen"}, "platform"},  // left over once the toolkit took its own

@@ -1,6 +1,5 @@
 #include "cli/site_read.h"
 
-#include "cli/address_update.h"
 #include "cli/device_scan.h"
 #include "cli/request_outcome.h"
 #include "cli/session.h"
@@ -10,6 +9,7 @@
 #include "discovery/device_text.h"
 #include "discovery/registry.h"
 #include "modes/device_row.h"
+#include "operations/address_update.h"
 #include "setup/setup_record.h"
 
 namespace lumetra::cli {
@@ -62,8 +62,8 @@ FoundSite ScanSite(int seconds) {
 void ReadDeviceSettings(site::SiteDevice& s, FoundDevice& f, const ReadWish& w) {
   std::string failed;
   if (w.address) {
-    AddressRecord record;
-    if (ReadAddressRecord(s.mac, record, &failed)) {
+    operations::AddressRecord record;
+    if (operations::ReadAddressRecord(s.mac, record, &failed)) {
       s.address = site::AddressSettings{record.ipSetup.address, record.ipSetup.mask,
                                         record.ipSetup.gateway, record.dhcpEnable != 0};
     } else {

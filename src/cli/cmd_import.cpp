@@ -26,7 +26,6 @@
 #include "cli/progress_line.h"
 #include "cli/session.h"
 #include "cli/setup_update.h"
-#include "cli/site_file.h"
 #include "cli/site_read.h"
 #include "cli/text_values.h"
 #include "discovery/registry.h"
@@ -34,6 +33,7 @@
 #include "modes/list_update.h"
 #include "modes/mode_apply.h"
 #include "operations/address_update.h"
+#include "site/site_file.h"
 
 namespace lumetra::cli {
 namespace {
@@ -312,7 +312,7 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
     return kExitUsage;
   }
   std::string error;
-  const auto wanted = ReadSiteFile(*text, &error);
+  const auto wanted = site::ReadSiteFile(*text, &error);
   if (!wanted) {
     Complain(args.file + ": " + error + "; nothing was sent", error_code::kInput);
     return kExitUsage;

@@ -4,13 +4,14 @@
 #include "cli/request_outcome.h"
 #include "cli/session.h"
 #include "cli/setup_show.h"
-#include "cli/site_file.h"
 #include "cli/text_values.h"
 #include "discovery/device_text.h"
 #include "discovery/registry.h"
 #include "modes/device_row.h"
 #include "operations/address_update.h"
+#include "setup/setup_fields.h"
 #include "setup/setup_record.h"
+#include "site/site_file.h"
 
 namespace lumetra::cli {
 namespace {
@@ -88,6 +89,25 @@ FoundSite ReadFoundSite(int seconds, const std::function<ReadWish(const site::Si
   for (size_t i = 0; i < out.devices.size(); ++i) {
     site::SiteDevice& s = out.site.devices[i];
     ReadDeviceSettings(s, out.devices[i], wish(s));
+  }
+  return out;
+}
+
+Json SiteSetupJson(const std::vector<ShownField>& fields) {
+  std::vector<ShownField> rest;
+  for (const ShownField& f : fields) {
+    if (!site::DeviceMemberKey(f.key)) rest.push_back(f);
+  }
+  return ShowJsonObject(rest);
+}
+
+site::SetupFields ImportableSetup(const std::vector<ShownField>& fields) {
+  site::SetupFields out;
+  for (const ShownField& f : fields) {
+    if (!site::ImportedSetupKey(f.key) || site::DeviceMemberKey(f.key)) continue;
+    if (const auto* n = std::get_if<int64_t>(&f.value)) {
+      out.emplace_back(f.key, std::to_string(ComparedSetupValue(f.key, *n)));
+    }
   }
   return out;
 }

@@ -42,10 +42,8 @@ void UpgradeDialog::UpgradeWorker(std::stop_token stop, const std::shared_ptr<Up
   // The dialog's teardown stops the transfer as "Stop" does.
   const std::stop_callback teardown(stop, [&run] { run->stop.request_stop(); });
   const std::stop_token transferStop = run->stop.get_token();
-  const operations::FirmwareKind kind = run->rx ? operations::FirmwareKind::kRx
-                                        : run->firmwareType == 2
-                                            ? operations::FirmwareKind::kEncoder
-                                            : operations::FirmwareKind::kTx;
+  const operations::FirmwareKind kind =
+      run->rx ? operations::FirmwareKind::kRx : operations::TxFirmwareKind(run->firmwareType);
   operations::UpgradeDevice(run->targetIp, kind, *image, run->progress, transferStop,
                             run->watchLimit);
   run->transferEnded = true;

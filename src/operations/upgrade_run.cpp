@@ -16,6 +16,10 @@ constexpr int kEncoderFirmware = 2;
 
 }  // namespace
 
+FirmwareKind TxFirmwareKind(int firmwareType) {
+  return firmwareType == kEncoderFirmware ? FirmwareKind::kEncoder : FirmwareKind::kTx;
+}
+
 DeviceUpgrade UpgradeDevice(const Ipv4& device, FirmwareKind kind, std::span<const uint8_t> image,
                             UpgradeProgress& progress, std::stop_token stop,
                             std::chrono::milliseconds watchLimit) {

@@ -18,6 +18,9 @@ namespace lumetra::operations {
 // Which firmware an image is: a transmitter's, a transmitter's encoder's, a receiver's.
 enum class FirmwareKind { kTx, kEncoder, kRx };
 
+// The kind of a transmitter's upload request firmware type (1 Tx firmware, 2 encoder firmware).
+FirmwareKind TxFirmwareKind(int firmwareType);
+
 struct DeviceUpgrade {
   int32_t status = 0;          // the final code of upgrade_status.h
   int32_t uploadPosition = 0;  // the chunk being sent when it ended

@@ -128,7 +128,8 @@ TEST_F(UpgradeRunTest, OneDeviceOnTheCallingThreadByKind) {
   const struct {
     FirmwareKind kind;
     size_t device;
-  } cases[] = {{FirmwareKind::kTx, 0}, {FirmwareKind::kEncoder, 1}, {FirmwareKind::kRx, 2}};
+    uint8_t type;  // the chunk header's firmware type
+  } cases[] = {{TxFirmwareKind(1), 0, 1}, {TxFirmwareKind(2), 1, 2}, {FirmwareKind::kRx, 2, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.device);
     Sim().ClearRequests();
@@ -136,7 +137,12 @@ TEST_F(UpgradeRunTest, OneDeviceOnTheCallingThreadByKind) {
     const DeviceUpgrade r = UpgradeDevice(Address(c.device), c.kind, image, progress, {});
     EXPECT_EQ(r.status, kUpgradeSucceeded);
     EXPECT_EQ(progress.upgradeStatus, kUpgradeSucceeded);
-    EXPECT_EQ(Chunks(c.device), kChunks);
+    const auto chunks = RequestsTo(c.device, kCmdFirmwareChunk);
+    ASSERT_EQ(chunks.size(), kChunks);
+    for (const auto& chunk : chunks) {
+      ASSERT_FALSE(chunk.value.empty());
+      EXPECT_EQ(chunk.value[0], c.type);
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "link/ipv4.h"
 #include "link/subnets.h"
+#include "operations/upgrade_run.h"
 #include "setup/setup_fields.h"
 #include "setup/setup_record.h"
 
@@ -90,7 +91,7 @@ struct SetArgs {
   bool force = false;  // an address another device of the scan holds all the same
   int seconds = 3;     // the scan for the other devices' addresses
 };
-enum class FirmwareKind { kTx, kEncoder, kRx };
+using FirmwareKind = operations::FirmwareKind;
 // A device to upgrade: by its address, or by its hardware address (found by a scan).
 using UpgradeTarget = DeviceRef;
 struct UpgradeArgs {

@@ -7,8 +7,8 @@
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "cli/session.h"
-#include "cli/site_file.h"
 #include "cli/site_read.h"
+#include "site/site_file.h"
 
 namespace lumetra::cli {
 
@@ -31,10 +31,10 @@ int RunExport(const GlobalOptions& options, const ExportArgs& args) {
       complete = complete && f.failedReads.empty();
       const Json unread = nullptr;
       const Json* setup = !args.withSetup ? nullptr : f.setupJson ? &*f.setupJson : &unread;
-      devices.push_back(SiteDeviceJson(found.site.devices[i], setup));
+      devices.push_back(site::SiteDeviceJson(found.site.devices[i], setup));
     }
     // Readable by people and by diff: one member per line.
-    Print(JsonText(SiteDocument(std::move(devices)), 2) + "\n");
+    Print(JsonText(site::SiteDocument(std::move(devices)), 2) + "\n");
     if (!complete) Complain("some settings could not be read; they are null in the file");
     size_t unread = 0;
     for (const FoundDevice& f : found.devices) unread += f.failedReads.empty() ? 0 : 1;

@@ -20,20 +20,20 @@
 #include <vector>
 
 #include "cli/address_check.h"
-#include "cli/address_update.h"
 #include "cli/commands.h"
 #include "cli/interrupt_flag.h"
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "cli/session.h"
 #include "cli/setup_update.h"
-#include "cli/site_file.h"
 #include "cli/site_read.h"
 #include "cli/text_values.h"
 #include "discovery/registry.h"
 #include "modes/device_row.h"
 #include "modes/list_update.h"
 #include "modes/mode_apply.h"
+#include "operations/address_update.h"
+#include "site/site_file.h"
 
 namespace lumetra::cli {
 namespace {
@@ -162,28 +162,41 @@ bool ChangesAddress(const DeviceReport& r) {
                      [](const Line& l) { return l.group == "address."; });
 }
 
-AddressRecord RecordOf(const site::AddressSettings& a) {
-  return AddressRecord{{a.ip, a.netmask, a.gateway}, a.dhcp ? 1 : 0};
+operations::AddressRecord RecordOf(const site::AddressSettings& a) {
+  return operations::AddressRecord{{a.ip, a.netmask, a.gateway}, a.dhcp ? 1 : 0};
+}
+
+// A device's change to the file's address settings, checked against the devices of the scan.
+operations::AddressUpdate AddressUpdateOf(const DeviceReport& r,
+                                          std::span<const ScannedDevice> scan, bool force) {
+  operations::AddressUpdate update;
+  update.mac = r.found->mac;
+  update.current = RecordOf(*r.found->address);
+  update.wanted = RecordOf(*r.wanted->address);
+  update.force = force;
+  update.scan = [scan] { return std::vector<ScannedDevice>(scan.begin(), scan.end()); };
+  return update;
 }
 
 // The address policy on a device's new address settings, against the devices of the scan.
 std::optional<AddressRefusal> CheckAddress(const DeviceReport& r,
                                            std::span<const ScannedDevice> scan, bool force) {
   if (!ChangesAddress(r)) return std::nullopt;
-  const AddressRecord now = RecordOf(*r.found->address), to = RecordOf(*r.wanted->address);
-  return CheckAddressChange(
-      RecordChange(r.found->mac, now.ipSetup, now.dhcpEnable, to.ipSetup, to.dhcpEnable), scan,
-      force);
+  return operations::CheckAddressUpdate(AddressUpdateOf(r, scan, force));
 }
 
-void SendAddress(DeviceReport& r) {
+void SendAddress(DeviceReport& r, std::span<const ScannedDevice> scan, bool force) {
   if (!ChangesAddress(r)) return;
-  const AddressUpdateOutcome out =
-      UpdateAddressRecord(r.found->mac, RecordOf(*r.found->address), RecordOf(*r.wanted->address));
-  const bool recordFailed =
-      std::find(out.failed.begin(), out.failed.end(), "IptvRxSetIpAddress") != out.failed.end();
-  const bool dhcpFailed =
-      std::find(out.failed.begin(), out.failed.end(), "IptvRxSetDhcpMode") != out.failed.end();
+  operations::AddressUpdate update = AddressUpdateOf(r, scan, force);
+  const std::string target = FormatMac(r.found->mac);
+  update.onStep = [&](const operations::AddressStepResult& step) {
+    if (!step.ok) ComplainRequest(operations::AddressRequestName(step.step), target);
+  };
+  const operations::AddressUpdateOutcome out = operations::UpdateAddress(update);
+  // Checked already before this device was sent anything; a refusal here sends nothing.
+  const bool refused = out.refused.has_value();
+  const bool recordFailed = refused || out.Failed(operations::AddressStep::kRecord);
+  const bool dhcpFailed = refused || out.Failed(operations::AddressStep::kDhcp);
   for (Line& l : r.lines) {
     if (l.group != "address.") continue;
     const bool failed = l.change.field == "dhcp" ? dhcpFailed : recordFailed;
@@ -217,7 +230,7 @@ DeviceReport ImportDevice(site::SiteDevice& found, FoundDevice& where,
     SendListFields(r, lists);
     SendSetupFields(r);
     // Last: a new address makes the device reboot.
-    SendAddress(r);
+    SendAddress(r, scan, force);
   }
   for (Line& l : r.lines) {
     if (l.outcome == Outcome::kPending) l.outcome = Outcome::kNotSent;
@@ -299,7 +312,7 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
     return kExitUsage;
   }
   std::string error;
-  const auto wanted = ReadSiteFile(*text, &error);
+  const auto wanted = site::ReadSiteFile(*text, &error);
   if (!wanted) {
     Complain(args.file + ": " + error + "; nothing was sent", error_code::kInput);
     return kExitUsage;
@@ -332,7 +345,7 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
       if (!m.wanted->address || m.wanted->address->dhcp) continue;
       const FoundDevice& where =
           found.devices[static_cast<size_t>(m.found - found.site.devices.data())];
-      const AddressRecord to = RecordOf(*m.wanted->address);
+      const operations::AddressRecord to = RecordOf(*m.wanted->address);
       if (to.ipSetup.address == where.ip) continue;  // it keeps the address it answers from
       const AddressChange change = RecordChange(m.found->mac, IpSetup{}, -1, to.ipSetup, 0);
       if (const auto refusal = CheckAddressChange(change, scan, args.force)) {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli/address_check.h"
-#include "cli/address_update.h"
 #include "cli/commands.h"
 #include "cli/device_lookup.h"
 #include "cli/device_record.h"
@@ -14,11 +13,13 @@
 #include "cli/setup_show.h"
 #include "cli/text_table.h"
 #include "cli/text_values.h"
+#include "operations/address_update.h"
+#include "operations/scan_run.h"
 
 namespace lumetra::cli {
 namespace {
 
-using AddressSettings = AddressRecord;
+using AddressSettings = operations::AddressRecord;
 
 // The address members of the device record ("ip", "mask", "gateway", "dhcp") added to `doc`.
 void AddSettings(Json& doc, const AddressSettings& s) {
@@ -52,7 +53,7 @@ int RunIp(const GlobalOptions& options, const IpArgs& args) {
     FindDeviceByMac(*mac);
     AddressSettings current;
     std::string failed;
-    if (!ReadAddressRecord(*mac, current, &failed)) {
+    if (!operations::ReadAddressRecord(*mac, current, &failed)) {
       ComplainRequest(failed, target);
       return kExitDevice;
     }
@@ -76,13 +77,24 @@ int RunIp(const GlobalOptions& options, const IpArgs& args) {
     if (args.netmask) wanted.ipSetup.mask = *args.netmask;
     if (args.gateway) wanted.ipSetup.gateway = *args.gateway;
     if (args.dhcp) wanted.dhcpEnable = *args.dhcp ? 1 : 0;
-    const AddressChange change =
-        RecordChange(*mac, current.ipSetup, current.dhcpEnable, wanted.ipSetup, wanted.dhcpEnable);
     const bool scanned = std::holds_alternative<Ipv4>(args.device);  // found by a scan
-    if (!AddressChangeAllowed(change, args.force, args.seconds, scanned)) {
+    operations::AddressUpdate update;
+    update.mac = *mac;
+    update.current = current;
+    update.wanted = wanted;
+    update.force = args.force;
+    update.scan = [&] {
+      if (!scanned) ClearAndScan(args.seconds * 1000);
+      return ScannedDevices();
+    };
+    update.onStep = [&](const operations::AddressStepResult& step) {
+      if (!step.ok) ComplainRequest(operations::AddressRequestName(step.step), target);
+    };
+    const operations::AddressUpdateOutcome outcome = operations::UpdateAddress(update);
+    if (outcome.refused) {
+      Complain(RefusalText(*outcome.refused), error_code::kAddressRefused);
       return kExitUsage;
     }
-    const AddressUpdateOutcome outcome = UpdateAddressRecord(*mac, current, wanted);
     const bool rebooted = outcome.Rebooted();
 
     if (options.json) {
@@ -92,21 +104,21 @@ int RunIp(const GlobalOptions& options, const IpArgs& args) {
       const Json doc = {{"mac", target},
                         {"before", std::move(before)},
                         {"requested", std::move(requested)},
-                        {"sent", outcome.sent},
-                        {"failed", outcome.failed},
+                        {"sent", outcome.SentNames()},
+                        {"failed", outcome.FailedNames()},
                         {"rebooted", rebooted}};
       Print(JsonText(doc) + "\n");
     } else {
       TextTable t;
       t.AddRow({"mac", target});
       AddSettingRows(t, current, wanted);
-      for (const std::string& r : outcome.sent) t.AddRow({r, "done"});
-      for (const std::string& r : outcome.failed) t.AddRow({r, "failed"});
+      for (const std::string& r : outcome.SentNames()) t.AddRow({r, "done"});
+      for (const std::string& r : outcome.FailedNames()) t.AddRow({r, "failed"});
       std::string text = t.Render();
-      if (outcome.failed.empty() && !Quiet()) text += "Update Success!\n";
+      if (!outcome.AnyFailed() && !Quiet()) text += "Update Success!\n";
       Print(text);
     }
-    return outcome.failed.empty() ? kExitOk : kExitDevice;
+    return outcome.AnyFailed() ? kExitDevice : kExitOk;
   });
 }
 

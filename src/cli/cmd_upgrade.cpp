@@ -27,11 +27,16 @@ int RunUpgrade(const GlobalOptions& options, const UpgradeArgs& args) {
   return WithLink(options, [&] {
     TransferWatch watch;
     watch.progress = [](const std::string& label) { Note(label); };
-    watch.interrupted = [&] {
+    watch.interrupted = [&](size_t) {
       Complain("interrupted: stopping the upgrade of " + FormatIpv4(device),
                error_code::kInterrupted);
     };
-    const TransferResult r = TransferFirmware(device, args.kind, *image, interrupts, watch);
+    operations::UpgradeRunOptions run;
+    run.kind = args.kind;
+    const operations::UpgradeRunResult ran =
+        TransferFirmware(std::span(&device, 1), *image, run, interrupts, watch);
+    const operations::DeviceUpgrade r =
+        ran.devices.empty() ? operations::DeviceUpgrade{} : ran.devices.front();
 
     const std::string result = UpgradeResultText(r.status);
     if (options.json) {

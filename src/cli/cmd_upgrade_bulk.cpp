@@ -102,27 +102,30 @@ int RunUpgradeOfMany(const GlobalOptions& options, const UpgradeArgs& args,
     std::vector<Target>& targets = *resolved;
     const size_t total = targets.size();
 
-    bool stopped = false;
     ProgressLine progress(stderr, StandardErrorIsTerminal(), "upgrade", total, "devices");
-    for (size_t i = 0; i < total && !stopped; ++i) {
-      progress.Show(i);
+    std::vector<Ipv4> addresses;
+    for (const Target& t : targets) addresses.push_back(t.ip);
+    TransferWatch watch;
+    watch.interrupted = [&](size_t i) {
+      Complain("interrupted: stopping the upgrade of " + FormatIpv4(targets[i].ip) +
+                   "; the devices after it are not attempted",
+               error_code::kInterrupted);
+    };
+    operations::UpgradeRunOptions run;
+    run.kind = args.kind;
+    run.keepGoing = args.keepGoing;
+    run.starting = [&](size_t i) { progress.Show(i); };
+    run.finished = [&](size_t i, const operations::DeviceUpgrade& r) {
       Target& t = targets[i];
-      const std::string counter = "[" + std::to_string(i + 1) + "/" + std::to_string(total) + "] ";
-      TransferWatch watch;
-      watch.interrupted = [&] {
-        Complain("interrupted: stopping the upgrade of " + FormatIpv4(t.ip) +
-                     "; the devices after it are not attempted",
-                 error_code::kInterrupted);
-      };
-      const TransferResult r = TransferFirmware(t.ip, args.kind, image, interrupts, watch);
       t.attempted = true;
       t.status = r.status;
+      const std::string counter = "[" + std::to_string(i + 1) + "/" + std::to_string(total) + "] ";
       Note(counter + FormatIpv4(t.ip) + " " + MacText(t) + ": " + UpgradeResultText(r.status));
       if (r.status != kUpgradeSucceeded) {
         Complain(UpgradeFailure(r.status, r.uploadPosition, t.ip, StatusRequestOf(args.kind)));
-        stopped = r.interrupted || !args.keepGoing;
       }
-    }
+    };
+    TransferFirmware(addresses, image, run, interrupts, watch);
 
     progress.Clear();
     size_t upgraded = 0, failed = 0, skipped = 0;

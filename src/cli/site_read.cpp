@@ -1,16 +1,17 @@
 #include "cli/site_read.h"
 
-#include "cli/address_update.h"
 #include "cli/request_outcome.h"
 #include "cli/session.h"
 #include "cli/setup_show.h"
-#include "cli/site_file.h"
 #include "cli/text_values.h"
 #include "discovery/device_text.h"
 #include "discovery/registry.h"
 #include "modes/device_row.h"
+#include "operations/address_update.h"
 #include "operations/scan_run.h"
+#include "setup/setup_fields.h"
 #include "setup/setup_record.h"
+#include "site/site_file.h"
 
 namespace lumetra::cli {
 namespace {
@@ -62,8 +63,8 @@ FoundSite ScanSite(int seconds) {
 void ReadDeviceSettings(site::SiteDevice& s, FoundDevice& f, const ReadWish& w) {
   std::string failed;
   if (w.address) {
-    AddressRecord record;
-    if (ReadAddressRecord(s.mac, record, &failed)) {
+    operations::AddressRecord record;
+    if (operations::ReadAddressRecord(s.mac, record, &failed)) {
       s.address = site::AddressSettings{record.ipSetup.address, record.ipSetup.mask,
                                         record.ipSetup.gateway, record.dhcpEnable != 0};
     } else {
@@ -88,6 +89,25 @@ FoundSite ReadFoundSite(int seconds, const std::function<ReadWish(const site::Si
   for (size_t i = 0; i < out.devices.size(); ++i) {
     site::SiteDevice& s = out.site.devices[i];
     ReadDeviceSettings(s, out.devices[i], wish(s));
+  }
+  return out;
+}
+
+Json SiteSetupJson(const std::vector<ShownField>& fields) {
+  std::vector<ShownField> rest;
+  for (const ShownField& f : fields) {
+    if (!site::DeviceMemberKey(f.key)) rest.push_back(f);
+  }
+  return ShowJsonObject(rest);
+}
+
+site::SetupFields ImportableSetup(const std::vector<ShownField>& fields) {
+  site::SetupFields out;
+  for (const ShownField& f : fields) {
+    if (!site::ImportedSetupKey(f.key) || site::DeviceMemberKey(f.key)) continue;
+    if (const auto* n = std::get_if<int64_t>(&f.value)) {
+      out.emplace_back(f.key, std::to_string(ComparedSetupValue(f.key, *n)));
+    }
   }
   return out;
 }

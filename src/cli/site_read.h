@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/json_text.h"
+#include "cli/setup_show.h"
 #include "site/site_snapshot.h"
 
 namespace lumetra::cli {
@@ -36,6 +37,14 @@ FoundSite ScanSite(int seconds);
 // Reads what `wish` asks for of one scanned device into `device` and `found`. A failed read is
 // named in failedReads and on standard error; the other read still runs.
 void ReadDeviceSettings(site::SiteDevice& device, FoundDevice& found, const ReadWish& wish);
+
+// The setup object of a device in the site file: `show`'s members without those of the device
+// record, which the device's own members carry.
+Json SiteSetupJson(const std::vector<ShownField>& fields);
+
+// The setup fields an import compares and sends, from what a page read: those that neither
+// the list fields nor the address settings cover, and that a page can change (flags as 0 or 1).
+site::SetupFields ImportableSetup(const std::vector<ShownField>& fields);
 
 // ScanSite, then the reads `wish` asks for, device after device.
 FoundSite ReadFoundSite(int seconds, const std::function<ReadWish(const site::SiteDevice&)>& wish);

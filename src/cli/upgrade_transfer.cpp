@@ -2,12 +2,9 @@
 
 #include <pthread.h>
 
-#include <atomic>
 #include <ctime>
 #include <stop_token>
-#include <thread>
 
-#include "upgrade/firmware_transfer.h"
 #include "upgrade/upgrade_texts.h"
 
 namespace lumetra::cli {
@@ -17,8 +14,6 @@ namespace {
 // every 50 ms.
 constexpr int kSlicesPerTick = 10;
 constexpr auto kSlice = std::chrono::milliseconds(50);
-constexpr int kTxFirmware = 1;
-constexpr int kEncoderFirmware = 2;
 
 }  // namespace
 
@@ -57,48 +52,37 @@ const char* StatusRequestOf(FirmwareKind kind) {
   return kind == FirmwareKind::kRx ? "IptvRxGetUpgradeStatus" : "IptvTxGetUpgradeStatus";
 }
 
-TransferResult TransferFirmware(const Ipv4& device, FirmwareKind kind,
-                                std::span<const uint8_t> image, InterruptCatcher& interrupts,
-                                const TransferWatch& watch) {
-  const bool rx = kind == FirmwareKind::kRx;
-  UpgradeProgress progress;
-  std::atomic<bool> done{false};
+operations::UpgradeRunResult TransferFirmware(std::span<const Ipv4> devices,
+                                              std::span<const uint8_t> image,
+                                              operations::UpgradeRunOptions options,
+                                              InterruptCatcher& interrupts,
+                                              const TransferWatch& watch) {
   std::stop_source stop;
-  TransferResult result;
-  {
-    // Joined on every way out of this block.
-    std::jthread worker([&] {
-      if (rx) {
-        IptvRxUpgradeFirmware(device, image, progress, stop.get_token());
-      } else {
-        IptvTxUpgradeFirmware(device, kind == FirmwareKind::kTx ? kTxFirmware : kEncoderFirmware,
-                              image, progress, stop.get_token());
-      }
-      done = true;
-    });
-
-    ProgressLabel label(rx ? kRxDialogDots : kTxDialogDots);
-    std::string shown;
-    while (!done) {
-      if (watch.progress) {
-        const std::string text = label.Next(progress.upgradeStatus, progress.uploadPosition);
-        if (!text.empty() && text != shown) {
-          watch.progress(text);
-          shown = text;
-        }
-      }
-      for (int slice = 0; slice < kSlicesPerTick && !done; ++slice) {
-        if (interrupts.TakeInterrupt(kSlice) && !stop.stop_requested()) {
-          result.interrupted = true;
-          if (watch.interrupted) watch.interrupted();
-          stop.request_stop();
-        }
+  const int dots = options.kind == FirmwareKind::kRx ? kRxDialogDots : kTxDialogDots;
+  ProgressLabel label(dots);
+  std::string shown;
+  int ticks = 0;
+  options.tick = kSlice;
+  options.starting = [&, starting = options.starting](size_t device) {
+    label = ProgressLabel(dots);
+    shown.clear();
+    ticks = 0;
+    if (starting) starting(device);
+  };
+  options.onTick = [&](size_t device, const UpgradeProgress& progress) {
+    if (watch.progress && ticks++ % kSlicesPerTick == 0) {
+      const std::string text = label.Next(progress.upgradeStatus, progress.uploadPosition);
+      if (!text.empty() && text != shown) {
+        watch.progress(text);
+        shown = text;
       }
     }
-  }
-  result.status = progress.upgradeStatus;
-  result.uploadPosition = progress.uploadPosition;
-  return result;
+    if (interrupts.TakeInterrupt(std::chrono::milliseconds(0)) && !stop.stop_requested()) {
+      if (watch.interrupted) watch.interrupted(device);
+      stop.request_stop();
+    }
+  };
+  return operations::RunUpgrades(devices, image, options, stop.get_token());
 }
 
 }  // namespace lumetra::cli

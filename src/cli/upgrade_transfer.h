@@ -1,6 +1,5 @@
-// One firmware transfer run from the command line: the transfer on a worker thread, watched
-// every 50 ms for its end and for an interrupt (Ctrl-C), which stops it at the next chunk or
-// status query.
+// Firmware upgrade runs from the command line: the core's run, watched every 50 ms for an
+// interrupt (Ctrl-C), which stops it at the next chunk or status query.
 #pragma once
 
 #include <signal.h>
@@ -13,6 +12,7 @@
 
 #include "cli/cli_args.h"
 #include "link/ipv4.h"
+#include "operations/upgrade_run.h"
 
 namespace lumetra::cli {
 
@@ -34,24 +34,20 @@ class InterruptCatcher {
   sigset_t previous_{};
 };
 
-struct TransferResult {
-  int32_t status = 0;          // the final code of upgrade_status.h
-  int32_t uploadPosition = 0;  // the chunk being sent when it ended
-  bool interrupted = false;    // an interrupt stopped it
-};
-
 struct TransferWatch {
   // The progress label every 500 ms when it changed ("" skipped); not called when empty.
   std::function<void(const std::string& label)> progress;
-  // Called once when an interrupt came, before the transfer is told to stop.
-  std::function<void()> interrupted;
+  // Called once when an interrupt came, with the index of the device in progress, before the
+  // run is told to stop.
+  std::function<void(size_t device)> interrupted;
 };
 
-// Sends `image` to `device` as firmware of `kind` and follows the upgrade to its end, with
-// the link started.
-TransferResult TransferFirmware(const Ipv4& device, FirmwareKind kind,
-                                std::span<const uint8_t> image, InterruptCatcher& interrupts,
-                                const TransferWatch& watch);
+// The upgrade run of `options` with the link started, an interrupt as its stop.
+operations::UpgradeRunResult TransferFirmware(std::span<const Ipv4> devices,
+                                              std::span<const uint8_t> image,
+                                              operations::UpgradeRunOptions options,
+                                              InterruptCatcher& interrupts,
+                                              const TransferWatch& watch);
 
 // The name of the image option of a kind ("--tx").
 const char* OptionOf(FirmwareKind kind);

@@ -1,5 +1,7 @@
 #include "console/setup_ip_dialog.h"
 
+#include <optional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include "discovery/registry.h"
 #include "link/link.h"
 #include "link/log.h"
+#include "operations/address_update.h"
 #include "protocol/broadcast_commands.h"
 #include "setup/address_policy.h"
 #include "ui/busy_cursor.h"
@@ -122,8 +125,12 @@ void IPTV_SETUP_IP::ShowDeviceNetwork(int index) {
   const MacAddress mac = deviceList.items[static_cast<size_t>(index)].Mac();
   // Both reads must succeed before the fields show this device: after a failure they would
   // still show the previous device's settings, and Update would write those here.
-  const bool read = IptvRxGetIpAddress(BroadcastTarget(), ipSetup, mac) == 0 &&
-                    IptvRxGetDhcpMode(BroadcastTarget(), dhcpEnable, mac) == 0;
+  operations::AddressRecord record;
+  const bool read = operations::ReadAddressRecord(mac, record);
+  if (read) {
+    ipSetup = record.ipSetup;
+    dhcpEnable = record.dhcpEnable;
+  }
   ui::item(this, kIdUpdate)->setEnabled(read);
   if (!read) {
     LogLine("ShowDeviceNetwork read failed, index:%d\n", index);
@@ -148,8 +155,6 @@ void IPTV_SETUP_IP::OnBnClickedCheckDhcp() {
 void IPTV_SETUP_IP::OnBnClickedButtonUpdate() {
   auto* update = ui::item<QPushButton>(this, kIdUpdate);
   update->setEnabled(false);
-  bool addressChanged = false;
-  bool failed = false;
   const MacAddress mac = DeviceMac();
 
   IpSetup newIpSetup;
@@ -157,78 +162,69 @@ void IPTV_SETUP_IP::OnBnClickedButtonUpdate() {
   // Fields that DHCP has disabled and that still show the device's own setup send nothing.
   const bool addressInUse = ui::item(this, kIdIp)->isEnabled() || newIpSetup != ipSetup;
   const int value = ui::item<QCheckBox>(this, kIdDhcp)->isChecked() ? 1 : 0;
-  QString refusal = addressInUse ? incomplete : QString();
-  if (refusal.isEmpty()) {
-    // The address policy, against the devices of the last scan.
-    const AddressChange change = RecordChange(mac, ipSetup, dhcpEnable, newIpSetup, value);
-    if (const auto refused = CheckAddressChange(change, ScannedDevices(), false)) {
-      refusal = QString::fromStdString(refused->Message());
-    }
-  }
-  if (!refusal.isEmpty()) {
-    // A half-typed or unusable address would reboot the device onto it: nothing is sent.
-    LogLine("Update refused: %s\n", refusal.toUtf8().constData());
-    ShowWarning(refusal);
-    update->setEnabled(true);
+  if (addressInUse && !incomplete.isEmpty()) {
+    // A half-typed address would reboot the device onto it: nothing is sent.
+    RefuseUpdate(incomplete);
     return;
   }
-  if (newIpSetup != ipSetup) {
-    const DeviceInfo& device = deviceList.items[static_cast<size_t>(deviceIndex)];
-    const QString name = QStringLiteral("%1 (%2)").arg(
-        Utf8ToWide(device), QString::fromStdString(FormatIpv4(device.Ip())));
-    const bool dhcp = ui::item<QCheckBox>(this, kIdDhcp)->isChecked();
-    if (!ConfirmAddressChange(this, name, newIpSetup, dhcp, AddressRestart::kNow)) {
-      update->setEnabled(true);
-      return;
-    }
-  }
-  const ui::BusyCursor busy;
-  if (newIpSetup != ipSetup) {
-    LogLine("ip change!!!\n");
-    const int sent = IptvRxSetIpAddress(BroadcastTarget(), newIpSetup, mac);
-    RecordDeviceChange(mac,
-                       QStringLiteral("Setup IP: address %1")
-                           .arg(QString::fromStdString(FormatIpv4(newIpSetup.address))),
-                       RequestResult(sent >= 0));
-    if (sent < 0) {
-      LogLine("IptvRxSetIpAddress error\n");
-      failed = true;
-    } else {
-      // What the device holds now: undoing this change later is a change again.
-      ipSetup = newIpSetup;
-      addressChanged = true;
-    }
-  }
 
-  if (value != dhcpEnable) {
-    // A DHCP change alone does not restart the device.
-    const int sent = IptvRxSetDhcpMode(BroadcastTarget(), value, mac);
-    RecordDeviceChange(mac, QStringLiteral("Setup IP: DHCP %1").arg(value != 0 ? "on" : "off"),
-                       RequestResult(sent >= 0));
-    if (sent < 0) {
-      LogLine("IptvRxSetDhcpMode error\n");
-      failed = true;
-    } else {
-      dhcpEnable = value;
-    }
+  // The address policy against the devices of the last scan, the question, then the requests.
+  std::optional<ui::BusyCursor> busy;
+  operations::AddressUpdate change;
+  change.mac = mac;
+  change.current = {ipSetup, dhcpEnable};
+  change.wanted = {newIpSetup, value};
+  change.scan = [] { return ScannedDevices(); };
+  change.proceed = [&] {
+    if (newIpSetup != ipSetup && !ConfirmNewAddress(newIpSetup)) return false;
+    busy.emplace();
+    return true;
+  };
+  change.onStep = [&](const operations::AddressStepResult& step) {
+    RecordDeviceChange(mac, StepText(step.step, newIpSetup, value), RequestResult(step.ok));
+  };
+  const operations::AddressUpdateOutcome outcome = operations::UpdateAddress(change);
+  if (outcome.refused) {
+    RefuseUpdate(QString::fromStdString(outcome.refused->Message()));
+    return;
   }
-
-  if (addressChanged) {
-    LogLine("ready to reboot !!!!!!\n");
-    const int sent = IptvRxSetDeviceReboot(BroadcastTarget(), mac);
-    RecordDeviceChange(mac, QStringLiteral("Setup IP: reboot onto the new address"),
-                       RequestResult(sent >= 0));
-    if (sent < 0) {
-      LogLine("reboot is failed\n");
-      failed = true;
-    } else {
-      for (int i = 0; i < kRebootPauses; ++i) PauseMs(kRebootPauseMs);
-    }
+  // What the device holds now: undoing this change later is a change again.
+  if (outcome.Sent(operations::AddressStep::kRecord)) ipSetup = newIpSetup;
+  if (outcome.Sent(operations::AddressStep::kDhcp)) dhcpEnable = value;
+  if (outcome.Rebooted()) {
+    for (int i = 0; i < kRebootPauses; ++i) PauseMs(kRebootPauseMs);
   }
 
   // A failure is in the log; success is reported only when every request succeeded.
-  if (!failed) ShowWarning(QStringLiteral("Update Success!"));
+  if (!outcome.cancelled && !outcome.AnyFailed()) ShowWarning(QStringLiteral("Update Success!"));
   update->setEnabled(true);
+}
+
+bool IPTV_SETUP_IP::ConfirmNewAddress(const IpSetup& record) {
+  const DeviceInfo& device = deviceList.items[static_cast<size_t>(deviceIndex)];
+  const QString name = QStringLiteral("%1 (%2)").arg(
+      Utf8ToWide(device), QString::fromStdString(FormatIpv4(device.Ip())));
+  const bool dhcp = ui::item<QCheckBox>(this, kIdDhcp)->isChecked();
+  return ConfirmAddressChange(this, name, record, dhcp, AddressRestart::kNow);
+}
+
+void IPTV_SETUP_IP::RefuseUpdate(const QString& refusal) {
+  LogLine("Update refused: %s\n", refusal.toUtf8().constData());
+  ShowWarning(refusal);
+  ui::item(this, kIdUpdate)->setEnabled(true);
+}
+
+QString IPTV_SETUP_IP::StepText(operations::AddressStep step, const IpSetup& record, int dhcp) {
+  switch (step) {
+    case operations::AddressStep::kRecord:
+      return QStringLiteral("Setup IP: address %1")
+          .arg(QString::fromStdString(FormatIpv4(record.address)));
+    case operations::AddressStep::kDhcp:
+      return QStringLiteral("Setup IP: DHCP %1").arg(dhcp != 0 ? "on" : "off");
+    case operations::AddressStep::kReboot:
+      return QStringLiteral("Setup IP: reboot onto the new address");
+  }
+  return QString();
 }
 
 QString IPTV_SETUP_IP::ReadAddressFields(IpSetup& out) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "discovery/device_info.h"
+#include "operations/address_update.h"
 #include "protocol/command_types.h"
 #include "ui/dialog.h"
 
@@ -45,6 +46,12 @@ class IPTV_SETUP_IP : public ui::Dialog {
   // show the operator. Whether the setup is usable is the address policy's to say.
   QString ReadAddressFields(IpSetup& out);
   static void ShowWarning(const QString& text);
+  // The operator's question before a new address record is sent.
+  bool ConfirmNewAddress(const IpSetup& record);
+  // Shows and logs why Update sent nothing.
+  void RefuseUpdate(const QString& refusal);
+  // The activity record's line for one request of the Update.
+  static QString StepText(operations::AddressStep step, const IpSetup& record, int dhcp);
   MacAddress DeviceMac() const;
 
   QComboBox* deviceCombo = nullptr;

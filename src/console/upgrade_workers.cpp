@@ -12,6 +12,7 @@
 #include "console/upgrade_dialog.h"
 #include "console/upgrade_run.h"
 #include "link/log.h"
+#include "operations/upgrade_run.h"
 #include "ui/controls.h"
 #include "ui/invoke.h"
 #include "ui/message_box.h"
@@ -41,12 +42,10 @@ void UpgradeDialog::UpgradeWorker(std::stop_token stop, const std::shared_ptr<Up
   // The dialog's teardown stops the transfer as "Stop" does.
   const std::stop_callback teardown(stop, [&run] { run->stop.request_stop(); });
   const std::stop_token transferStop = run->stop.get_token();
-  if (run->rx) {
-    IptvRxUpgradeFirmware(run->targetIp, *image, run->progress, transferStop, run->watchLimit);
-  } else {
-    IptvTxUpgradeFirmware(run->targetIp, run->firmwareType, *image, run->progress, transferStop,
-                          run->watchLimit);
-  }
+  const operations::FirmwareKind kind =
+      run->rx ? operations::FirmwareKind::kRx : operations::TxFirmwareKind(run->firmwareType);
+  operations::UpgradeDevice(run->targetIp, kind, *image, run->progress, transferStop,
+                            run->watchLimit);
   run->transferEnded = true;
 }
 

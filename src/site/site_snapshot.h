@@ -1,6 +1,6 @@
 // A site as a set of devices: identity, list fields, address settings and (optionally) setup
 // fields of each, and the differences between a wanted site and the devices found now, device
-// by device and field by field. Reading and writing it as a file is the tool's business.
+// by device and field by field. Reading and writing it as a file: site_file.h.
 #pragma once
 
 #include <cstdint>

@@ -4,11 +4,16 @@
 #include <functional>
 #include <string>
 
-#include "cli/site_file.h"
+#include "cli/site_read.h"
+#include "site/site_file.h"
 #include "site/site_snapshot.h"
 
 namespace lumetra::cli {
 namespace {
+
+using site::ReadSiteFile;
+using site::SiteDeviceJson;
+using site::SiteDocument;
 
 site::SiteDevice Sample() {
   site::SiteDevice d;

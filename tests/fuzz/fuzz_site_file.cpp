@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "cli/site_file.h"
 #include "fuzz_support.h"
+#include "cli/json_text.h"
+#include "site/site_file.h"
 
 using namespace lumetra;
-using namespace lumetra::cli;
+using namespace lumetra::site;
+using lumetra::cli::JsonText;
 using fuzz::Require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -1,17 +1,15 @@
-#include "cli/site_file.h"
+#include "site/site_file.h"
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <tuple>
 
-#include "cli/text_values.h"
-#include "cli/utf8.h"
 #include "discovery/device_text.h"
 #include "protocol/command_types.h"
 #include "setup/setup_fields.h"
 
-namespace lumetra::cli {
+namespace lumetra::site {
 namespace {
 
 // Setup fields that an import leaves alone: those the list fields and the address settings
@@ -134,14 +132,13 @@ class Reader {
   std::string* error_;
 };
 
-std::optional<site::AddressSettings> ReadAddress(Reader& r, const Json& a,
-                                                 const std::string& where) {
+std::optional<AddressSettings> ReadAddress(Reader& r, const Json& a, const std::string& where) {
   if (!a.is_object()) {
     r.Fail(where, "must be an object (or null)");
     return std::nullopt;
   }
   if (!r.OnlyKnown(a, where, {"ip", "mask", "netmask", "gateway", "dhcp"})) return std::nullopt;
-  site::AddressSettings s;
+  AddressSettings s;
   for (const auto& [name, oldName, slot] :
        {std::tuple{"ip", static_cast<const char*>(nullptr), &s.ip},
         std::tuple{"mask", "netmask", &s.netmask},
@@ -161,13 +158,13 @@ std::optional<site::AddressSettings> ReadAddress(Reader& r, const Json& a,
 }
 
 // The importable members of a setup object as checked text; the others are skipped.
-std::optional<site::SetupFields> ReadSetup(Reader& r, const Json& setup, DeviceFamily kind,
-                                           const std::string& where) {
+std::optional<SetupFields> ReadSetup(Reader& r, const Json& setup, DeviceFamily kind,
+                                     const std::string& where) {
   if (!setup.is_object()) {
     r.Fail(where, "must be an object (or null)");
     return std::nullopt;
   }
-  site::SetupFields out;
+  SetupFields out;
   for (const auto& [key, value] : setup.items()) {
     if (!Imported(key)) continue;
     const std::string at = where + "." + key;
@@ -256,7 +253,7 @@ std::optional<DeviceText> ReadName(Reader& r, const Json& d, const std::string& 
   return DeviceText(*name);
 }
 
-std::optional<site::SiteDevice> ReadDevice(Reader& r, const Json& d, const std::string& where) {
+std::optional<SiteDevice> ReadDevice(Reader& r, const Json& d, const std::string& where) {
   if (!d.is_object()) {
     r.Fail(where, "must be an object");
     return std::nullopt;
@@ -266,7 +263,7 @@ std::optional<site::SiteDevice> ReadDevice(Reader& r, const Json& d, const std::
                     "setup"})) {
     return std::nullopt;
   }
-  site::SiteDevice out;
+  SiteDevice out;
   const auto mac = r.String(d, where, "mac");
   if (!mac) return std::nullopt;
   const auto parsed = ParseMac(*mac);
@@ -304,9 +301,8 @@ std::optional<site::SiteDevice> ReadDevice(Reader& r, const Json& d, const std::
 
 }  // namespace
 
-Json SiteDeviceJson(const site::SiteDevice& d, const Json* setup) {
-  Json out = {
-      {"mac", FormatMac(d.mac)}, {"kind", site::KindName(d.kind)}, {"name", d.name.Display()}};
+Json SiteDeviceJson(const SiteDevice& d, const Json* setup) {
+  Json out = {{"mac", FormatMac(d.mac)}, {"kind", KindName(d.kind)}, {"name", d.name.Display()}};
   // A name that does not show as it is keeps its bytes beside the text.
   if (!d.name.IsPlain()) out["nameHex"] = d.name.Hex();
   out["channel"] = d.groupId;
@@ -326,10 +322,10 @@ Json SiteDeviceJson(const site::SiteDevice& d, const Json* setup) {
 Json SiteDocument(Json devices) {
   // The device record's names ("channel", "mask") came with schema 3: an older release
   // refuses the file as a newer one's rather than as one with members missing.
-  return {{"schema", site::kSchemaVersion}, {"devices", std::move(devices)}};
+  return {{"schema", kSchemaVersion}, {"devices", std::move(devices)}};
 }
 
-std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error) {
+std::optional<Site> ReadSiteFile(std::string_view text, std::string* error) {
   Json doc;
   try {
     doc = Json::parse(text);
@@ -349,10 +345,10 @@ std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error
     r.Fail("schema", "must be a whole number from 1 on");
     return std::nullopt;
   }
-  if (schema->get<int64_t>() > site::kSchemaVersion) {
+  if (schema->get<int64_t>() > kSchemaVersion) {
     r.Fail("schema", std::to_string(schema->get<int64_t>()) +
                          ": written by a newer release (this one reads schemas 1 to " +
-                         std::to_string(site::kSchemaVersion) + ")");
+                         std::to_string(kSchemaVersion) + ")");
     return std::nullopt;
   }
   // After the schema: a newer release's members are reported as such.
@@ -363,7 +359,7 @@ std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error
     r.Fail("devices", "must be an array");
     return std::nullopt;
   }
-  site::Site out;
+  Site out;
   for (size_t i = 0; i < devices->size(); ++i) {
     const std::string where = "devices[" + std::to_string(i) + "]";
     auto d = ReadDevice(r, (*devices)[i], where);
@@ -377,23 +373,12 @@ std::optional<site::Site> ReadSiteFile(std::string_view text, std::string* error
   return out;
 }
 
-Json SiteSetupJson(const std::vector<ShownField>& fields) {
-  std::vector<ShownField> rest;
-  for (const ShownField& f : fields) {
-    if (!RecordMember(f.key)) rest.push_back(f);
-  }
-  return ShowJsonObject(rest);
+bool DeviceMemberKey(std::string_view key) {
+  return RecordMember(key);
 }
 
-site::SetupFields ImportableSetup(const std::vector<ShownField>& fields) {
-  site::SetupFields out;
-  for (const ShownField& f : fields) {
-    if (!Imported(f.key) || RecordMember(f.key)) continue;
-    if (const auto* n = std::get_if<int64_t>(&f.value)) {
-      out.emplace_back(f.key, std::to_string(ComparedSetupValue(f.key, *n)));
-    }
-  }
-  return out;
+bool ImportedSetupKey(std::string_view key) {
+  return Imported(key);
 }
 
-}  // namespace lumetra::cli
+}  // namespace lumetra::site

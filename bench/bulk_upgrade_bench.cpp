@@ -68,7 +68,8 @@ int main() {
   };
 
   std::vector<std::string> bulkArgs = link;
-  bulkArgs.push_back("upgrade");
+  // A bulk run asks first; --yes answers (the tool runs without a terminal here).
+  bulkArgs.insert(bulkArgs.end(), {"--yes", "upgrade"});
   bulkArgs.insert(bulkArgs.end(), ips.begin(), ips.end());
   bulkArgs.insert(bulkArgs.end(), {"--rx", file.string()});
   const auto bulk = [&] {

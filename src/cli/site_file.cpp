@@ -9,6 +9,7 @@
 #include "cli/utf8.h"
 #include "discovery/device_text.h"
 #include "protocol/command_types.h"
+#include "setup/setting_limits.h"
 #include "setup/setup_fields.h"
 
 namespace lumetra::cli {
@@ -285,8 +286,8 @@ std::optional<site::SiteDevice> ReadDevice(Reader& r, const Json& d, const std::
   auto name = ReadName(r, d, where, *mac);
   if (!name) return std::nullopt;
   out.name = std::move(*name);
-  const auto group = r.Number(d, where, "channel", 65535, "groupId");
-  const auto id = group ? r.Number(d, where, "deviceId", 255) : std::nullopt;
+  const auto group = r.Number(d, where, "channel", kChannelLimit.max, "groupId");
+  const auto id = group ? r.Number(d, where, "deviceId", kDeviceIdLimit.max) : std::nullopt;
   if (!id) return std::nullopt;
   out.groupId = *group;
   out.deviceId = *id;

@@ -31,8 +31,6 @@ constexpr int kOfferedValues = 100;  // 0 to 99 in the list, after the values in
 constexpr int kChannelColumn = 2;
 // The Subnet column's text for a device outside the console's subnet.
 constexpr char kRemoteMark[] = "remote";
-// Device identifiers go out as one byte.
-constexpr NumberLimit kDeviceIdLimit{0, 255};
 
 NumberLimit LimitOf(int column) {
   return column == kChannelColumn ? kChannelLimit : kDeviceIdLimit;

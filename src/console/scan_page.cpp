@@ -285,6 +285,9 @@ void CLumetraDlg::OnCommand(int id) {
       break;
     case kIdSubnets:
       SubnetsDialog(this).DoModal();
+      // The lists show their Subnet column while ranges are searched.
+      tx_.pane.FitColumns();
+      rx_.pane.FitColumns();
       break;
     default:
       break;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <cstdlib>
 #include <memory>
 
 #include "console/console_pages.h"
@@ -15,6 +17,8 @@
 #include "console/subnets_dialog.h"
 #include "layout_checks.h"
 #include "link/subnets.h"
+#include "support/temp_folder.h"
+#include "ui/dialog_script.h"
 #include "ui/gui_test_support.h"
 #include "ui/report_list.h"
 
@@ -112,6 +116,36 @@ TEST(SheetLayoutTest, TheSubnetColumnShowsWhenItHasSomethingToSay) {
     }
   }
   SetSubnetSettings({});
+}
+
+// Ranges put in force through the scan page's Subnets dialog show the Subnet column at once.
+TEST(SheetLayoutTest, RangesFromTheSubnetsDialogShowTheSubnetColumn) {
+  const TempFolder folder;
+  ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+  SetSubnetSettings({});
+  {
+    Sheet s;
+    ui::PropertyPage& page = s.Show(0);
+    auto* rx = ui::item<ui::ReportList>(&page, CLumetraDlg::kIdRxList);
+    ASSERT_NE(rx, nullptr);
+    ASSERT_TRUE(rx->isColumnHidden(DeviceListPane::kSubnetColumn));
+    ui::DialogScript script;
+    script.Then([](QDialog& d) {
+      ui::item<QPlainTextEdit>(&d, SubnetsDialog::kIdRanges)->setPlainText("10.9.1.0/24");
+      ui::ClickButton(d, ui::kIdOk);
+    });
+    ui::item<QPushButton>(&page, CLumetraDlg::kIdSubnets)->click();
+    EXPECT_TRUE(script.Finished());
+    ASSERT_EQ(ActiveSubnetSettings().ranges.size(), 1u);
+    for (const int id : {CLumetraDlg::kIdTxList, CLumetraDlg::kIdRxList}) {
+      auto* list = ui::item<ui::ReportList>(&page, id);
+      EXPECT_FALSE(list->isColumnHidden(DeviceListPane::kSubnetColumn)) << id;
+      EXPECT_GT(list->columnWidth(DeviceListPane::kSubnetColumn), 0) << id;
+      ExpectHeadersFit(*list);
+    }
+  }
+  SetSubnetSettings({});
+  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(SheetLayoutTest, SubnetsDialogFits) {

@@ -10,6 +10,8 @@
 //   tx-setup-other      the Tx setup page for a transmitter reporting values its lists have
 //                       no item for (baud 14400, HD downscale 0, DHCP 2) and channel 12345
 //   tx-reboot-question  the question the Tx setup page's Reboot button asks
+//   subnets     the Subnets dialog with two ranges listed
+// UI_SCREENSHOT_GROW=WxH draws the sheet that many pixels wider and taller than its default size.
 #include <unistd.h>
 
 #include <QApplication>
@@ -33,12 +35,14 @@
 #include "bench/ui_demo_sheet.h"
 #include "console/routing_page.h"
 #include "console/rx_setup_page.h"
+#include "console/subnets_dialog.h"
 #include "console/tx_setup_page.h"
 #include "console/tx_upgrade_dialog.h"
 #include "devsim/demo_modes.h"
 #include "discovery/registry.h"
 #include "link/link.h"
 #include "link/log.h"
+#include "link/subnets.h"
 #include "startup/link_startup.h"
 #include "ui/dialog_script.h"
 
@@ -89,6 +93,14 @@ int SheetPicture(const char* out, int page) {
   {
     lumetra::bench::DemoSheet demo;
     demo.Scan(QStringLiteral("3"));
+    if (const char* grow = std::getenv("UI_SCREENSHOT_GROW")) {
+      int w = 0;
+      int h = 0;
+      if (std::sscanf(grow, "%dx%d", &w, &h) == 2) {
+        demo.sheet.resize(demo.sheet.size() + QSize(w, h));
+        QCoreApplication::processEvents();
+      }
+    }
     demo.sheet.SetActivePage(page);
     auto& routing = static_cast<lumetra::RoutingPage&>(*demo.routingDlg);
     if (page == 2) RouteReceiver(routing);
@@ -211,17 +223,32 @@ int UpgradePicture(const char* out) {
   return result;
 }
 
+// The Subnets dialog with two ranges in force.
+int SubnetsPicture(const char* out) {
+  lumetra::SubnetSettings settings;
+  for (const char* range : {"10.20.0.0/20", "192.168.40.0/24"}) {
+    settings.ranges.push_back(*lumetra::ParseSubnet(range, nullptr));
+  }
+  lumetra::SetSubnetSettings(settings);
+  lumetra::SubnetsDialog dialog;
+  dialog.EnsureCreated();
+  dialog.show();
+  const bool saved = Save(dialog, out);
+  lumetra::SetSubnetSettings({});
+  return saved ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* what = argc == 3 ? argv[1] : "";
   const auto is = [what](const char* name) { return std::strcmp(what, name) == 0; };
-  if (argc != 3 ||
-      !(is("scan") || is("mode") || is("routing") || is("activity") || is("tx-setup") ||
-        is("rx-setup") || is("tx-upgrade") || is("tx-setup-other") || is("tx-reboot-question"))) {
+  if (argc != 3 || !(is("scan") || is("mode") || is("routing") || is("activity") ||
+                     is("tx-setup") || is("rx-setup") || is("tx-upgrade") || is("tx-setup-other") ||
+                     is("tx-reboot-question") || is("subnets"))) {
     std::fprintf(stderr,
                  "usage: ui_screenshot scan|mode|routing|activity|tx-setup|rx-setup|tx-upgrade|"
-                 "tx-setup-other|tx-reboot-question OUT.png\n");
+                 "tx-setup-other|tx-reboot-question|subnets OUT.png\n");
     return 2;
   }
   const char* out = argv[2];
@@ -233,6 +260,7 @@ int main(int argc, char** argv) {
   if (is("routing")) return SheetPicture(out, 2);
   if (is("activity")) return SheetPicture(out, 3);
   if (is("tx-upgrade")) return UpgradePicture(out);
+  if (is("subnets")) return SubnetsPicture(out);
   if (is("tx-setup-other")) return SetupPicture(out, true, SetupShot::kOther);
   if (is("tx-reboot-question")) return SetupPicture(out, true, SetupShot::kQuestion);
   return SetupPicture(out, is("tx-setup"));

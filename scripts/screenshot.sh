@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws the console's pictures offscreen against simulated devices (in the same process, on
 # loopback). Without arguments: every picture of the README into docs/. With WHAT OUT.png: one
-# picture (WHAT: scan, mode, routing, activity, tx-setup, rx-setup or tx-upgrade).
+# picture (WHAT: scan, mode, routing, activity, tx-setup, rx-setup, tx-upgrade or subnets).
+# UI_SCREENSHOT_GROW=WxH draws the sheet that much larger than its default size.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${LUMETRA_BUILD_DIR:-$root/build-bench}
@@ -25,4 +26,5 @@ else
   draw tx-setup "$root/docs/tx-setup-page.png"
   draw rx-setup "$root/docs/rx-setup-page.png"
   draw tx-upgrade "$root/docs/upgrade-dialog.png"
+  draw subnets "$root/docs/subnets-dialog.png"
 fi

@@ -15,6 +15,7 @@
 
 #include "discovery/device_text.h"
 #include "link/log.h"
+#include "modes/mode_file_store.h"
 
 namespace lumetra {
 namespace {
@@ -67,6 +68,37 @@ bool WriteAll(int fd, std::string_view data) {
     data.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+// The last `limit` entries of `file`, oldest first; `lines` counts the lines read and `skipped`
+// those that are not entries. A missing file holds none.
+std::deque<ActivityEntry> ReadEntries(const std::filesystem::path& file, size_t limit,
+                                      size_t& lines, size_t& skipped) {
+  std::deque<ActivityEntry> entries;
+  lines = skipped = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return entries;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  std::string line;
+  if (size > kLongestRead) {
+    in.seekg(size - kLongestRead);
+    std::getline(in, line);  // the rest of a line cut by the seek
+  } else {
+    in.seekg(0);
+  }
+  while (std::getline(in, line)) {
+    ++lines;
+    if (line.empty()) continue;
+    ActivityEntry entry;
+    if (line.size() > kLongestLine || !ParseActivityLine(line, entry)) {
+      ++skipped;
+      continue;
+    }
+    entries.push_back(std::move(entry));
+    if (entries.size() > limit) entries.pop_front();
+  }
+  return entries;
 }
 
 }  // namespace
@@ -129,29 +161,9 @@ void ActivityLog::Open(std::filesystem::path file) {
   entries_.clear();
   fileLines_ = 0;
   problem_.clear();
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) return;  // none yet: made by the first entry
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  std::string line;
-  if (size > kLongestRead) {
-    in.seekg(size - kLongestRead);
-    std::getline(in, line);  // the rest of a line cut by the seek
-  } else {
-    in.seekg(0);
-  }
+  // A missing file is made by the first entry.
   size_t skipped = 0;
-  while (std::getline(in, line)) {
-    ++fileLines_;
-    if (line.empty()) continue;
-    ActivityEntry entry;
-    if (line.size() > kLongestLine || !ParseActivityLine(line, entry)) {
-      ++skipped;
-      continue;
-    }
-    entries_.push_back(std::move(entry));
-    if (entries_.size() > limit_) entries_.pop_front();
-  }
+  entries_ = ReadEntries(file_, limit_, fileLines_, skipped);
   if (skipped > 0) {
     LogLine("activity record: %zu line(s) of %s are not entries and were skipped\n", skipped,
             file_.string().c_str());
@@ -168,11 +180,8 @@ size_t ActivityLog::Add(ActivityEntry entry) {
     dropped = 1;
   }
   if (file_.empty()) return dropped;
-  if (fileLines_ + 1 > 2 * limit_) {
-    Rewrite();
-  } else {
-    Append(ActivityLine(entries_.back()) + "\n");
-  }
+  Append(ActivityLine(entries_.back()) + "\n");
+  if (fileLines_ > 2 * limit_) Rewrite();
   return dropped;
 }
 
@@ -185,6 +194,8 @@ void ActivityLog::Append(const std::string& line) {
     return;
   }
   // One write of the whole line onto the end: another writer's lines never interleave with it.
+  // The lock keeps it out of another console's rewrite, which would otherwise drop it.
+  const ModeFileLock lock(file_);
   const Fd f(::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
   if (f.fd < 0 || !WriteAll(f.fd, line)) {
     Fail("cannot write " + file_.string());
@@ -198,21 +209,26 @@ void ActivityLog::Append(const std::string& line) {
 }
 
 void ActivityLog::Rewrite() {
-  // The entries kept, to a new file that then takes the old one's place: a failure halfway
-  // leaves the old file as it was.
+  // The newest entries of the file as it is now (another console's included, read under the
+  // lock that its appends take), to a new file that then takes the old one's place: a failure
+  // halfway leaves the old file as it was.
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
+  const ModeFileLock lock(file_);
+  size_t lines = 0;
+  size_t skipped = 0;
+  const std::deque<ActivityEntry> kept = ReadEntries(file_, limit_, lines, skipped);
   std::filesystem::path temp = file_;
   temp += ".new-" + std::to_string(::getpid());
   std::string text;
-  for (const ActivityEntry& e : entries_) text += ActivityLine(e) + "\n";
+  for (const ActivityEntry& e : kept) text += ActivityLine(e) + "\n";
   bool ok = false;
   {
     const Fd f(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     ok = f.fd >= 0 && WriteAll(f.fd, text) && ::fsync(f.fd) == 0;
   }
   if (ok && ::rename(temp.c_str(), file_.c_str()) == 0) {
-    fileLines_ = entries_.size();
+    fileLines_ = kept.size();
     if (!problem_.empty()) {
       problem_.clear();
       LogLine("activity record: %s is written again\n", file_.string().c_str());

@@ -36,7 +36,10 @@ std::string ActivityTimeNow();
 std::string ActivityLine(const ActivityEntry& entry);
 bool ParseActivityLine(const std::string& line, ActivityEntry& entry);
 
-// Not thread-safe: one thread adds and reads (the console's UI thread).
+// Not thread-safe: one thread adds and reads (the console's UI thread). Several consoles may
+// share the file: each entry is one append under an advisory lock ("<file>.lock"), and when the
+// file grows past twice the limit it is written again with its newest entries as it stands,
+// the other consoles' included.
 class ActivityLog {
  public:
   static constexpr size_t kDefaultLimit = 5000;

@@ -13,6 +13,7 @@
 #include "discovery/device_text.h"
 #include "operations/session_start.h"
 #include "protocol/command_types.h"
+#include "setup/setting_limits.h"
 
 namespace lumetra::cli {
 
@@ -410,14 +411,14 @@ std::optional<Command> BuildCommand(const CommandDef& def,
     return a;
   }
   if (name == "group") {
-    const auto n = CheckNumber("N: the group identifier", pos[1], 65535, c);
+    const auto n = CheckNumber("N: the group identifier", pos[1], kChannelLimit.max, c);
     if (!n) return std::nullopt;
     GroupArgs a{*device, static_cast<uint16_t>(*n)};
     if (!scanTime(a.seconds)) return std::nullopt;
     return a;
   }
   if (name == "id") {
-    const auto n = CheckNumber("N: the device identifier", pos[1], 255, c);
+    const auto n = CheckNumber("N: the device identifier", pos[1], kDeviceIdLimit.max, c);
     if (!n) return std::nullopt;
     IdArgs a{*device, static_cast<uint16_t>(*n)};
     if (!scanTime(a.seconds)) return std::nullopt;

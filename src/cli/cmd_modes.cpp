@@ -173,12 +173,11 @@ int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArg
     if (options.json) {
       Json devices = Json::array();
       for (const ModeRowReport& r : report.rows) {
-        devices.push_back(Json{{"list", ListName(r.tx)},
-                               {"mac", rowOf(r).mac},
-                               {"name", rowOf(r).name},
-                               {"result", r.Result()},
-                               {"changed", r.changed},
-                               {"failed", r.failed}});
+        Json device{{"list", ListName(r.tx)}, {"mac", rowOf(r).mac},  {"name", rowOf(r).name},
+                    {"result", r.Result()},   {"changed", r.changed}, {"failed", r.failed}};
+        // Values of the mode the device cannot hold, not sent.
+        if (!r.refused.empty()) device["refused"] = r.refused;
+        devices.push_back(std::move(device));
       }
       const Json doc = {{"mode", a.name},
                         {"dryRun", a.dryRun},
@@ -194,6 +193,14 @@ int Apply(const GlobalOptions& options, const ZQ_Xml_Parse& file, const ModesArg
       for (const ModeRowReport& r : report.rows) {
         t.AddRow({ListName(r.tx), rowOf(r).mac, DisplayText(rowOf(r).name), r.Result(),
                   Joined(r.changed), Joined(r.failed)});
+      }
+      // Values of the mode the device cannot hold are named, with the device.
+      for (const ModeRowReport& r : report.rows) {
+        for (const std::string& why : r.refused) {
+          Complain(std::string(ListName(r.tx)) + " " + rowOf(r).mac + " (" +
+                       DisplayText(rowOf(r).name) + "): " + why + "; not sent",
+                   error_code::kInput);
+        }
       }
       Print((a.dryRun && !Quiet() ? "dry run: nothing was sent\n" : std::string()) + t.Render() +
             std::to_string(changed) + (a.dryRun ? " to change, " : " changed, ") +

@@ -43,6 +43,11 @@ bool ActivityPage::OnInitDialog() {
   table_ = ui::item<QTableView>(this, kIdTable);
   status_ = ui::item<QLabel>(this, kIdStatus);
   status_->setTextFormat(Qt::PlainText);
+  // The record takes the room of a larger window; the status line keeps to the bottom.
+  SetStretch({
+      {kIdTable, 0, 0, 1, 1},
+      {kIdStatus, 0, 1, 1, 0},
+  });
   model_ = ui::MakeChild<ActivityModel>(this, ActivityRecord::Console());
   table_->setModel(model_);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "discovery/scan.h"
 #include "link/ipv4.h"
 #include "link/log.h"
+#include "link/subnets.h"
 #include "setup/setting_limits.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
@@ -27,8 +29,8 @@ namespace {
 constexpr int kRowHeight = 33;
 constexpr int kOfferedValues = 100;  // 0 to 99 in the list, after the values in use
 constexpr int kChannelColumn = 2;
-// Device identifiers go out as one byte.
-constexpr NumberLimit kDeviceIdLimit{0, 255};
+// The Subnet column's text for a device outside the console's subnet.
+constexpr char kRemoteMark[] = "remote";
 
 NumberLimit LimitOf(int column) {
   return column == kChannelColumn ? kChannelLimit : kDeviceIdLimit;
@@ -72,8 +74,30 @@ void DeviceListPane::Attach(QWidget* page) {
           [this](int row, int column) { OnDoubleClick(row, column); });
   connect(list_, &ui::ReportList::keyCommand, this, [this](int row, int key) { OnKey(row, key); });
   // A new order moves the row under an open editor: the edit is given up.
-  connect(list_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
-          [this] { CancelEdit(); });
+  // The sorted column's header needs room for the sort mark too.
+  connect(list_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
+    CancelEdit();
+    FitColumns();
+  });
+  if (scanList_) {
+    // A device outside the console's subnet shows the Subnet column, until the list is emptied.
+    connect(&list_->Rows(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+              if (remoteListed_ || list_->ColumnCount() <= kSubnetColumn) return;
+              for (int r = first; r <= last; ++r) {
+                if (!list_->GetItemText(r, kSubnetColumn).isEmpty()) {
+                  remoteListed_ = true;
+                  FitColumns();
+                  return;
+                }
+              }
+            });
+    connect(&list_->Rows(), &QAbstractItemModel::rowsRemoved, this, [this] {
+      if (list_->GetItemCount() > 0 || !remoteListed_) return;
+      remoteListed_ = false;
+      FitColumns();
+    });
+  }
 }
 
 void DeviceListPane::MakeColumns() {
@@ -109,25 +133,45 @@ void DeviceListPane::FitColumns() {
   ui::ReportList& list = *list_;
   if (list.ColumnCount() < 4) return;
   const int w = list.ClientWidth();
-  // Shares of the width in hundredths, column by column (0: not shown).
+  // Shares of the width in hundredths, column by column (0: not shown). The Subnet column is
+  // shown while ranges behind routers are searched or a listed device is outside the subnet.
   std::array<int, 6> shares{};
-  if (scanList_) {
+  const bool subnet = scanList_ && (remoteListed_ || !ActiveSubnetSettings().ranges.empty());
+  if (scanList_ && subnet) {
     shares =
-        tx_ ? std::array<int, 6>{0, 40, 18, 0, 28, 14} : std::array<int, 6>{10, 28, 24, 0, 24, 14};
+        tx_ ? std::array<int, 6>{0, 40, 18, 0, 28, 14} : std::array<int, 6>{12, 30, 28, 0, 20, 10};
+  } else if (scanList_) {
+    shares =
+        tx_ ? std::array<int, 6>{0, 45, 20, 0, 35, 0} : std::array<int, 6>{12, 32, 28, 0, 28, 0};
   } else {
     shares = tx_ ? std::array<int, 6>{0, 60, 40, 0, 0, 0} : std::array<int, 6>{20, 40, 40, 0, 0, 0};
   }
-  int used = 0;
-  int last = -1;
+  // No column is narrower than its header's text; the Name column takes what the others leave.
+  const QHeaderView* header = list.horizontalHeader();
+  const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  const int mark = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+  const auto headerWidth = [&](int c) {
+    const bool sorted = header->isSortIndicatorShown() && header->sortIndicatorSection() == c;
+    return header->fontMetrics().horizontalAdvance(
+               list.model()->headerData(c, Qt::Horizontal).toString()) +
+           margins + (sorted ? mark : 0);
+  };
+  const int markWidth =
+      list.fontMetrics().horizontalAdvance(QString::fromLatin1(kRemoteMark)) +
+      2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+  constexpr int kNameColumn = 1;
+  int others = 0;
   for (int c = 0; c < list.ColumnCount() && c < 6; ++c) {
-    if (shares[static_cast<size_t>(c)] == 0) continue;
-    const int width = w * shares[static_cast<size_t>(c)] / 100;
+    const int share = shares[static_cast<size_t>(c)];
+    list.setColumnHidden(c, share == 0);
+    if (share == 0 || c == kNameColumn) continue;
+    int width = std::max(w * share / 100, headerWidth(c));
+    // The Subnet column holds its mark in full.
+    if (c == kSubnetColumn) width = std::max(width, markWidth);
     list.setColumnWidth(c, width);
-    used += width;
-    last = c;
+    others += width;
   }
-  // The last shown column takes what the shares leave.
-  if (last >= 0) list.setColumnWidth(last, list.columnWidth(last) + w - used);
+  list.setColumnWidth(kNameColumn, std::max(w - others, headerWidth(kNameColumn)));
   if (editor_ && editor_->isVisible() && editorRow_ >= 0) {
     editor_->setGeometry(list.CellRect(editorRow_, editorColumn_));
   }
@@ -139,7 +183,7 @@ ui::ReportRow DeviceListPane::RowTexts(const DeviceInfo& device) {
           QString::number(device.groupId),
           MacText(device),
           QString::fromStdString(FormatIpv4(device.Ip())),
-          IsRemoteDevice(device) ? QStringLiteral("remote") : QString()};
+          IsRemoteDevice(device) ? QString::fromLatin1(kRemoteMark) : QString()};
 }
 
 std::vector<ui::ReportRow> DeviceListPane::RowTexts(const DeviceArray& devices, int first,

@@ -90,6 +90,8 @@ class DeviceListPane : public QObject {
   int editorColumn_ = -1;
   // What the editor's cell holds: its text when the editor opened.
   QString editorText_;
+  // A row of the list shows a device outside the console's subnet.
+  bool remoteListed_ = false;
 };
 
 // The mode file's view of a list: cell texts as UTF-8.

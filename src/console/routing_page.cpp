@@ -114,6 +114,13 @@ QWidget* RoutingPage::CreateControl(const ui::ControlTemplate& c, QWidget* paren
 bool RoutingPage::OnInitDialog() {
   matrix_ = ui::item<QTableView>(this, kIdMatrix);
   status_ = ui::item<QLabel>(this, kIdStatus);
+  // The matrix takes the room of a larger window; Rescan keeps to the right, the result line
+  // to the bottom.
+  SetStretch({
+      {kIdRescan, 1, 0, 0, 0},
+      {kIdMatrix, 0, 0, 1, 1},
+      {kIdStatus, 0, 1, 1, 0},
+  });
   matrix_->setModel(&model_);
   matrix_->setSelectionMode(QAbstractItemView::NoSelection);
   matrix_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -194,7 +194,10 @@ void CLumetraDlg::MarkDifferences() {
       ApplyModeRows(RowsOf(tx_.pane.list()), RowsOf(rx_.pane.list()), true);
   for (const ModeRowReport& r : report.rows) {
     ui::ReportListModel& rows = (r.tx ? tx_ : rx_).pane.list().Rows();
-    for (const std::string& field : r.changed) {
+    // What differs, values the device cannot hold (refused at Update) included.
+    std::vector<std::string> fields = r.changed;
+    fields.insert(fields.end(), r.failed.begin(), r.failed.end());
+    for (const std::string& field : fields) {
       for (const UpdateField f :
            {UpdateField::kName, UpdateField::kGroupId, UpdateField::kDeviceId}) {
         if (field == UpdateFieldName(f)) rows.SetMarked(r.row, ColumnOf(f), true);
@@ -227,27 +230,41 @@ bool CLumetraDlg::ConfirmModeChanges() {
   const ModeApplyReport report = ApplyModeRows(txRows, rxRows, true);
   constexpr int kShownRows = 15;
   QStringList lines;
+  QStringList refused;
   int changed = 0;
   for (const ModeRowReport& r : report.rows) {
-    if (std::string(r.Result()) != "changed") continue;
+    const QString device =
+        QStringLiteral("%1 %2 (%3)")
+            .arg(r.tx ? QStringLiteral("Tx") : QStringLiteral("Rx"),
+                 (r.tx ? tx_ : rx_).pane.list().GetItemText(r.row, 1),
+                 QString::fromStdString((r.tx ? txRows : rxRows)[static_cast<size_t>(r.row)].mac));
+    for (const std::string& why : r.refused) {
+      refused << QStringLiteral("%1: %2").arg(device, QString::fromStdString(why));
+    }
+    if (r.changed.empty()) continue;
     ++changed;
     if (changed > kShownRows) continue;
-    const DeviceRow& row = (r.tx ? txRows : rxRows)[static_cast<size_t>(r.row)];
     QStringList fields;
     for (const std::string& f : r.changed) fields << QString::fromStdString(f);
-    lines << QStringLiteral("%1 %2 (%3): %4")
-                 .arg(r.tx ? QStringLiteral("Tx") : QStringLiteral("Rx"),
-                      (r.tx ? tx_ : rx_).pane.list().GetItemText(r.row, 1),
-                      QString::fromStdString(row.mac), fields.join(QStringLiteral(", ")));
+    lines << QStringLiteral("%1: %2").arg(device, fields.join(QStringLiteral(", ")));
   }
-  if (changed == 0) return true;
+  if (changed == 0 && refused.empty()) return true;
   if (changed > kShownRows) lines << QStringLiteral("... and %1 more").arg(changed - kShownRows);
-  const QString text = QStringLiteral(
-                           "The mode \"%1\" would change %2 device(s):\n\n%3\n\nSend "
-                           "these changes?")
-                           .arg(loadedMode_)
-                           .arg(changed)
-                           .arg(lines.join(QStringLiteral("\n")));
+  if (refused.size() > kShownRows) {
+    const qsizetype more = refused.size() - kShownRows;
+    refused.erase(refused.begin() + kShownRows, refused.end());
+    refused << QStringLiteral("... and %1 more").arg(more);
+  }
+  // Values the device cannot hold are named: Update sends the rest and reports them failed.
+  const QString notSent = refused.empty()
+                              ? QString()
+                              : QStringLiteral("\n\nNot sent (the device cannot hold them):\n%1")
+                                    .arg(refused.join(QStringLiteral("\n")));
+  const QString text =
+      QStringLiteral(
+          "The mode \"%1\" would change %2 device(s):\n\n%3%4\n\nSend "
+          "these changes?")
+          .arg(loadedMode_, QString::number(changed), lines.join(QStringLiteral("\n")), notSent);
   return ui::ShowMessageBox(this, QMessageBox::Question, QStringLiteral("Apply Mode"), text,
                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
@@ -268,6 +285,9 @@ void CLumetraDlg::OnCommand(int id) {
       break;
     case kIdSubnets:
       SubnetsDialog(this).DoModal();
+      // The lists show their Subnet column while ranges are searched.
+      tx_.pane.FitColumns();
+      rx_.pane.FitColumns();
       break;
     default:
       break;

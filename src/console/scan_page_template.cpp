@@ -22,8 +22,8 @@ ui::DialogTemplate ScanPageTemplate() {
       {D::kIdIpAddress, ControlKind::kIpAddress, QString(), 239, 11, 100, 15},
       {kNoId, ControlKind::kLabel, QStringLiteral("Subnet Mask:"), 187, 29},
       {D::kIdSubnetMask, ControlKind::kIpAddress, QString(), 239, 28, 100, 15},
-      {D::kIdStartScan, ControlKind::kButton, QStringLiteral("Start Scan"), 371, 21, 64, 13},
-      {D::kIdSubnets, ControlKind::kButton, QStringLiteral("Subnets..."), 371, 35, 64, 12},
+      {D::kIdStartScan, ControlKind::kButton, QStringLiteral("Start Scan"), 371, 11, 64, 14},
+      {D::kIdSubnets, ControlKind::kButton, QStringLiteral("Subnets..."), 371, 28, 64, 14},
       // Picture 161: the application's artwork, hidden.
       {kNoId, ControlKind::kPicture, QString(), 379, 5, 100, 58, ui::kHidden},
       {D::kIdProgress, ControlKind::kProgress, QString(), 15, 48, 290, 9},

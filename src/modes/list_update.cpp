@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "discovery/device_text.h"
 #include "discovery/registry.h"
 #include "link/log.h"
+#include "modes/mode_apply.h"
 #include "protocol/broadcast_commands.h"
+#include "setup/setting_limits.h"
 
 namespace lumetra {
 namespace {
@@ -71,22 +75,37 @@ void UpdateEntry(int tx, int i, const DeviceRow& row, DeviceArray& copy, int j,
         [&] { return SendName(tx, newDeviceName, mac); },
         [&] { std::memcpy(entry.name, newDeviceName.data(), sizeof entry.name); });
   }
+  // A number the device can hold, or nullopt with the refusal reported (nothing is sent).
+  const auto fitting = [&](UpdateField field, const std::string& text,
+                           NumberLimit limit) -> std::optional<uint16_t> {
+    std::string why;
+    if (const auto value = ReadLimitedNumber(text, limit, &why)) {
+      return static_cast<uint16_t>(*value);
+    }
+    why = std::string(UpdateFieldName(field)) + " \"" + DisplayText(text) + "\" " + why;
+    LogLine("%s %s: %s; not sent\n", tx ? "Tx" : "Rx", MacHex(entry).c_str(), why.c_str());
+    if (observer.refused) observer.refused(tx, i, j, field, why);
+    if (observer.field) observer.field(tx, i, j, field, FieldOutcome::kFailed);
+    return std::nullopt;
+  };
   if (row.group != groupIdString) {
     LogLine(tx ? "i :%d, strTxChanelItem:%s change\n" : "i :%d, strRxChanelItem:%s change\n", j,
             row.group.c_str());
-    const auto value = static_cast<uint16_t>(DecimalValue(row.group));
-    apply(
-        UpdateField::kGroupId, tx ? "IptvTxSetGroupId error!!!\n" : "IptvRxSetGroupId error!!!\n",
-        [&] { return SendGroup(tx, value, mac); }, [&] { entry.groupId = value; });
+    if (const auto value = fitting(UpdateField::kGroupId, row.group, kChannelLimit)) {
+      apply(
+          UpdateField::kGroupId, tx ? "IptvTxSetGroupId error!!!\n" : "IptvRxSetGroupId error!!!\n",
+          [&] { return SendGroup(tx, *value, mac); }, [&] { entry.groupId = *value; });
+    }
   }
   if (row.deviceId != deviceIdString) {
     LogLine(tx ? "i :%d, strTxDeviceIdItem:%s change\n" : "i :%d, strRxDeviceIdItem:%s change\n", j,
             row.deviceId.c_str());
-    const auto value = static_cast<uint16_t>(DecimalValue(row.deviceId));
-    apply(
-        UpdateField::kDeviceId,
-        tx ? "IptvTxSetDeviceId error!!!\n" : "IptvRxSetDeviceId error!!!\n",
-        [&] { return SendDeviceId(tx, value, mac); }, [&] { entry.deviceId = value; });
+    if (const auto value = fitting(UpdateField::kDeviceId, row.deviceId, kDeviceIdLimit)) {
+      apply(
+          UpdateField::kDeviceId,
+          tx ? "IptvTxSetDeviceId error!!!\n" : "IptvRxSetDeviceId error!!!\n",
+          [&] { return SendDeviceId(tx, *value, mac); }, [&] { entry.deviceId = *value; });
+    }
   }
 }
 

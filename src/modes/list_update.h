@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "discovery/device_info.h"
@@ -21,6 +22,10 @@ struct ListUpdateObserver {
   std::function<void(int tx, int row, int entry)> matched;  // before the row's fields
   std::function<void(int tx, int row, int entry, UpdateField, FieldOutcome)> field;
   std::function<void(int tx, int row)> absent;  // no discovered device has the row's address
+  // A row's value the device cannot hold (a channel above 65535, a device identifier above 255,
+  // not a number): nothing is sent for that field, which is reported as kFailed, and `why` says
+  // so ("deviceId \"300\" must be a number from 0 to 255").
+  std::function<void(int tx, int row, int entry, UpdateField, const std::string& why)> refused;
 };
 
 struct ListUpdateOptions {
@@ -31,7 +36,9 @@ struct ListUpdateOptions {
 // One list against a copy of its registry list. Every entry with the row's hardware address is
 // compared (the search does not stop at the first); a row that matches none is skipped.
 // Failures are logged; the remaining fields and rows are still processed. A row's name is sent
-// as its bytes: names an operator types are checked where they are typed.
+// as its bytes: names an operator types are checked where they are typed. A channel or device
+// identifier is sent only when it fits the device (kChannelLimit, kDeviceIdLimit): a value
+// from a file is never wrapped or cut to fit.
 void UpdateDeviceList(int tx, const std::vector<DeviceRow>& rows, DeviceArray& copy,
                       const ListUpdateOptions& options = {});
 

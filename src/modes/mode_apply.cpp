@@ -39,15 +39,18 @@ ModeApplyReport ApplyModeRows(const std::vector<DeviceRow>& txRows,
   update.observer.matched = [&](int tx, int row, int entry) {
     if (rowStarted) rowStarted(report.rows.size());
     index[{tx, row, entry}] = report.rows.size();
-    report.rows.push_back({tx, row, true, {}, {}});
+    report.rows.push_back({tx, row, true, {}, {}, {}});
   };
   update.observer.absent = [&](int tx, int row) {
     if (rowStarted) rowStarted(report.rows.size());
-    report.rows.push_back({tx, row, false, {}, {}});
+    report.rows.push_back({tx, row, false, {}, {}, {}});
   };
   update.observer.field = [&](int tx, int row, int entry, UpdateField f, FieldOutcome o) {
     ModeRowReport& r = report.rows[index.at({tx, row, entry})];
     (o == FieldOutcome::kFailed ? r.failed : r.changed).push_back(UpdateFieldName(f));
+  };
+  update.observer.refused = [&](int tx, int row, int entry, UpdateField, const std::string& why) {
+    report.rows[index.at({tx, row, entry})].refused.push_back(why);
   };
   UpdateDeviceLists(txRows, rxRows, update);
   return report;

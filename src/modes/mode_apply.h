@@ -20,6 +20,9 @@ struct ModeRowReport {
   int row = 0;  // index in that list
   bool present = false;
   std::vector<std::string> changed, failed;  // field names
+  // Why a value of the row was not sent, one text per field refused (see
+  // ListUpdateObserver::refused); those fields are in `failed` too.
+  std::vector<std::string> refused;
 
   // "absent", "failed", "unchanged" or "changed".
   const char* Result() const;

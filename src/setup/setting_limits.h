@@ -18,6 +18,8 @@ struct NumberLimit {
 // Video bitrates (kbps), channels (group ids): 16 bits on the wire.
 inline constexpr NumberLimit kBitrateLimit{0, 65535};
 inline constexpr NumberLimit kChannelLimit{0, 65535};
+// Device identifiers: one byte on the wire.
+inline constexpr NumberLimit kDeviceIdLimit{0, 255};
 
 // A typed decimal number: digits only, blanks around them allowed, within `limit`. nullopt with
 // the reason in `why` ("must be a number from 0 to 65535") otherwise; nothing is wrapped or

@@ -7,6 +7,7 @@
 
 #include "discovery/device_text.h"
 #include "protocol/command_types.h"
+#include "setup/setting_limits.h"
 #include "setup/setup_fields.h"
 
 namespace lumetra::site {
@@ -282,8 +283,8 @@ std::optional<SiteDevice> ReadDevice(Reader& r, const Json& d, const std::string
   auto name = ReadName(r, d, where, *mac);
   if (!name) return std::nullopt;
   out.name = std::move(*name);
-  const auto group = r.Number(d, where, "channel", 65535, "groupId");
-  const auto id = group ? r.Number(d, where, "deviceId", 255) : std::nullopt;
+  const auto group = r.Number(d, where, "channel", kChannelLimit.max, "groupId");
+  const auto id = group ? r.Number(d, where, "deviceId", kDeviceIdLimit.max) : std::nullopt;
   if (!id) return std::nullopt;
   out.groupId = *group;
   out.deviceId = *id;

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -118,10 +123,95 @@ TEST(ActivityLog, KeepsTheNewestEntriesInMemoryAndInABoundedFile) {
   const std::vector<std::string> lines = Lines(file);
   ASSERT_EQ(lines.size(), kLimit);
   EXPECT_EQ(lines.front(), ActivityLine(Entry(40)));
-  // No temporary file is left beside it.
-  int files = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path())) ++files;
-  EXPECT_EQ(files, 1);
+  // No temporary file is left beside it (the lock file stays, as the mode file's does).
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path())) {
+    files.push_back(e.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"activity.log", "activity.log.lock"}));
+}
+
+// Two consoles on one file, taking turns: when one writes the file again shorter it keeps the
+// newest entries of the file, the other's included, so the file always ends with the last
+// entries written by either, none missing between.
+TEST(ActivityLog, TwoConsolesOnOneFileLoseNoneOfTheNewestEntries) {
+  const TempFolder folder;
+  const std::string file = folder.File("state/activity.log");
+  constexpr size_t kLimit = 4;
+  ActivityLog a(kLimit);
+  ActivityLog b(kLimit);
+  a.Open(file);
+  b.Open(file);
+  std::vector<std::string> written;
+  for (int i = 0; i < 40; ++i) {
+    ActivityEntry e = Entry(i);
+    e.device = (i % 2 == 0 ? "A " : "B ") + std::to_string(i);
+    (i % 2 == 0 ? a : b).Add(e);
+    written.push_back(ActivityLine(e));
+    // The file is the tail of everything written, in order, with nothing missing.
+    const std::vector<std::string> lines = Lines(file);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_LE(lines.size(), written.size());
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), written.end() - lines.size()))
+        << "after entry " << i << ", the file holds " << lines.size() << " lines";
+    EXPECT_GE(lines.size(), std::min<size_t>(written.size(), kLimit)) << i;
+    EXPECT_LE(lines.size(), 4 * kLimit + 2) << "the file stays bounded";
+  }
+  EXPECT_EQ(a.Problem(), "");
+  EXPECT_EQ(b.Problem(), "");
+}
+
+// Two processes adding at once, with rewrites going on: every line of the file is a whole
+// entry, and each writer's entries in it are its newest, in order, none missing between.
+TEST(ActivityLog, TwoProcessesAddingAtOnceLeaveOnlyWholeEntries) {
+  const TempFolder folder;
+  const std::string file = folder.File("activity.log");
+  constexpr int kEach = 400;
+  constexpr size_t kLimit = 50;
+  std::vector<pid_t> children;
+  for (const char* writer : {"A", "B"}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ActivityLog log(kLimit);
+      log.Open(file);
+      for (int i = 0; i < kEach; ++i) {
+        ActivityEntry e = Entry(i);
+        e.device = std::string(writer) + " " + std::to_string(i);
+        e.what = std::string(200, 'w');  // long lines: a torn write would show
+        log.Add(e);
+      }
+      std::_Exit(log.Problem().empty() ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::vector<std::string> lines = Lines(file);
+  ASSERT_GE(lines.size(), kLimit);
+  std::map<std::string, std::vector<int>> seen;
+  for (const std::string& line : lines) {
+    ActivityEntry e;
+    ASSERT_TRUE(ParseActivityLine(line, e)) << line.substr(0, 120);
+    const size_t space = e.device.find(' ');
+    ASSERT_NE(space, std::string::npos) << e.device;
+    seen[e.device.substr(0, space)].push_back(std::stoi(e.device.substr(space + 1)));
+  }
+  for (const auto& [writer, numbers] : seen) {
+    for (size_t k = 1; k < numbers.size(); ++k) {
+      EXPECT_EQ(numbers[k], numbers[k - 1] + 1) << writer << " lost entries between";
+    }
+  }
+  // The last entry of the file is some writer's last one.
+  ActivityEntry last;
+  ASSERT_TRUE(ParseActivityLine(lines.back(), last));
+  EXPECT_TRUE(last.device == "A " + std::to_string(kEach - 1) ||
+              last.device == "B " + std::to_string(kEach - 1))
+      << last.device;
 }
 
 TEST(ActivityLog, AFolderThatCannotBeWrittenIsSaidOnceAndTheRecordGoesOn) {

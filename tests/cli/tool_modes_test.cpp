@@ -181,5 +181,63 @@ TEST_F(ModesToolTest, SaveThenApplySendsNothingWhateverTheNames) {
   EXPECT_EQ(Sent(), (std::vector<std::pair<size_t, int32_t>>{}));
 }
 
+// A stored mode holding a device identifier above 255 (one byte on the wire) or a channel above
+// 65535 is still read and shown; applied, that value is refused with a message naming the
+// device and the limit, nothing of it is sent, the rest of the mode goes out, and the run
+// fails.
+TEST_F(ModesToolTest, AStoredValueTheDeviceCannotHoldIsRefusedAtApply) {
+  std::vector<DeviceRow> tx, rx;
+  for (size_t i = 0; i < kTx + kRx; ++i) {
+    const devsim::DeviceState s = Device(i);
+    DeviceRow row{std::to_string(s.deviceId), s.name, std::to_string(s.groupId), FormatMac(s.mac)};
+    row.mac.erase(std::remove(row.mac.begin(), row.mac.end(), ':'), row.mac.end());
+    (i < kTx ? tx : rx).push_back(row);
+  }
+  const std::string rxMac = rx[0].mac;
+  rx[0].deviceId = "300";
+  rx[1].group = "70000";
+  const uint16_t newGroup = static_cast<uint16_t>(Device(kTx).groupId + 7);
+  rx[0].group = std::to_string(newGroup);
+  const ZQ_Xml_Parse file(path_);
+  ASSERT_EQ(file.addXmlModeNode("wide", DeviceRowList(tx), DeviceRowList(rx)),
+            ModeFileResult::kDone);
+  const auto before = std::vector<devsim::DeviceState>{Device(kTx), Device(kTx + 1)};
+
+  ToolRun run = Modes({"show", "wide"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("300"), std::string::npos) << run.out;
+
+  Sim().ClearRequests();
+  run = Modes({"apply", "wide", "--time", "0"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("rx " + rxMac), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("deviceId \"300\" must be a number from 0 to 255; not sent"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("groupId \"70000\" must be a number from 0 to 65535; not sent"),
+            std::string::npos)
+      << run.err;
+  // Only the first receiver's new channel went out.
+  EXPECT_EQ(Sent(), (std::vector<std::pair<size_t, int32_t>>{{kTx, 80}}));
+  EXPECT_EQ(Device(kTx).groupId, newGroup);
+  EXPECT_EQ(Device(kTx).deviceId, before[0].deviceId);
+  EXPECT_EQ(Device(kTx + 1).groupId, before[1].groupId);
+
+  run = Run({"--json", "modes", "apply", "wide", "--time", "0"},
+            {"LUMETRA_MODE_FILE=" + path_.string()});
+  EXPECT_EQ(run.exitCode, 1);
+  const JsonValue doc = ParseJson(run.out);
+  int found = 0;
+  for (const JsonValue& device : doc["devices"].Array()) {
+    if (device["mac"].Str() != rxMac) continue;
+    ++found;
+    EXPECT_EQ(device["result"].Str(), "failed");
+    ASSERT_EQ(device["refused"].Array().size(), 1u) << run.out;
+    EXPECT_EQ(device["refused"].Array()[0].Str(),
+              "deviceId \"300\" must be a number from 0 to 255");
+  }
+  EXPECT_EQ(found, 1) << run.out;
+}
+
 }  // namespace
 }  // namespace lumetra::cli::testing

@@ -178,6 +178,49 @@ TEST_F(ModesInConsoleTest, ModePreviewDeclinedSendsNothingAndKeepsTheMode) {
   EXPECT_TRUE(List(false).Rows().Marked(0, 1));
 }
 
+// A stored mode with a device identifier above 255 (one byte on the wire): the cell is marked,
+// the preview names it as not sent with the reason, and Update sends the mode's other changes
+// only; the cell stays marked as not sent.
+TEST_F(ModesInConsoleTest, AModeValueTheDeviceCannotHoldIsNamedAndNotSent) {
+  CLumetraDlg& page = NewPage();
+  Scan();
+  std::vector<DeviceRow> tx = DeviceRowsOf(Registry(1)), rx = DeviceRowsOf(Registry(0));
+  ASSERT_EQ(rx.size(), static_cast<size_t>(kRx));
+  const uint16_t oldId = SimDevice(QString::fromStdString(rx[0].mac)).deviceId;
+  rx[0].deviceId = "300";
+  rx[1].group = rx[1].group == "21" ? "22" : "21";
+  ASSERT_EQ(ZQ_Xml_Parse().addXmlModeNode("Wide", DeviceRowList(tx), DeviceRowList(rx)),
+            ModeFileResult::kDone);
+  page.OnSetActive();
+  ChooseInBox(ui::item<QComboBox>(&page, D::kIdSelectMode), QStringLiteral("Wide"));
+  ASSERT_EQ(List(false).GetItemText(0, 0), QStringLiteral("300")) << "the file reads as stored";
+  EXPECT_TRUE(List(false).Rows().Marked(0, 0));
+
+  QString preview;
+  {
+    ui::DialogScript script;
+    script.Then(Closing([&](QDialog& d) {
+      if (auto* question = qobject_cast<QMessageBox*>(&d)) preview = question->text();
+      ui::ClickMessageBoxButton(d, QMessageBox::Yes);
+    }));
+    Button(D::kIdUpdate)->click();
+    EXPECT_TRUE(script.Finished());
+  }
+  EXPECT_TRUE(preview.contains(QStringLiteral("would change 1 device(s)")))
+      << preview.toStdString();
+  EXPECT_TRUE(preview.contains(QStringLiteral("Not sent (the device cannot hold them):\nRx ")))
+      << preview.toStdString();
+  EXPECT_TRUE(
+      preview.contains(QStringLiteral("(%1): deviceId \"300\" must be a number from 0 to 255")
+                           .arg(QString::fromStdString(rx[0].mac))))
+      << preview.toStdString();
+  const std::vector<devsim::ReceivedRequest> sent = Commands();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].commandId, 80);  // the channel; no device identifier went out
+  EXPECT_EQ(SimDevice(QString::fromStdString(rx[0].mac)).deviceId, oldId);
+  EXPECT_TRUE(List(false).Rows().Marked(0, 0)) << "the refused value is still not sent";
+}
+
 TEST_F(ModesInConsoleTest, ChoosingAModeBeforeAnyScanSaysThereAreNoScannedDevices) {
   ASSERT_EQ(ZQ_Xml_Parse().addXmlModeNode("Evening", DeviceRowList(DeviceRowsOf(Registry(1))),
                                           DeviceRowList(DeviceRowsOf(Registry(0)))),

@@ -7,11 +7,13 @@
 #include <QProgressBar>
 #include <QTableView>
 #include <QTest>
+#include <map>
 
 #include "console/activity_model.h"
 #include "console/activity_page.h"
 #include "console/activity_record.h"
 #include "console/device_text.h"
+#include "console/my_property_sheet.h"
 #include "console/routing_page.h"
 #include "discovery/registry.h"
 #include "scan_page_fixture.h"
@@ -574,6 +576,61 @@ TEST_F(RoutingPageTest, NamesShowAsTextInHeadersTooltipsAndTheStatusLine) {
   EXPECT_EQ(status->textFormat(), Qt::PlainText);
   EXPECT_TRUE(status->text().startsWith(rxShown + QStringLiteral(" follows ") + txShown))
       << status->text().toStdString();
+}
+
+TEST_F(RoutingPageTest, TheMatrixAndTheRecordTakeTheRoomOfAGrownWindow) {
+  RoutingPage routing;
+  ActivityPage activity;
+  CMyPropertySheet sheet(QStringLiteral("test sheet"));
+  sheet.AddPage(&routing);
+  sheet.AddPage(&activity);
+  sheet.show();
+  ASSERT_TRUE(PumpUntil([&] { return routing.isVisible(); }));
+  const QSize start = sheet.size();
+  const int ids[] = {P::kIdMatrix, P::kIdStatus, P::kIdRescan, P::kIdRxFilter};
+  std::map<int, QRect> before;
+  for (const int id : ids) before[id] = ui::item(&routing, id)->geometry();
+  const int viewportHeight = ui::item<QTableView>(&routing, P::kIdMatrix)->viewport()->height();
+
+  const QSize more(400, 300);
+  sheet.resize(start + more);
+  ASSERT_TRUE(PumpUntil([&] { return sheet.size() == start + more; }));
+  QApplication::processEvents();
+  // The matrix takes all the new room; the result line keeps to the bottom and grows across;
+  // Rescan keeps to the right; the filters stay where they are.
+  const QRect matrix = ui::item(&routing, P::kIdMatrix)->geometry();
+  EXPECT_EQ(matrix.topLeft(), before[P::kIdMatrix].topLeft());
+  EXPECT_EQ(matrix.size(), before[P::kIdMatrix].size() + more);
+  // The cells in sight: the view's viewport is what grows.
+  EXPECT_EQ(ui::item<QTableView>(&routing, P::kIdMatrix)->viewport()->height(),
+            viewportHeight + more.height());
+  const QRect status = ui::item(&routing, P::kIdStatus)->geometry();
+  EXPECT_EQ(status.topLeft(), before[P::kIdStatus].topLeft() + QPoint(0, more.height()));
+  EXPECT_EQ(status.width(), before[P::kIdStatus].width() + more.width());
+  EXPECT_EQ(ui::item(&routing, P::kIdRescan)->geometry(),
+            before[P::kIdRescan].translated(more.width(), 0));
+  EXPECT_EQ(ui::item(&routing, P::kIdRxFilter)->geometry(), before[P::kIdRxFilter]);
+
+  // The Activity tab's record too.
+  sheet.SetActivePage(1);
+  auto* table = ui::item(&activity, ActivityPage::kIdTable);
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return table->isVisible(); }));
+  QApplication::processEvents();
+  const QSize tableAt = table->size();
+  const QWidget* activityStatus = ui::item(&activity, ActivityPage::kIdStatus);
+
+  // Back to the default size: the template positions again.
+  sheet.SetActivePage(0);
+  sheet.resize(start);
+  ASSERT_TRUE(PumpUntil([&] { return sheet.size() == start; }));
+  QApplication::processEvents();
+  for (const int id : ids) EXPECT_EQ(ui::item(&routing, id)->geometry(), before[id]) << id;
+  sheet.SetActivePage(1);
+  QApplication::processEvents();
+  EXPECT_EQ(tableAt, table->size() + more);
+  EXPECT_LT(table->geometry().bottom(), activityStatus->geometry().top());
+  sheet.hide();
 }
 
 }  // namespace

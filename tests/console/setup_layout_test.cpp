@@ -15,58 +15,11 @@
 #include "console/rx_upgrade_dialog.h"
 #include "console/tx_setup_page.h"
 #include "console/tx_upgrade_dialog.h"
+#include "layout_checks.h"
 #include "ui/controls.h"
 
 namespace lumetra::testing {
 namespace {
-
-std::string Where(const QWidget* control) {
-  return control->window()->windowTitle().toStdString() + ", control " +
-         control->objectName().toStdString() + " \"" +
-         (qobject_cast<const QLabel*>(control)
-              ? qobject_cast<const QLabel*>(control)->text().toStdString()
-              : std::string()) +
-         "\"";
-}
-
-// Every text of the dialog's labels, buttons, check boxes and lists fits its control.
-void ExpectTextsFit(QWidget& dialog) {
-  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-    if (label->text().isEmpty() || !label->pixmap().isNull()) continue;
-    const int needed = label->fontMetrics().horizontalAdvance(label->text());
-    EXPECT_LE(needed, label->contentsRect().width()) << Where(label);
-    EXPECT_LE(label->heightForWidth(label->width()), label->height())
-        << Where(label) << " wraps past its height";
-  }
-  for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
-    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
-    const int needed = button->fontMetrics().horizontalAdvance(button->text()) + margin;
-    EXPECT_LE(needed, button->width())
-        << Where(button) << " \"" << button->text().toStdString() << "\"";
-  }
-  for (const QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
-    EXPECT_LE(box->sizeHint().width(), box->width()) << Where(box);
-  }
-  for (const QComboBox* combo : dialog.findChildren<QComboBox*>()) {
-    for (int i = 0; i < combo->count(); ++i) {
-      // The list's own measure: the item's text with the frame and the arrow.
-      QComboBox probe;
-      probe.setFont(combo->font());
-      probe.addItem(combo->itemText(i));
-      EXPECT_LE(probe.sizeHint().width(), combo->width())
-          << Where(combo) << " item \"" << combo->itemText(i).toStdString() << "\"";
-    }
-  }
-}
-
-// The label ends before the control to its right on the same line starts.
-void ExpectApart(QWidget& dialog, int labelId, int valueId) {
-  const QWidget* label = ui::item(&dialog, labelId);
-  const QWidget* value = ui::item(&dialog, valueId);
-  ASSERT_NE(label, nullptr);
-  ASSERT_NE(value, nullptr);
-  EXPECT_LT(label->geometry().right(), value->geometry().left()) << Where(label);
-}
 
 template <class D>
 std::unique_ptr<D> Shown() {

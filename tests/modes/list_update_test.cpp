@@ -3,6 +3,7 @@
 #include "modes/list_update.h"
 #include "discovery/registry.h"
 #include "discovery/scan.h"
+#include "protocol/broadcast_commands.h"
 #include "support/sim_network.h"
 
 namespace lumetra {
@@ -49,7 +50,7 @@ TEST_F(ListUpdateTest, SendsDifferencesInOrderAndCarriesOnAfterAFailure) {
 
   // A new name for a transmitter; channel and id for a receiver that refuses everything.
   tx[0].name = "Stage Left";
-  rx[1].group = " 12abc";  // read as 12
+  rx[1].group = "12";
   rx[1].deviceId = "77";
   const size_t refusing = SimIndex(rx[1]);
   devsim::DeviceFaults faults;
@@ -97,6 +98,88 @@ TEST_F(ListUpdateTest, NamesAsShownStayAndOthersGoBackAsTheirBytes) {
   tx[row].name = other;
   UpdateDeviceLists(tx, {}, {});
   EXPECT_EQ(Sim().Device(0).name, other);
+}
+
+// A channel above 65535, a device identifier above 255 (one byte on the wire) or a value that
+// is no number, as a stored or hand-edited mode file can hold: that field is not sent (never
+// wrapped to fit) and is reported with the reason; the row's other fields still go out.
+TEST_F(ListUpdateTest, ValuesTheDeviceCannotHoldAreRefusedNotWrapped) {
+  Scan();
+  const struct {
+    const char* group;
+    const char* deviceId;
+    UpdateField refusedField;
+    const char* why;
+  } cases[] = {
+      {"70000", "9", UpdateField::kGroupId, "groupId \"70000\" must be a number from 0 to 65535"},
+      {"112", "300", UpdateField::kDeviceId, "deviceId \"300\" must be a number from 0 to 255"},
+      {"113", "256", UpdateField::kDeviceId, "deviceId \"256\" must be a number from 0 to 255"},
+      {"12abc", "19", UpdateField::kGroupId, "groupId \"12abc\" must be a number from 0 to 65535"},
+      {"114", "", UpdateField::kDeviceId, "deviceId \"\" must be a number from 0 to 255"},
+      {"115", "-1", UpdateField::kDeviceId, "deviceId \"-1\" must be a number from 0 to 255"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.group) + " / " + c.deviceId);
+    std::vector<DeviceRow> rx = Rows(0);
+    ASSERT_FALSE(rx.empty());
+    const size_t device = SimIndex(rx[0]);
+    const devsim::DeviceState before = Sim().Device(device);
+    rx[0].group = c.group;
+    rx[0].deviceId = c.deviceId;
+    std::vector<std::pair<UpdateField, FieldOutcome>> outcomes;
+    std::vector<std::string> reasons;
+    ListUpdateOptions options;
+    options.observer.field = [&](int, int, int, UpdateField f, FieldOutcome o) {
+      outcomes.emplace_back(f, o);
+    };
+    options.observer.refused = [&](int, int, int, UpdateField f, const std::string& why) {
+      EXPECT_EQ(f, c.refusedField);
+      reasons.push_back(why);
+    };
+    Sim().ClearRequests();
+    log_.Clear();
+    UpdateDeviceLists({}, rx, options);
+    EXPECT_EQ(reasons, std::vector<std::string>{c.why});
+    EXPECT_TRUE(log_.Contains(std::string(c.why) + "; not sent")) << "the log says why";
+    // The refused field failed; the other one was sent.
+    const UpdateField other =
+        c.refusedField == UpdateField::kGroupId ? UpdateField::kDeviceId : UpdateField::kGroupId;
+    const std::vector<std::pair<UpdateField, FieldOutcome>> expected =
+        c.refusedField == UpdateField::kGroupId
+            ? std::vector<std::pair<UpdateField, FieldOutcome>>{{c.refusedField,
+                                                                 FieldOutcome::kFailed},
+                                                                {other, FieldOutcome::kSent}}
+            : std::vector<std::pair<UpdateField, FieldOutcome>>{
+                  {other, FieldOutcome::kSent}, {c.refusedField, FieldOutcome::kFailed}};
+    EXPECT_EQ(outcomes, expected);
+    const int refusedCommand = c.refusedField == UpdateField::kGroupId ? kCmdBroadcastSetGroupId
+                                                                       : kCmdBroadcastSetDeviceId;
+    for (const auto& r : Sim().Requests()) {
+      EXPECT_NE(r.commandId, refusedCommand) << "the refused value went out";
+    }
+    // The device keeps its value for the refused field; the registry too.
+    const devsim::DeviceState after = Sim().Device(device);
+    if (c.refusedField == UpdateField::kGroupId) {
+      EXPECT_EQ(after.groupId, before.groupId);
+      EXPECT_EQ(std::to_string(after.deviceId), c.deviceId);
+      EXPECT_EQ(Rows(0)[0].group, std::to_string(before.groupId));
+    } else {
+      EXPECT_EQ(after.deviceId, before.deviceId);
+      EXPECT_EQ(std::to_string(after.groupId), c.group);
+      EXPECT_EQ(Rows(0)[0].deviceId, std::to_string(before.deviceId));
+    }
+  }
+  // A dry run reports the refusal too, and sends nothing.
+  std::vector<DeviceRow> rx = Rows(0);
+  rx[0].deviceId = "300";
+  int refusals = 0;
+  ListUpdateOptions dry;
+  dry.dryRun = true;
+  dry.observer.refused = [&](int, int, int, UpdateField, const std::string&) { ++refusals; };
+  Sim().ClearRequests();
+  UpdateDeviceLists({}, rx, dry);
+  EXPECT_EQ(refusals, 1);
+  for (const auto& r : Sim().Requests()) ADD_FAILURE() << "sent " << r.commandId;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "api/device_service.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "discovery/device_text.h"
@@ -91,8 +92,12 @@ std::shared_ptr<const DeviceSnapshot> DeviceService::Snapshot() const {
 }
 
 void DeviceService::Publish(std::shared_ptr<const DeviceSnapshot> snapshot) {
-  std::lock_guard lock(mutex_);
-  snapshot_ = std::move(snapshot);
+  std::shared_ptr<const DeviceSnapshot> before;
+  {
+    std::lock_guard lock(mutex_);
+    before = std::exchange(snapshot_, snapshot);
+  }
+  if (settings_.events && before != snapshot) settings_.events->ListsChanged(*before, *snapshot);
 }
 
 ApiReply DeviceService::Devices() const {
@@ -137,14 +142,18 @@ ApiReply DeviceService::RunScan(const std::shared_ptr<ScanRecord>& scan) {
     scan->startedAt = DeviceSnapshot::TimePoint::clock::now();
     if (waitingScan_ == scan->ticket) waitingScan_.reset();
   }
+  if (settings_.events) settings_.events->ScanStarted(scan->id, scan->seconds);
   ScanOnWorker(scan->seconds);
   const auto finished = DeviceSnapshot::TimePoint::clock::now();
   auto snapshot = DeviceSnapshot::FromRegistry(Snapshot()->generation() + 1, finished);
   // A scan cut short because the service stops leaves the lists as they were.
   const bool cutShort = queue_.Stopping();
   ApiReply reply;
+  std::shared_ptr<const DeviceSnapshot> before;
+  const std::shared_ptr<const DeviceSnapshot> found = snapshot;
   {
     std::lock_guard lock(mutex_);
+    before = snapshot_;
     scan->state = ScanRecord::State::kDone;
     scan->finishedAt = finished;
     scan->tx = snapshot->tx().size();
@@ -155,6 +164,10 @@ ApiReply DeviceService::RunScan(const std::shared_ptr<ScanRecord>& scan) {
     reply = ScanReply(*scan);
   }
   if (!cutShort && settings_.scanEnded) settings_.scanEnded(scan->id, scan->tx, scan->rx);
+  if (settings_.events) {
+    if (!cutShort) settings_.events->ListsChanged(*before, *found);
+    settings_.events->ScanFinished(scan->id, *found, cutShort);
+  }
   return reply;
 }
 

@@ -18,6 +18,7 @@
 #include "api/api_reply.h"
 #include "api/device_queue.h"
 #include "api/device_snapshot.h"
+#include "api/service_events.h"
 
 namespace lumetra::api {
 
@@ -30,6 +31,8 @@ struct ServiceSettings {
   int scanPauseSliceMs = 5;  // how often a scan looks for waiting routes and status requests
   // Told of every scan that ends (on the worker): its number and the devices it listed.
   std::function<void(uint64_t id, size_t tx, size_t rx)> scanEnded{};
+  // Told of scans and of every new version of the lists (on the worker), when set.
+  std::shared_ptr<ServiceEvents> events{};
 };
 
 class DeviceService {

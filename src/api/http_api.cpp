@@ -82,11 +82,14 @@ struct ApiServer::Impl {
   std::function<bool()> widenListenQueue;
   std::vector<RouteEntry> routes;
   std::unique_ptr<RequestRules> rules;  // made by Bind, which knows the port
+  std::unique_ptr<EventStreams> streams;
   std::thread thread;
   std::atomic<bool> ended{false};  // the serving loop has returned
 };
 
 ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std::move(c)) {
+  if (!config.events) config.events = std::make_shared<EventLog>();
+  streams = std::make_unique<EventStreams>(config.events, config.eventStreams);
   if (config.tls) {
     auto tls = std::make_unique<GuardedServer<httplib::SSLServer>>(
         config.connections, config.tls->certificate.c_str(), config.tls->privateKey.c_str());
@@ -233,6 +236,8 @@ void ApiServer::Impl::ApiRoutes() {
          }
          Send(res, WithCode(std::move(reply), kHttpBadGateway, "devices_failed"));
        });
+  Get("/api/v1/events", "/api/v1/events",
+      [this](const Request& req, Response& res) { streams->Serve(req, res); });
   Get(R"(/api/v1/devices/([^/]+)/status)", "/api/v1/devices/{mac}/status",
       [this](const Request& req, Response& res) {
         const std::string mac = req.matches[1].str();
@@ -306,6 +311,7 @@ void ApiServer::Start() {
 }
 
 void ApiServer::Stop() {
+  impl_->streams->Stop();  // the streams end, so their workers can be joined
   impl_->server->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }
@@ -316,6 +322,10 @@ std::vector<ServedRoute> ApiServer::Routes() const {
     if (!r.documented.empty()) served.push_back({r.method, r.documented});
   }
   return served;
+}
+
+size_t ApiServer::OpenEventStreams() const {
+  return impl_->streams->Open();
 }
 
 size_t ApiServer::OpenConnections() const {

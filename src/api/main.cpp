@@ -9,6 +9,7 @@
 
 #include "api/access_policy.h"
 #include "api/api_options.h"
+#include "api/device_events.h"
 #include "api/device_service.h"
 #include "api/http_api.h"
 #include "link/cipher_settings.h"
@@ -89,11 +90,16 @@ int main(int argc, char** argv) {
 
   // Bound before the link starts: a certificate that cannot be used or a port that is taken
   // is said before anything else happens.
-  DeviceService service({.scanEnded = [](uint64_t id, size_t tx, size_t rx) {
-    if (id == 1) {
-      Say("first scan: " + std::to_string(tx) + " Tx and " + std::to_string(rx) + " Rx found");
-    }
-  }});
+  auto events = std::make_shared<EventLog>();
+  config.events = events;
+  DeviceService service({.scanEnded =
+                             [](uint64_t id, size_t tx, size_t rx) {
+                               if (id == 1) {
+                                 Say("first scan: " + std::to_string(tx) + " Tx and " +
+                                     std::to_string(rx) + " Rx found");
+                               }
+                             },
+                         .events = std::make_shared<DeviceEvents>(events)});
   ApiServer server(service, config);
   const std::string host = FormatIpv4(options.listenAddress);
   std::string error;

@@ -15,6 +15,8 @@ namespace lumetra::api {
 
 inline constexpr Ipv4 kDefaultListenAddress = {127, 0, 0, 1};
 inline constexpr uint16_t kDefaultListenPort = 8080;
+inline constexpr int kDefaultStatusEverySeconds = 30;
+inline constexpr int kMaxStatusEverySeconds = 86400;
 
 struct DaemonOptions {
   std::optional<Ipv4> localIp;  // with localMask: the link on this address, no adapter search
@@ -28,7 +30,8 @@ struct DaemonOptions {
   // --subnet CIDR (repeatable), --subnet-rate N: over LUMETRA_SUBNETS and LUMETRA_SUBNET_RATE.
   std::vector<Ipv4Range> subnets;
   std::optional<int> subnetRate;
-  bool verbose = false;  // the diagnostic log on standard error
+  int statusEverySeconds = kDefaultStatusEverySeconds;  // the status watch's period; 0: no watch
+  bool verbose = false;                                 // the diagnostic log on standard error
   bool help = false;
   bool version = false;
 };

@@ -108,9 +108,9 @@ ApiReply DeviceService::Routes() const {
   return Listing(Snapshot(), &DeviceSnapshot::RoutesText);
 }
 
-ApiReply DeviceService::RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit) {
+ApiReply DeviceService::RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit, bool background) {
   const Clock::time_point deadline = Clock::now() + settings_.deadline;
-  const auto ticket = queue_.Submit(std::move(job), fit, deadline);
+  const auto ticket = queue_.Submit(std::move(job), fit, deadline, true, background);
   if (!ticket) return QueueFullReply();
   return queue_.Wait(ticket, deadline);
 }
@@ -317,7 +317,7 @@ ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds) {
       DeviceQueue::Fit::kAlone);
 }
 
-ApiReply DeviceService::Status(std::string_view mac) {
+ApiReply DeviceService::Status(std::string_view mac, bool background) {
   const auto parsed = ParseMac(mac);
   if (!parsed) {
     return ErrorReply(kHttpBadRequest, "not a hardware address: \"" + DisplayText(mac) + "\"");
@@ -363,7 +363,7 @@ ApiReply DeviceService::Status(std::string_view mac) {
                  {"videoLock", locked != 0},
                  {"hdcp", hdcp}}};
       },
-      DeviceQueue::Fit::kBesideScan);
+      DeviceQueue::Fit::kBesideScan, background);
 }
 
 }  // namespace lumetra::api

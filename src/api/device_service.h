@@ -65,7 +65,8 @@ class DeviceService {
   ApiReply ApplyMode(const std::string& name, int scanSeconds);
   // Link, video lock and HDCP mode of the listed device with this hardware address, once the
   // device at its address has confirmed that address (409 "rescan" when another answers).
-  ApiReply Status(std::string_view mac);
+  // `background`: behind every other device job (the status watch's reads).
+  ApiReply Status(std::string_view mac, bool background = false);
   // Jobs waiting for the worker now (not the one it runs).
   size_t WaitingJobs() const { return queue_.Waiting(); }
   // Ends the worker: waiting jobs answer 503, a running scan stops early. Before the link
@@ -75,7 +76,7 @@ class DeviceService {
  private:
   struct ScanRecord;
   // Queues `job` and waits for it within the deadline.
-  ApiReply RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit);
+  ApiReply RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit, bool background = false);
   ApiReply RunScan(const std::shared_ptr<ScanRecord>& scan);  // on the worker
   void ScanOnWorker(int seconds);                             // on the worker
   void Publish(std::shared_ptr<const DeviceSnapshot> snapshot);

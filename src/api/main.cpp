@@ -2,8 +2,10 @@
 // console does, so only one of them runs on a machine.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "api/device_events.h"
 #include "api/device_service.h"
 #include "api/http_api.h"
+#include "api/status_watch.h"
 #include "link/cipher_settings.h"
 #include "link/link.h"
 #include "link/log.h"
@@ -126,6 +129,10 @@ int main(int argc, char** argv) {
   // Served from the start; the first scan runs in the background and the lists fill when it
   // ends.
   service.Scan(kStartScanSeconds, false);
+  std::optional<StatusWatch> watch;
+  if (options.statusEverySeconds > 0) {
+    watch.emplace(service, events, std::chrono::seconds(options.statusEverySeconds));
+  }
   server.Start();
   Say("link on " + FormatIpv4(LinkLocalIp()) + "; serving " + (config.tls ? "https" : "http") +
       "://" + host + ":" + std::to_string(server.port()) + "/" +
@@ -134,6 +141,7 @@ int main(int argc, char** argv) {
   sigwait(&stopSignals, &signal);
   Say("stopping");
   server.Stop();
-  service.Stop();  // the worker ends before the link does
+  if (watch) watch->Stop();  // its reads go through the service
+  service.Stop();            // the worker ends before the link does
   return kExitOk;
 }

@@ -67,6 +67,10 @@ class DeviceService {
   // device at its address has confirmed that address (409 "rescan" when another answers).
   // `background`: behind every other device job (the status watch's reads).
   ApiReply Status(std::string_view mac, bool background = false);
+  // Runs `job` on the worker within the deadline (a device request of another module).
+  ApiReply RunDeviceJob(DeviceQueue::Job job, DeviceQueue::Fit fit) {
+    return RunJob(std::move(job), fit);
+  }
   // Jobs waiting for the worker now (not the one it runs).
   size_t WaitingJobs() const { return queue_.Waiting(); }
   // Ends the worker: waiting jobs answer 503, a running scan stops early. Before the link

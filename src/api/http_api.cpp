@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "api/api_reply.h"
+#include "api/device_endpoints.h"
 #include "api/device_service.h"
 #include "api/echo_text.h"
 #include "api/json_answer.h"
@@ -71,8 +72,16 @@ struct ApiServer::Impl {
   void Post(const std::string& pattern, std::string documented,
             httplib::Server::HandlerWithContentReader handler);
   std::vector<std::string> MethodsOf(const std::string& path) const;
+  struct RouteRequest {
+    std::string rx, tx;
+    bool force = false;
+  };
+  // The fields of one route, or nullopt with the error answer in `res`.
+  static std::optional<RouteRequest> RouteRequestOf(const nlohmann::json& body, Response& res);
+  ApiReply RouteReply(const RouteRequest& r);
   void Checks();
   void ApiRoutes();
+  void DeviceRoutes();
   void PanelRoutes();
 
   DeviceService& service;
@@ -107,6 +116,7 @@ ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std
   }
   Checks();
   ApiRoutes();
+  DeviceRoutes();
   PanelRoutes();
 }
 
@@ -178,6 +188,50 @@ void ApiServer::Impl::Checks() {
   });
 }
 
+std::optional<ApiServer::Impl::RouteRequest> ApiServer::Impl::RouteRequestOf(const json& body,
+                                                                             Response& res) {
+  const auto rx = MacField(body, "rx", res);
+  if (!rx) return std::nullopt;
+  const auto tx = TransmitterField(body, "tx", res);
+  if (!tx) return std::nullopt;
+  const auto force = BoolField(body, "force", false, res);
+  if (!force) return std::nullopt;
+  return RouteRequest{*rx, *tx, *force};
+}
+
+ApiReply ApiServer::Impl::RouteReply(const RouteRequest& r) {
+  ApiReply reply =
+      WithCode(service.RouteReceiver(r.rx, r.tx, r.force), kHttpNotFound, "no_such_device");
+  return WithCode(std::move(reply), kHttpConflict, "ambiguous_name");
+}
+
+void ApiServer::Impl::DeviceRoutes() {
+  Get(R"(/api/v1/devices/([^/]+))", "/api/v1/devices/{mac}",
+      [this](const Request& req, Response& res) {
+        Send(res, DeviceRecordReply(service, req.matches[1].str()));
+      });
+  Post(R"(/api/v1/devices/([^/]+)/reboot)", "/api/v1/devices/{mac}/reboot",
+       [this](const Request& req, Response& res, const ContentReader& reader) {
+         const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+         if (!body) return;
+         Send(res, RebootDevice(service, req.matches[1].str()));
+       });
+  Post(R"(/api/v1/devices/([^/]+)/factory-reset)", "/api/v1/devices/{mac}/factory-reset",
+       [this](const Request& req, Response& res, const ContentReader& reader) {
+         const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+         if (!body) return;
+         // Everything the device was set to is lost: only an explicit yes does it.
+         const auto confirm = BoolField(*body, "confirm", false, res);
+         if (!confirm) return;
+         if (!*confirm) {
+           SendError(res, kHttpBadRequest, "confirm_required",
+                     "a factory reset needs {\"confirm\": true}");
+           return;
+         }
+         Send(res, FactoryResetDevice(service, req.matches[1].str()));
+       });
+}
+
 void ApiServer::Impl::ApiRoutes() {
   Get("/api/v1/health", "/api/v1/health", [](const Request&, Response& res) {
     Send(res, {kHttpOk, {{"status", "ok"}}});
@@ -211,15 +265,46 @@ void ApiServer::Impl::ApiRoutes() {
        [this](const Request&, Response& res, const ContentReader& reader) {
          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
          if (!body) return;
-         const auto rx = MacField(*body, "rx", res);
-         if (!rx) return;
-         const auto tx = TransmitterField(*body, "tx", res);
-         if (!tx) return;
-         const auto force = BoolField(*body, "force", false, res);
-         if (!force) return;
-         ApiReply reply =
-             WithCode(service.RouteReceiver(*rx, *tx, *force), kHttpNotFound, "no_such_device");
-         Send(res, WithCode(std::move(reply), kHttpConflict, "ambiguous_name"));
+         if (!body->contains("routes")) {
+           const auto route = RouteRequestOf(*body, res);
+           if (route) Send(res, RouteReply(*route));
+           return;
+         }
+         // A list: every route is checked before any is sent; then each is its own request.
+         const json& list = (*body)["routes"];
+         if (!list.is_array() || list.empty() || body->size() != 1) {
+           SendError(res, kHttpBadRequest, "bad_field",
+                     "\"routes\" must be a non-empty list of routes, alone in the body");
+           return;
+         }
+         std::vector<RouteRequest> batch;
+         for (size_t i = 0; i < list.size(); ++i) {
+           Response scratch;
+           const auto route = list[i].is_object() ? RouteRequestOf(list[i], scratch) : std::nullopt;
+           if (!route) {
+             const json error = json::parse(scratch.body, nullptr, false);
+             SendError(res, kHttpBadRequest,
+                       error.is_object() ? error.value("code", "bad_field") : "bad_field",
+                       "routes[" + std::to_string(i) + "]: " +
+                           (error.is_object() ? error.value("error", "") : "not an object"));
+             return;
+           }
+           batch.push_back(*route);
+         }
+         json results = json::array();
+         bool allDone = true;
+         for (const RouteRequest& r : batch) {
+           ApiReply reply = RouteReply(r);
+           reply.body["status"] = reply.status;
+           allDone = allDone && reply.status == kHttpOk;
+           results.push_back(std::move(reply.body));
+         }
+         json answer = {{"results", std::move(results)}};
+         if (!allDone) {
+           answer["error"] = "some routes failed (see each result's \"status\")";
+           answer["code"] = "routes_failed";
+         }
+         Send(res, {allDone ? kHttpOk : kHttpBadGateway, std::move(answer)});
        });
   Get("/api/v1/modes", "/api/v1/modes",
       [this](const Request&, Response& res) { Send(res, service.Modes()); });

@@ -282,23 +282,23 @@ ApiReply DeviceService::Modes() const {
   return {kHttpOk, {{"modes", names}}};
 }
 
-ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds) {
+ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds, bool dryRun) {
   const ZQ_Xml_Parse file;
   DeviceRowList txMode, rxMode;
   if (file.loadXmlModeNode(name, txMode, rxMode) != ModeFileResult::kDone) {
     return ErrorReply(kHttpNotFound, "no mode named \"" + DisplayText(name) + "\"");
   }
   return RunJob(
-      [this, name, scanSeconds, txMode = std::move(txMode),
+      [this, name, scanSeconds, dryRun, txMode = std::move(txMode),
        rxMode = std::move(rxMode)]() -> ApiReply {
         std::optional<DeviceSnapshot::TimePoint> takenAt = Snapshot()->takenAt();
         if (scanSeconds > 0) {
           ScanOnWorker(scanSeconds);
           takenAt = DeviceSnapshot::TimePoint::clock::now();
         }
-        const ModeApplyReport report = ApplyModeRows(txMode.rows(), rxMode.rows(), false);
+        const ModeApplyReport report = ApplyModeRows(txMode.rows(), rxMode.rows(), dryRun);
         // The Update wrote what the devices took into the registry.
-        Publish(DeviceSnapshot::FromRegistry(Snapshot()->generation() + 1, takenAt));
+        if (!dryRun) Publish(DeviceSnapshot::FromRegistry(Snapshot()->generation() + 1, takenAt));
         json devices = json::array();
         for (const ModeRowReport& r : report.rows) {
           const DeviceRow& row = (r.tx ? txMode : rxMode).rows()[static_cast<size_t>(r.row)];
@@ -310,6 +310,7 @@ ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds) {
                              {"failed", r.failed}});
         }
         json body = {{"mode", DisplayText(name)}, {"devices", std::move(devices)}};
+        if (dryRun) body["dryRun"] = true;
         const bool anyFailed = report.AnyFailed();
         if (anyFailed) body["error"] = "some devices did not take the mode (see \"failed\")";
         return {anyFailed ? kHttpBadGateway : kHttpOk, std::move(body)};

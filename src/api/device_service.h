@@ -62,7 +62,8 @@ class DeviceService {
   ApiReply Modes() const;
   // Runs the Update over the stored mode's rows against the lists of the last scan, after a
   // fresh scan of `scanSeconds` when that is above 0.
-  ApiReply ApplyMode(const std::string& name, int scanSeconds);
+  // `dryRun`: compares and reports what would be sent, sends nothing, changes no list.
+  ApiReply ApplyMode(const std::string& name, int scanSeconds, bool dryRun = false);
   // Link, video lock and HDCP mode of the listed device with this hardware address, once the
   // device at its address has confirmed that address (409 "rescan" when another answers).
   // `background`: behind every other device job (the status watch's reads).

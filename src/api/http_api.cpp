@@ -17,6 +17,7 @@
 #include "api/device_service.h"
 #include "api/echo_text.h"
 #include "api/json_answer.h"
+#include "api/mode_endpoints.h"
 #include "api/origin_policy.h"
 #include "api/panel_assets.h"
 #include "api/request_body.h"
@@ -71,6 +72,10 @@ struct ApiServer::Impl {
   void Get(const std::string& pattern, std::string documented, httplib::Server::Handler handler);
   void Post(const std::string& pattern, std::string documented,
             httplib::Server::HandlerWithContentReader handler);
+  void Put(const std::string& pattern, std::string documented,
+           httplib::Server::HandlerWithContentReader handler);
+  void Delete(const std::string& pattern, std::string documented,
+              httplib::Server::HandlerWithContentReader handler);
   std::vector<std::string> MethodsOf(const std::string& path) const;
   struct RouteRequest {
     std::string rx, tx;
@@ -82,6 +87,7 @@ struct ApiServer::Impl {
   void Checks();
   void ApiRoutes();
   void DeviceRoutes();
+  void ModeRoutes();
   void PanelRoutes();
 
   DeviceService& service;
@@ -117,6 +123,7 @@ ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std
   Checks();
   ApiRoutes();
   DeviceRoutes();
+  ModeRoutes();
   PanelRoutes();
 }
 
@@ -130,6 +137,18 @@ void ApiServer::Impl::Post(const std::string& pattern, std::string documented,
                            httplib::Server::HandlerWithContentReader handler) {
   routes.push_back({"POST", std::regex(pattern), std::move(documented)});
   server->Post(pattern, std::move(handler));
+}
+
+void ApiServer::Impl::Put(const std::string& pattern, std::string documented,
+                          httplib::Server::HandlerWithContentReader handler) {
+  routes.push_back({"PUT", std::regex(pattern), std::move(documented)});
+  server->Put(pattern, std::move(handler));
+}
+
+void ApiServer::Impl::Delete(const std::string& pattern, std::string documented,
+                             httplib::Server::HandlerWithContentReader handler) {
+  routes.push_back({"DELETE", std::regex(pattern), std::move(documented)});
+  server->Delete(pattern, std::move(handler));
 }
 
 std::vector<std::string> ApiServer::Impl::MethodsOf(const std::string& path) const {
@@ -203,6 +222,24 @@ ApiReply ApiServer::Impl::RouteReply(const RouteRequest& r) {
   ApiReply reply =
       WithCode(service.RouteReceiver(r.rx, r.tx, r.force), kHttpNotFound, "no_such_device");
   return WithCode(std::move(reply), kHttpConflict, "ambiguous_name");
+}
+
+void ApiServer::Impl::ModeRoutes() {
+  const std::string one = R"(/api/v1/modes/([^/]+))";
+  Get(one, "/api/v1/modes/{name}",
+      [](const Request& req, Response& res) { Send(res, ModeReply(req.matches[1].str())); });
+  Put(one, "/api/v1/modes/{name}",
+      [this](const Request& req, Response& res, const ContentReader& reader) {
+        const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+        if (!body) return;
+        Send(res, StoreMode(service, req.matches[1].str()));
+      });
+  Delete(one, "/api/v1/modes/{name}",
+         [this](const Request& req, Response& res, const ContentReader& reader) {
+           const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+           if (!body) return;
+           Send(res, DeleteMode(req.matches[1].str()));
+         });
 }
 
 void ApiServer::Impl::DeviceRoutes() {
@@ -314,8 +351,10 @@ void ApiServer::Impl::ApiRoutes() {
          if (!body) return;
          const auto seconds = NumberField(*body, "seconds", 0, kMaxScanSeconds, 0, res);
          if (!seconds) return;
+         const auto dryRun = BoolField(*body, "dryRun", false, res);
+         if (!dryRun) return;
          const std::string name = req.matches[1].str();
-         ApiReply reply = service.ApplyMode(name, *seconds);
+         ApiReply reply = service.ApplyMode(name, *seconds, *dryRun);
          if (reply.status == kHttpNotFound) {
            reply = ErrorReply(kHttpNotFound, "no_such_mode", "no mode named " + QuotedEcho(name));
          }

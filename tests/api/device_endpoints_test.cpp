@@ -31,7 +31,8 @@ TEST_F(DeviceEndpointsTest, OneDeviceRecord) {
   EXPECT_EQ(body["device"]["channel"], Sim().Device(rx).groupId);
   EXPECT_EQ(body["generation"], Body(c.Get("/api/v1/devices"))["generation"]);
   // The same record as the listing's.
-  for (const json& d : Body(c.Get("/api/v1/devices"))["devices"]) {
+  const json listing = Body(c.Get("/api/v1/devices"));
+  for (const json& d : listing["devices"]) {
     if (d["mac"] == Hex(rx)) {
       EXPECT_EQ(d, body["device"]);
     }

@@ -8,8 +8,11 @@
 #include "api/echo_text.h"
 #include "discovery/device_text.h"
 #include "link/ipv4.h"
+#include "modes/device_row.h"
+#include "modes/list_update.h"
 #include "protocol/broadcast_commands.h"
 #include "protocol/engine.h"
+#include "setup/setting_limits.h"
 
 namespace lumetra::api {
 namespace {
@@ -17,6 +20,21 @@ namespace {
 using nlohmann::json;
 
 constexpr Ipv4 kEveryone = {255, 255, 255, 255};
+constexpr NumberLimit kDeviceIdLimit{0, 255};
+
+// A whole number field within `limit`, or the refusal.
+std::optional<uint16_t> LimitedField(const json& body, const char* name, NumberLimit limit,
+                                     ApiReply& error) {
+  const json& value = body[name];
+  if (!value.is_number_integer() || value.get<int64_t>() < limit.min ||
+      value.get<int64_t>() > limit.max) {
+    error = ErrorReply(kHttpBadRequest, "bad_field",
+                       "\"" + std::string(name) + "\" must be a whole number from " +
+                           std::to_string(limit.min) + " to " + std::to_string(limit.max));
+    return std::nullopt;
+  }
+  return static_cast<uint16_t>(value.get<int64_t>());
+}
 
 // The listed device with the hardware address `mac`, or the error to answer.
 struct Lookup {
@@ -67,6 +85,99 @@ ApiReply DeviceRecordReply(const DeviceService& service, std::string_view text) 
           {{"generation", snapshot->generation()},
            {"takenAt", snapshot->takenAt() ? json(UtcTimeText(*snapshot->takenAt())) : json()},
            {"device", DeviceJson(*snapshot->Find(*found.mac))}}};
+}
+
+std::optional<DeviceChange> DeviceChangeOf(const json& body, ApiReply& error) {
+  DeviceChange change;
+  for (const auto& [key, value] : body.items()) {
+    if (key == "name") {
+      if (!value.is_string()) {
+        error = ErrorReply(kHttpBadRequest, "bad_field", "\"name\" must be text");
+        return std::nullopt;
+      }
+      const std::string name = value.get<std::string>();
+      std::string refusal = TypedNameRefusal(name);
+      if (refusal.empty()) refusal = NameLengthProblem(name);
+      if (!refusal.empty()) {
+        error = ErrorReply(kHttpBadRequest, "bad_name", refusal);
+        return std::nullopt;
+      }
+      change.name = name;
+    } else if (key == "channel") {
+      change.channel = LimitedField(body, "channel", kChannelLimit, error);
+      if (!change.channel) return std::nullopt;
+    } else if (key == "deviceId") {
+      change.deviceId = LimitedField(body, "deviceId", kDeviceIdLimit, error);
+      if (!change.deviceId) return std::nullopt;
+    } else {
+      error = ErrorReply(kHttpBadRequest, "bad_field",
+                         "unknown field " + QuotedEcho(key) + ": name, channel or deviceId");
+      return std::nullopt;
+    }
+  }
+  if (!change.name && !change.channel && !change.deviceId) {
+    error =
+        ErrorReply(kHttpBadRequest, "bad_field", "nothing to change: name, channel or deviceId");
+    return std::nullopt;
+  }
+  return change;
+}
+
+ApiReply PatchDevice(DeviceService& service, std::string_view text, const DeviceChange& change) {
+  const Lookup found = Listed(*service.Snapshot(), text);
+  if (!found.mac) return found.error;
+  const MacAddress mac = *found.mac;
+  return service.RunDeviceJob(
+      [&service, mac, change]() -> ApiReply {
+        const auto snapshot = service.Snapshot();
+        const bool isTx = [&] {
+          for (const DeviceInfo& d : snapshot->tx()) {
+            if (d.Mac() == mac) return true;
+          }
+          return false;
+        }();
+        const std::vector<DeviceInfo>& list = isTx ? snapshot->tx() : snapshot->rx();
+        const DeviceInfo* device = snapshot->Find(mac);
+        if (!device) {
+          return ErrorReply(kHttpNotFound, "no_such_device",
+                            "no listed device has address " + FormatMac(mac));
+        }
+        DeviceRow row = DeviceRowOf(*device);
+        if (change.name) row.name = *change.name;
+        if (change.channel) row.group = std::to_string(*change.channel);
+        if (change.deviceId) row.deviceId = std::to_string(*change.deviceId);
+        // The list update against a copy of the listed list: the registry entry of the same
+        // index is the same device, as the lists come from the registry and no scan runs now.
+        DeviceArray copy{list, static_cast<int>(list.size())};
+        json fields = json::object();
+        for (const char* f : {"name", "channel", "deviceId"}) fields[f] = "unchanged";
+        bool silent = false, refused = false;
+        ListUpdateOptions options;
+        options.observer.field = [&](int, int, int, UpdateField field, FieldOutcome outcome) {
+          static constexpr const char* kNames[] = {"name", "channel", "deviceId"};
+          const bool failed = outcome == FieldOutcome::kFailed;
+          if (failed) (LastRequestResult() == kResultNoReply ? silent : refused) = true;
+          fields[kNames[static_cast<int>(field)]] = failed ? "failed" : "sent";
+        };
+        ClearLastRequestResult();
+        UpdateDeviceList(isTx ? 1 : 0, {row}, copy, options);
+        std::vector<DeviceInfo> tx = snapshot->tx(), rx = snapshot->rx();
+        (isTx ? tx : rx) = copy.items;
+        auto next = std::make_shared<const DeviceSnapshot>(
+            snapshot->generation() + 1, snapshot->takenAt(), std::move(tx), std::move(rx));
+        json record = DeviceJson(*next->Find(mac));
+        if (record != DeviceJson(*device)) service.PublishChange(std::move(next));
+        json body = {{"mac", FormatMac(mac)},
+                     {"kind", isTx ? "tx" : "rx"},
+                     {"fields", std::move(fields)},
+                     {"device", std::move(record)}};
+        if (!silent && !refused) return {kHttpOk, std::move(body)};
+        body["error"] = std::string("the device ") + (silent ? "did not answer" : "refused") +
+                        " some of the changes (see \"fields\")";
+        body["code"] = silent ? "device_silent" : "device_refused";
+        return {silent ? kHttpGatewayTimeout : kHttpBadGateway, std::move(body)};
+      },
+      DeviceQueue::Fit::kAlone);
 }
 
 ApiReply RebootDevice(DeviceService& service, std::string_view mac) {

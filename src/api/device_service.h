@@ -72,6 +72,11 @@ class DeviceService {
   ApiReply RunDeviceJob(DeviceQueue::Job job, DeviceQueue::Fit fit) {
     return RunJob(std::move(job), fit);
   }
+  // Makes `snapshot` the lists (on the worker, by a job that changed devices), telling the
+  // events of the change.
+  void PublishChange(std::shared_ptr<const DeviceSnapshot> snapshot) {
+    Publish(std::move(snapshot));
+  }
   // Jobs waiting for the worker now (not the one it runs).
   size_t WaitingJobs() const { return queue_.Waiting(); }
   // Ends the worker: waiting jobs answer 503, a running scan stops early. Before the link

@@ -76,6 +76,8 @@ struct ApiServer::Impl {
            httplib::Server::HandlerWithContentReader handler);
   void Delete(const std::string& pattern, std::string documented,
               httplib::Server::HandlerWithContentReader handler);
+  void Patch(const std::string& pattern, std::string documented,
+             httplib::Server::HandlerWithContentReader handler);
   std::vector<std::string> MethodsOf(const std::string& path) const;
   struct RouteRequest {
     std::string rx, tx;
@@ -149,6 +151,12 @@ void ApiServer::Impl::Delete(const std::string& pattern, std::string documented,
                              httplib::Server::HandlerWithContentReader handler) {
   routes.push_back({"DELETE", std::regex(pattern), std::move(documented)});
   server->Delete(pattern, std::move(handler));
+}
+
+void ApiServer::Impl::Patch(const std::string& pattern, std::string documented,
+                            httplib::Server::HandlerWithContentReader handler) {
+  routes.push_back({"PATCH", std::regex(pattern), std::move(documented)});
+  server->Patch(pattern, std::move(handler));
 }
 
 std::vector<std::string> ApiServer::Impl::MethodsOf(const std::string& path) const {
@@ -247,6 +255,18 @@ void ApiServer::Impl::DeviceRoutes() {
       [this](const Request& req, Response& res) {
         Send(res, DeviceRecordReply(service, req.matches[1].str()));
       });
+  Patch(R"(/api/v1/devices/([^/]+))", "/api/v1/devices/{mac}",
+        [this](const Request& req, Response& res, const ContentReader& reader) {
+          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+          if (!body) return;
+          ApiReply error;
+          const auto change = DeviceChangeOf(*body, error);
+          if (!change) {
+            Send(res, std::move(error));
+            return;
+          }
+          Send(res, PatchDevice(service, req.matches[1].str(), *change));
+        });
   Post(R"(/api/v1/devices/([^/]+)/reboot)", "/api/v1/devices/{mac}/reboot",
        [this](const Request& req, Response& res, const ContentReader& reader) {
          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);

@@ -57,6 +57,92 @@ TEST_F(DeviceEndpointsTest, OneDeviceRecord) {
   }
 }
 
+TEST_F(DeviceEndpointsTest, PatchNameChannelAndDeviceId) {
+  auto c = Client();
+  const size_t rx = kTx + 1;
+  ASSERT_EQ(service_->Scan(0).status, 200);
+  const devsim::DeviceState before = Sim().Device(rx);
+  const std::string path = "/api/v1/devices/" + Hex(rx);
+  const int channel = (before.groupId + 7) % 65536;
+  const int deviceId = (before.deviceId + 1) % 256;
+  const json change = {{"name", "Hall Rx \u00e9"}, {"channel", channel}, {"deviceId", deviceId}};
+  const auto r = c.Patch(path, change.dump(), kBodyType);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  const json body = Body(r);
+  EXPECT_EQ(body["fields"], json({{"name", "sent"}, {"channel", "sent"}, {"deviceId", "sent"}}));
+  EXPECT_EQ(Sim().Device(rx).name, "Hall Rx \u00e9");
+  EXPECT_EQ(Sim().Device(rx).groupId, channel);
+  EXPECT_EQ(Sim().Device(rx).deviceId, deviceId);
+  EXPECT_EQ(body["device"]["channel"], channel);
+  EXPECT_EQ(Body(c.Get(path))["device"], body["device"]);
+
+  // The same again: nothing to send.
+  Sim().ClearRequests();
+  const auto same = c.Patch(path, change.dump(), kBodyType);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->status, 200);
+  EXPECT_EQ(Body(same)["fields"],
+            json({{"name", "unchanged"}, {"channel", "unchanged"}, {"deviceId", "unchanged"}}));
+  EXPECT_TRUE(Sim().Requests().empty());
+
+  struct Bad {
+    json body;
+    const char* code;
+  };
+  const Bad bad[] = {
+      {{{"name", "Bad\u0001name"}}, "bad_name"},
+      {{{"name", std::string(33, 'x')}}, "bad_name"},
+      {{{"name", 5}}, "bad_field"},
+      {{{"channel", 65536}}, "bad_field"},
+      {{{"channel", -1}}, "bad_field"},
+      {{{"channel", "7"}}, "bad_field"},
+      {{{"deviceId", 256}}, "bad_field"},
+      {{{"deviceId", 1.5}}, "bad_field"},
+      {{{"group", 1}}, "bad_field"},
+      {json::object(), "bad_field"},
+  };
+  for (const Bad& k : bad) {
+    SCOPED_TRACE(k.body.dump());
+    const auto refused = c.Patch(path, k.body.dump(), kBodyType);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400) << refused->body;
+    EXPECT_EQ(Body(refused)["code"], k.code);
+  }
+  EXPECT_TRUE(Sim().Requests().empty());
+  for (const auto& [mac, status] : {std::pair{"nonsense", 400}, {"0E0000000001", 404}}) {
+    const auto r2 = c.Patch(std::string("/api/v1/devices/") + mac, R"({"channel": 1})", kBodyType);
+    ASSERT_TRUE(r2);
+    EXPECT_EQ(r2->status, status) << r2->body;
+  }
+
+  struct Failing {
+    const char* what;
+    devsim::DeviceFaults faults;
+    int status;
+  };
+  const Failing failing[] = {{"silent", {.silent = true}, 504},
+                             {"refusing", {.replyIdOverride = 0xFFFE}, 502}};
+  for (const Failing& k : failing) {
+    SCOPED_TRACE(k.what);
+    Sim().SetFaults(rx, k.faults);
+    const auto f = c.Patch(path, json({{"channel", before.groupId}}).dump(), kBodyType);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->status, k.status) << f->body;
+    EXPECT_EQ(Body(f)["fields"]["channel"], "failed");
+    EXPECT_EQ(Body(c.Get(path))["device"]["channel"], channel);  // the list keeps what is so
+  }
+  Sim().SetFaults(rx, {});
+  const auto back = c.Patch(
+      path,
+      json({{"name", before.name}, {"channel", before.groupId}, {"deviceId", before.deviceId}})
+          .dump(),
+      kBodyType);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->status, 200) << back->body;
+  EXPECT_EQ(Sim().Device(rx).groupId, before.groupId);
+}
+
 TEST_F(DeviceEndpointsTest, RebootAndFactoryResetByAddress) {
   auto c = Client();
   const size_t rx = kTx;

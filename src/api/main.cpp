@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
   sigwait(&stopSignals, &signal);
   Say("stopping");
   server.Stop();
-  if (watch) watch->Stop();  // its reads go through the service
-  service.Stop();            // the worker ends before the link does
+  service.Stop();            // the worker ends before the link does; a waiting read answers now
+  if (watch) watch->Stop();  // a read after the stop is turned away at once
   return kExitOk;
 }

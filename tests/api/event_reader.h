@@ -4,6 +4,12 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,7 +20,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "link/socket.h"
 
 namespace lumetra::api::testing {
 
@@ -26,28 +35,10 @@ struct SseEvent {
 
 class EventReader {
  public:
-  // Connects to 127.0.0.1:`port` with `headers` (Last-Event-ID, Authorization, ...).
-  explicit EventReader(int port, httplib::Headers headers = {}) : client_("127.0.0.1", port) {
-    client_.set_read_timeout(30, 0);
-    thread_ = std::thread([this, headers] {
-      auto result = client_.Get(
-          "/api/v1/events", headers,
-          [this](const httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            status_ = res.status;
-            contentType_ = res.get_header_value("Content-Type");
-            changed_.notify_all();
-            return true;
-          },
-          [this](const char* data, size_t length) {
-            Take(std::string(data, length));
-            return !stop_;
-          });
-      std::lock_guard lock(mutex_);
-      if (result) body_ = result->body;
-      ended_ = true;
-      changed_.notify_all();
-    });
+  // Connects to 127.0.0.1:`port` with `headers` (Last-Event-ID, Authorization, ...). The
+  // reader speaks HTTP over its own socket, so Close can end it at once from another thread.
+  explicit EventReader(int port, httplib::Headers headers = {}) {
+    thread_ = std::thread([this, port, headers] { Run(port, headers); });
   }
   ~EventReader() { Close(); }
   EventReader(const EventReader&) = delete;
@@ -56,7 +47,6 @@ class EventReader {
   // Closes the connection and joins the thread.
   void Close() {
     stop_ = true;
-    client_.stop();
     if (thread_.joinable()) thread_.join();
   }
 
@@ -117,6 +107,70 @@ class EventReader {
   }
 
  private:
+  void Run(int port, const httplib::Headers& headers) {
+    const Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string request =
+        "GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    for (const auto& [name, value] : headers) request += name + ": " + value + "\r\n";
+    request += "\r\n";
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(socket.fd(), request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size())) {
+      End();
+      return;
+    }
+    std::string in;
+    bool head = true, chunked = false;
+    std::array<char, 4096> buffer{};
+    while (!stop_) {
+      pollfd p{socket.fd(), POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const ssize_t n = ::recv(socket.fd(), buffer.data(), buffer.size(), 0);
+      if (n <= 0) break;
+      in.append(buffer.data(), static_cast<size_t>(n));
+      if (head) {
+        const size_t end = in.find("\r\n\r\n");
+        if (end == std::string::npos) continue;
+        const std::string lines = in.substr(0, end + 2);
+        in.erase(0, end + 4);
+        head = false;
+        chunked = lines.find("Transfer-Encoding: chunked\r\n") != std::string::npos;
+        std::lock_guard lock(mutex_);
+        status_ = std::atoi(lines.substr(lines.find(' ') + 1, 3).c_str());
+        const size_t type = lines.find("Content-Type: ");
+        if (type != std::string::npos) {
+          contentType_ = lines.substr(type + 14, lines.find("\r\n", type) - type - 14);
+        }
+        changed_.notify_all();
+      }
+      if (!chunked) {  // an error answer, whole by its length
+        Take(std::exchange(in, {}));
+        continue;
+      }
+      for (;;) {
+        const size_t line = in.find("\r\n");
+        if (line == std::string::npos) break;
+        const size_t size = std::stoul(in.substr(0, line), nullptr, 16);
+        if (size == 0) {
+          End();
+          return;
+        }
+        if (in.size() < line + 2 + size + 2) break;
+        Take(in.substr(line + 2, size));
+        in.erase(0, line + 2 + size + 2);
+      }
+    }
+    End();
+  }
+  void End() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
+  }
   void Take(const std::string& chunk) {
     std::lock_guard lock(mutex_);
     raw_ += chunk;
@@ -145,13 +199,12 @@ class EventReader {
     changed_.notify_all();
   }
 
-  httplib::Client client_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
   // Recursive: a WaitUntil condition may call the accessors.
   std::recursive_mutex mutex_;
   std::condition_variable_any changed_;
-  std::string raw_, pending_, body_, contentType_;
+  std::string raw_, pending_, contentType_;
   std::vector<SseEvent> events_;
   size_t heartbeats_ = 0;
   int status_ = 0;

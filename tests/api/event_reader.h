@@ -78,7 +78,7 @@ class EventReader {
   // Waits for the stream's first lines (the server has taken the client in).
   bool WaitConnected() {
     return WaitUntil([this] { return raw_.find("\n\n") != std::string::npos || ended_; }) &&
-           !ended_;
+           !Ended();
   }
 
   std::vector<SseEvent> Events() {

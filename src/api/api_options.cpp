@@ -21,6 +21,8 @@ constexpr args::Option kOptions[] = {
     {"--allow-host", "NAMES", "more host names to answer for (comma-separated)", ""},
     {"--subnet", "CIDR", "also search this routed range (at most a /16; repeatable)", "", true},
     {"--subnet-rate", "N", "unicast queries a second to the ranges (default 10000)", ""},
+    {"--status-every", "SECONDS",
+     "read every device's link, video lock and HDCP once in this time (default 30; 0: off)", ""},
     {"--verbose", "", "the diagnostic log (every packet) on standard error", "-v"},
     {"--help", "", "this text", "-h"},
     {"--version", "", "the version", ""},
@@ -123,6 +125,18 @@ ParsedDaemonArgs ParseDaemonArgs(const std::vector<std::string>& args) {
         return parsed;
       }
       parsed.options.subnets.push_back(*range);
+    } else if (name == "--status-every") {
+      int seconds = -1;
+      const char* first = item.value.data();
+      const char* last = first + item.value.size();
+      const auto [end, ec] = std::from_chars(first, last, seconds);
+      if (first == last || ec != std::errc{} || end != last || seconds < 0 ||
+          seconds > kMaxStatusEverySeconds) {
+        parsed.error = "--status-every: not a whole number of seconds from 0 to " +
+                       std::to_string(kMaxStatusEverySeconds) + ": \"" + item.value + "\"";
+        return parsed;
+      }
+      parsed.options.statusEverySeconds = seconds;
     } else if (name == "--subnet-rate") {
       std::string why;
       parsed.options.subnetRate = ParseSubnetQueryRate(item.value, &why);

@@ -16,6 +16,8 @@ namespace lumetra::api {
 
 inline constexpr Ipv4 kDefaultListenAddress = {127, 0, 0, 1};
 inline constexpr uint16_t kDefaultListenPort = 8080;
+inline constexpr int kDefaultStatusEverySeconds = 30;
+inline constexpr int kMaxStatusEverySeconds = 86400;
 
 struct DaemonOptions {
   // --local and --mask: the link on this address, no adapter search.
@@ -29,7 +31,8 @@ struct DaemonOptions {
   // --subnet CIDR (repeatable), --subnet-rate N: over LUMETRA_SUBNETS and LUMETRA_SUBNET_RATE.
   std::vector<Ipv4Range> subnets;
   std::optional<int> subnetRate;
-  bool verbose = false;  // the diagnostic log on standard error
+  int statusEverySeconds = kDefaultStatusEverySeconds;  // the status watch's period; 0: no watch
+  bool verbose = false;                                 // the diagnostic log on standard error
   bool help = false;
   bool version = false;
 };

@@ -129,7 +129,13 @@ bool ConnectionStream::is_readable() const {
 }
 
 bool ConnectionStream::is_writable() const {
+  if (streaming_) return WaitFor(POLLOUT, Clock::now() + writeTime_);
   return WaitFor(POLLOUT, writeDeadline_.value_or(Clock::now() + writeTime_));
+}
+
+bool ConnectionStream::PeerClosed() const {
+  pollfd p{fd_, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
@@ -153,7 +159,7 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
 }
 
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {
-  if (!writeDeadline_) writeDeadline_ = Clock::now() + writeTime_;
+  if (!writeDeadline_ || streaming_) writeDeadline_ = Clock::now() + writeTime_;
   const int chunk = static_cast<int>(std::min<size_t>(size, INT_MAX));
   for (;;) {
     if (ssl_) {

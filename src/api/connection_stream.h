@@ -42,6 +42,11 @@ class ConnectionStream final : public httplib::Stream {
   // still sends until it closes or `deadline`, so that closing does not reset the connection
   // under an answer the client has not read yet.
   void Linger(Clock::time_point deadline);
+  // From now on the answer is a stream without end: each write, not the whole answer, must
+  // be done within the write time.
+  void StreamWrites() { streaming_ = true; }
+  // The client has closed or reset the connection (looked at without waiting).
+  bool PeerClosed() const;
 
   bool is_readable() const override;
   bool is_writable() const override;
@@ -75,6 +80,7 @@ class ConnectionStream final : public httplib::Stream {
   std::optional<Clock::time_point> writeDeadline_;
   bool timedOut_ = false;
   bool overLimit_ = false;
+  bool streaming_ = false;
 };
 
 }  // namespace lumetra::api

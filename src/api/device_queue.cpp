@@ -32,12 +32,13 @@ DeviceQueue::~DeviceQueue() {
 
 std::shared_ptr<DeviceQueue::Ticket> DeviceQueue::Submit(Job job, Fit fit,
                                                          Clock::time_point deadline,
-                                                         bool droppedAtDeadline) {
+                                                         bool droppedAtDeadline, bool background) {
   auto ticket = std::make_shared<Ticket>();
   ticket->job = std::move(job);
   ticket->fit = fit;
   ticket->deadline = deadline;
   ticket->droppedAtDeadline = droppedAtDeadline;
+  ticket->background = background;
   {
     std::lock_guard lock(mutex_);
     if (stopping_ || jobs_.size() >= bound_) return nullptr;
@@ -118,6 +119,7 @@ void DeviceQueue::Work() {
 
 std::shared_ptr<DeviceQueue::Ticket> DeviceQueue::Take(bool besideScanOnly) {
   const Clock::time_point now = Clock::now();
+  std::shared_ptr<Ticket> background;  // the first that fits, taken when no other does
   for (auto it = jobs_.begin(); it != jobs_.end();) {
     const std::shared_ptr<Ticket> t = *it;
     if (t->droppedAtDeadline && now >= t->deadline) {
@@ -129,13 +131,21 @@ std::shared_ptr<DeviceQueue::Ticket> DeviceQueue::Take(bool besideScanOnly) {
       continue;
     }
     if (!besideScanOnly || t->fit == Fit::kBesideScan) {
+      if (t->background) {
+        if (!background) background = t;
+        ++it;
+        continue;
+      }
       jobs_.erase(it);
       t->state = Ticket::State::kRunning;
       return t;
     }
     ++it;
   }
-  return nullptr;
+  if (!background) return nullptr;
+  jobs_.erase(std::find(jobs_.begin(), jobs_.end(), background));
+  background->state = Ticket::State::kRunning;
+  return background;
 }
 
 void DeviceQueue::Run(const std::shared_ptr<Ticket>& ticket) {

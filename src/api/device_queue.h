@@ -33,6 +33,7 @@ class DeviceQueue {
     Fit fit = Fit::kAlone;
     Clock::time_point deadline;
     bool droppedAtDeadline = true;  // false: runs however late it starts
+    bool background = false;        // runs only when no other job waits (the status watch)
     enum class State { kQueued, kRunning, kDone } state = State::kQueued;
     ApiReply reply;
     std::condition_variable done;
@@ -44,9 +45,10 @@ class DeviceQueue {
   DeviceQueue(const DeviceQueue&) = delete;
   DeviceQueue& operator=(const DeviceQueue&) = delete;
 
-  // Queues a job; nullptr when `bound` jobs wait already or the queue has stopped.
+  // Queues a job; nullptr when `bound` jobs wait already or the queue has stopped. A
+  // `background` job waits behind every other job, also those queued after it.
   std::shared_ptr<Ticket> Submit(Job job, Fit fit, Clock::time_point deadline,
-                                 bool droppedAtDeadline = true);
+                                 bool droppedAtDeadline = true, bool background = false);
   // The job's reply. A job still waiting at `until` gives 504 ("deadline"); one dropped at its
   // deadline never runs. A job that has started is waited for: device exchanges end on their
   // own time-outs.
@@ -64,7 +66,8 @@ class DeviceQueue {
 
  private:
   void Work();
-  // Takes the first waiting job that `fits`, dropping those past their deadline (under mutex_).
+  // Takes the first waiting job that `fits`, other jobs before background ones, dropping those
+  // past their deadline (under mutex_).
   std::shared_ptr<Ticket> Take(bool besideScanOnly);
   void Run(const std::shared_ptr<Ticket>& ticket);
 

@@ -1,6 +1,7 @@
 #include "api/device_service.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "discovery/device_text.h"
@@ -91,8 +92,12 @@ std::shared_ptr<const DeviceSnapshot> DeviceService::Snapshot() const {
 }
 
 void DeviceService::Publish(std::shared_ptr<const DeviceSnapshot> snapshot) {
-  std::lock_guard lock(mutex_);
-  snapshot_ = std::move(snapshot);
+  std::shared_ptr<const DeviceSnapshot> before;
+  {
+    std::lock_guard lock(mutex_);
+    before = std::exchange(snapshot_, snapshot);
+  }
+  if (settings_.events && before != snapshot) settings_.events->ListsChanged(*before, *snapshot);
 }
 
 ApiReply DeviceService::Devices() const {
@@ -103,9 +108,9 @@ ApiReply DeviceService::Routes() const {
   return Listing(Snapshot(), &DeviceSnapshot::RoutesText);
 }
 
-ApiReply DeviceService::RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit) {
+ApiReply DeviceService::RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit, bool background) {
   const Clock::time_point deadline = Clock::now() + settings_.deadline;
-  const auto ticket = queue_.Submit(std::move(job), fit, deadline);
+  const auto ticket = queue_.Submit(std::move(job), fit, deadline, true, background);
   if (!ticket) return QueueFullReply();
   return queue_.Wait(ticket, deadline);
 }
@@ -125,14 +130,18 @@ ApiReply DeviceService::RunScan(const std::shared_ptr<ScanRecord>& scan) {
     scan->startedAt = DeviceSnapshot::TimePoint::clock::now();
     if (waitingScan_ == scan->ticket) waitingScan_.reset();
   }
+  if (settings_.events) settings_.events->ScanStarted(scan->id, scan->seconds);
   ScanOnWorker(scan->seconds);
   const auto finished = DeviceSnapshot::TimePoint::clock::now();
   auto snapshot = DeviceSnapshot::FromRegistry(Snapshot()->generation() + 1, finished);
   // A scan cut short because the service stops leaves the lists as they were.
   const bool cutShort = queue_.Stopping();
   ApiReply reply;
+  std::shared_ptr<const DeviceSnapshot> before;
+  const std::shared_ptr<const DeviceSnapshot> found = snapshot;
   {
     std::lock_guard lock(mutex_);
+    before = snapshot_;
     scan->state = ScanRecord::State::kDone;
     scan->finishedAt = finished;
     scan->tx = snapshot->tx().size();
@@ -143,6 +152,10 @@ ApiReply DeviceService::RunScan(const std::shared_ptr<ScanRecord>& scan) {
     reply = ScanReply(*scan);
   }
   if (!cutShort && settings_.scanEnded) settings_.scanEnded(scan->id, scan->tx, scan->rx);
+  if (settings_.events) {
+    if (!cutShort) settings_.events->ListsChanged(*before, *found);
+    settings_.events->ScanFinished(scan->id, *found, cutShort);
+  }
   return reply;
 }
 
@@ -256,23 +269,23 @@ ApiReply DeviceService::Modes() const {
   return {kHttpOk, {{"modes", names}}};
 }
 
-ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds) {
+ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds, bool dryRun) {
   const ZQ_Xml_Parse file;
   DeviceRowList txMode, rxMode;
   if (file.loadXmlModeNode(name, txMode, rxMode) != ModeFileResult::kDone) {
     return ErrorReply(kHttpNotFound, "no mode named \"" + DisplayText(name) + "\"");
   }
   return RunJob(
-      [this, name, scanSeconds, txMode = std::move(txMode),
+      [this, name, scanSeconds, dryRun, txMode = std::move(txMode),
        rxMode = std::move(rxMode)]() -> ApiReply {
         std::optional<DeviceSnapshot::TimePoint> takenAt = Snapshot()->takenAt();
         if (scanSeconds > 0) {
           ScanOnWorker(scanSeconds);
           takenAt = DeviceSnapshot::TimePoint::clock::now();
         }
-        const ModeApplyReport report = ApplyModeRows(txMode.rows(), rxMode.rows(), false);
+        const ModeApplyReport report = ApplyModeRows(txMode.rows(), rxMode.rows(), dryRun);
         // The Update wrote what the devices took into the registry.
-        Publish(DeviceSnapshot::FromRegistry(Snapshot()->generation() + 1, takenAt));
+        if (!dryRun) Publish(DeviceSnapshot::FromRegistry(Snapshot()->generation() + 1, takenAt));
         json devices = json::array();
         for (const ModeRowReport& r : report.rows) {
           const DeviceRow& row = (r.tx ? txMode : rxMode).rows()[static_cast<size_t>(r.row)];
@@ -284,6 +297,7 @@ ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds) {
                              {"failed", r.failed}});
         }
         json body = {{"mode", DisplayText(name)}, {"devices", std::move(devices)}};
+        if (dryRun) body["dryRun"] = true;
         const bool anyFailed = report.AnyFailed();
         if (anyFailed) body["error"] = "some devices did not take the mode (see \"failed\")";
         return {anyFailed ? kHttpBadGateway : kHttpOk, std::move(body)};
@@ -291,7 +305,7 @@ ApiReply DeviceService::ApplyMode(const std::string& name, int scanSeconds) {
       DeviceQueue::Fit::kAlone);
 }
 
-ApiReply DeviceService::Status(std::string_view mac) {
+ApiReply DeviceService::Status(std::string_view mac, bool background) {
   const auto parsed = ParseMac(mac);
   if (!parsed) {
     return ErrorReply(kHttpBadRequest, "not a hardware address: \"" + DisplayText(mac) + "\"");
@@ -337,7 +351,7 @@ ApiReply DeviceService::Status(std::string_view mac) {
                  {"videoLock", locked != 0},
                  {"hdcp", hdcp}}};
       },
-      DeviceQueue::Fit::kBesideScan);
+      DeviceQueue::Fit::kBesideScan, background);
 }
 
 }  // namespace lumetra::api

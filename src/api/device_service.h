@@ -18,6 +18,7 @@
 #include "api/api_reply.h"
 #include "api/device_queue.h"
 #include "api/device_snapshot.h"
+#include "api/service_events.h"
 
 namespace lumetra::api {
 
@@ -30,6 +31,8 @@ struct ServiceSettings {
   int scanPauseSliceMs = 5;  // how often a scan looks for waiting routes and status requests
   // Told of every scan that ends (on the worker): its number and the devices it listed.
   std::function<void(uint64_t id, size_t tx, size_t rx)> scanEnded{};
+  // Told of scans and of every new version of the lists (on the worker), when set.
+  std::shared_ptr<ServiceEvents> events{};
 };
 
 class DeviceService {
@@ -59,10 +62,21 @@ class DeviceService {
   ApiReply Modes() const;
   // Runs the Update over the stored mode's rows against the lists of the last scan, after a
   // fresh scan of `scanSeconds` when that is above 0.
-  ApiReply ApplyMode(const std::string& name, int scanSeconds);
+  // `dryRun`: compares and reports what would be sent, sends nothing, changes no list.
+  ApiReply ApplyMode(const std::string& name, int scanSeconds, bool dryRun = false);
   // Link, video lock and HDCP mode of the listed device with this hardware address, once the
   // device at its address has confirmed that address (409 "rescan" when another answers).
-  ApiReply Status(std::string_view mac);
+  // `background`: behind every other device job (the status watch's reads).
+  ApiReply Status(std::string_view mac, bool background = false);
+  // Runs `job` on the worker within the deadline (a device request of another module).
+  ApiReply RunDeviceJob(DeviceQueue::Job job, DeviceQueue::Fit fit) {
+    return RunJob(std::move(job), fit);
+  }
+  // Makes `snapshot` the lists (on the worker, by a job that changed devices), telling the
+  // events of the change.
+  void PublishChange(std::shared_ptr<const DeviceSnapshot> snapshot) {
+    Publish(std::move(snapshot));
+  }
   // Jobs waiting for the worker now (not the one it runs).
   size_t WaitingJobs() const { return queue_.Waiting(); }
   // Ends the worker: waiting jobs answer 503, a running scan stops early. Before the link
@@ -72,7 +86,7 @@ class DeviceService {
  private:
   struct ScanRecord;
   // Queues `job` and waits for it within the deadline.
-  ApiReply RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit);
+  ApiReply RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit, bool background = false);
   ApiReply RunScan(const std::shared_ptr<ScanRecord>& scan);  // on the worker
   void ScanOnWorker(int seconds);                             // on the worker
   void Publish(std::shared_ptr<const DeviceSnapshot> snapshot);

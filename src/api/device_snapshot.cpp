@@ -23,17 +23,6 @@ std::vector<DeviceInfo> RegistryList(int tx) {
   return std::move(list.items);
 }
 
-json DeviceJson(const DeviceInfo& d) {
-  return {{"mac", MacHex(d)},
-          {"kind", d.kind == kKindTx ? "tx" : "rx"},
-          {"name", d.Name().Display()},
-          {"ip", FormatIpv4(d.Ip())},
-          {"port", d.port},
-          {"channel", d.groupId},
-          {"deviceId", d.deviceId},
-          {"remote", IsRemoteDevice(d)}};
-}
-
 json Head(const DeviceSnapshot& s) {
   return {{"generation", s.generation()},
           {"takenAt", s.takenAt() ? json(UtcTimeText(*s.takenAt())) : json(nullptr)}};
@@ -44,6 +33,17 @@ std::string Text(const json& body) {
 }
 
 }  // namespace
+
+json DeviceJson(const DeviceInfo& d) {
+  return {{"mac", MacHex(d)},
+          {"kind", d.kind == kKindTx ? "tx" : "rx"},
+          {"name", d.Name().Display()},
+          {"ip", FormatIpv4(d.Ip())},
+          {"port", d.port},
+          {"channel", d.groupId},
+          {"deviceId", d.deviceId},
+          {"remote", IsRemoteDevice(d)}};
+}
 
 DeviceSnapshot::DeviceSnapshot(uint64_t generation, std::optional<TimePoint> takenAt,
                                std::vector<DeviceInfo> tx, std::vector<DeviceInfo> rx)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ class DeviceSnapshot {
 // generation; the same snapshot when nothing changes.
 std::shared_ptr<const DeviceSnapshot> WithChannel(
     const std::shared_ptr<const DeviceSnapshot>& snapshot, const MacAddress& mac, uint16_t channel);
+
+// One device as the listing writes it: {"mac","kind","name","ip","port","channel","deviceId",
+// "remote"}.
+nlohmann::json DeviceJson(const DeviceInfo& d);
 
 // "2027-01-02T11:22:33.456Z".
 std::string UtcTimeText(DeviceSnapshot::TimePoint t);

@@ -114,6 +114,15 @@ void CloseConnectionAfterAnswer(httplib::Response& res) {
   if (tCurrent != nullptr) tCurrent->closeAfterAnswer = true;
 }
 
+void StreamAnswer(httplib::Response& res) {
+  CloseConnectionAfterAnswer(res);
+  if (tCurrent != nullptr) tCurrent->stream->StreamWrites();
+}
+
+bool PeerClosed() {
+  return tCurrent != nullptr && tCurrent->stream->PeerClosed();
+}
+
 bool RequestTimedOut() {
   return tCurrent != nullptr && tCurrent->stream->timedOut();
 }

@@ -48,6 +48,11 @@ std::string TimeoutMessage(const ConnectionRules& rules);
 // For a handler of the current request: the connection closes after this answer `res` (a
 // request refused before its body was read leaves the body unread); the answer says so.
 void CloseConnectionAfterAnswer(httplib::Response& res);
+// For a handler of the current request: its answer is a stream without end (events), written
+// on within the write time per write; the connection closes after it.
+void StreamAnswer(httplib::Response& res);
+// For the writer of a streamed answer: the client has gone.
+bool PeerClosed();
 // For a handler of the current request: the request did not arrive within its time.
 bool RequestTimedOut();
 // For a handler of the current request: the request was longer than its byte limit.

@@ -13,9 +13,11 @@
 #include <thread>
 
 #include "api/api_reply.h"
+#include "api/device_endpoints.h"
 #include "api/device_service.h"
 #include "api/echo_text.h"
 #include "api/json_answer.h"
+#include "api/mode_endpoints.h"
 #include "api/origin_policy.h"
 #include "api/panel_assets.h"
 #include "api/request_body.h"
@@ -70,9 +72,24 @@ struct ApiServer::Impl {
   void Get(const std::string& pattern, std::string documented, httplib::Server::Handler handler);
   void Post(const std::string& pattern, std::string documented,
             httplib::Server::HandlerWithContentReader handler);
+  void Put(const std::string& pattern, std::string documented,
+           httplib::Server::HandlerWithContentReader handler);
+  void Delete(const std::string& pattern, std::string documented,
+              httplib::Server::HandlerWithContentReader handler);
+  void Patch(const std::string& pattern, std::string documented,
+             httplib::Server::HandlerWithContentReader handler);
   std::vector<std::string> MethodsOf(const std::string& path) const;
+  struct RouteRequest {
+    std::string rx, tx;
+    bool force = false;
+  };
+  // The fields of one route, or nullopt with the error answer in `res`.
+  static std::optional<RouteRequest> RouteRequestOf(const nlohmann::json& body, Response& res);
+  ApiReply RouteReply(const RouteRequest& r);
   void Checks();
   void ApiRoutes();
+  void DeviceRoutes();
+  void ModeRoutes();
   void PanelRoutes();
 
   DeviceService& service;
@@ -82,11 +99,14 @@ struct ApiServer::Impl {
   std::function<bool()> widenListenQueue;
   std::vector<RouteEntry> routes;
   std::unique_ptr<RequestRules> rules;  // made by Bind, which knows the port
+  std::unique_ptr<EventStreams> streams;
   std::thread thread;
   std::atomic<bool> ended{false};  // the serving loop has returned
 };
 
 ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std::move(c)) {
+  if (!config.events) config.events = std::make_shared<EventLog>();
+  streams = std::make_unique<EventStreams>(config.events, config.eventStreams);
   if (config.tls) {
     auto tls = std::make_unique<GuardedServer<httplib::SSLServer>>(
         config.connections, config.tls->certificate.c_str(), config.tls->privateKey.c_str());
@@ -104,6 +124,8 @@ ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std
   }
   Checks();
   ApiRoutes();
+  DeviceRoutes();
+  ModeRoutes();
   PanelRoutes();
 }
 
@@ -117,6 +139,24 @@ void ApiServer::Impl::Post(const std::string& pattern, std::string documented,
                            httplib::Server::HandlerWithContentReader handler) {
   routes.push_back({"POST", std::regex(pattern), std::move(documented)});
   server->Post(pattern, std::move(handler));
+}
+
+void ApiServer::Impl::Put(const std::string& pattern, std::string documented,
+                          httplib::Server::HandlerWithContentReader handler) {
+  routes.push_back({"PUT", std::regex(pattern), std::move(documented)});
+  server->Put(pattern, std::move(handler));
+}
+
+void ApiServer::Impl::Delete(const std::string& pattern, std::string documented,
+                             httplib::Server::HandlerWithContentReader handler) {
+  routes.push_back({"DELETE", std::regex(pattern), std::move(documented)});
+  server->Delete(pattern, std::move(handler));
+}
+
+void ApiServer::Impl::Patch(const std::string& pattern, std::string documented,
+                            httplib::Server::HandlerWithContentReader handler) {
+  routes.push_back({"PATCH", std::regex(pattern), std::move(documented)});
+  server->Patch(pattern, std::move(handler));
 }
 
 std::vector<std::string> ApiServer::Impl::MethodsOf(const std::string& path) const {
@@ -175,6 +215,80 @@ void ApiServer::Impl::Checks() {
   });
 }
 
+std::optional<ApiServer::Impl::RouteRequest> ApiServer::Impl::RouteRequestOf(const json& body,
+                                                                             Response& res) {
+  const auto rx = MacField(body, "rx", res);
+  if (!rx) return std::nullopt;
+  const auto tx = TransmitterField(body, "tx", res);
+  if (!tx) return std::nullopt;
+  const auto force = BoolField(body, "force", false, res);
+  if (!force) return std::nullopt;
+  return RouteRequest{*rx, *tx, *force};
+}
+
+ApiReply ApiServer::Impl::RouteReply(const RouteRequest& r) {
+  ApiReply reply =
+      WithCode(service.RouteReceiver(r.rx, r.tx, r.force), kHttpNotFound, "no_such_device");
+  return WithCode(std::move(reply), kHttpConflict, "ambiguous_name");
+}
+
+void ApiServer::Impl::ModeRoutes() {
+  const std::string one = R"(/api/v1/modes/([^/]+))";
+  Get(one, "/api/v1/modes/{name}",
+      [](const Request& req, Response& res) { Send(res, ModeReply(req.matches[1].str())); });
+  Put(one, "/api/v1/modes/{name}",
+      [this](const Request& req, Response& res, const ContentReader& reader) {
+        const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+        if (!body) return;
+        Send(res, StoreMode(service, req.matches[1].str()));
+      });
+  Delete(one, "/api/v1/modes/{name}",
+         [this](const Request& req, Response& res, const ContentReader& reader) {
+           const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+           if (!body) return;
+           Send(res, DeleteMode(req.matches[1].str()));
+         });
+}
+
+void ApiServer::Impl::DeviceRoutes() {
+  Get(R"(/api/v1/devices/([^/]+))", "/api/v1/devices/{mac}",
+      [this](const Request& req, Response& res) {
+        Send(res, DeviceRecordReply(service, req.matches[1].str()));
+      });
+  Patch(R"(/api/v1/devices/([^/]+))", "/api/v1/devices/{mac}",
+        [this](const Request& req, Response& res, const ContentReader& reader) {
+          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+          if (!body) return;
+          ApiReply error;
+          const auto change = DeviceChangeOf(*body, error);
+          if (!change) {
+            Send(res, std::move(error));
+            return;
+          }
+          Send(res, PatchDevice(service, req.matches[1].str(), *change));
+        });
+  Post(R"(/api/v1/devices/([^/]+)/reboot)", "/api/v1/devices/{mac}/reboot",
+       [this](const Request& req, Response& res, const ContentReader& reader) {
+         const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+         if (!body) return;
+         Send(res, RebootDevice(service, req.matches[1].str()));
+       });
+  Post(R"(/api/v1/devices/([^/]+)/factory-reset)", "/api/v1/devices/{mac}/factory-reset",
+       [this](const Request& req, Response& res, const ContentReader& reader) {
+         const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+         if (!body) return;
+         // Everything the device was set to is lost: only an explicit yes does it.
+         const auto confirm = BoolField(*body, "confirm", false, res);
+         if (!confirm) return;
+         if (!*confirm) {
+           SendError(res, kHttpBadRequest, "confirm_required",
+                     "a factory reset needs {\"confirm\": true}");
+           return;
+         }
+         Send(res, FactoryResetDevice(service, req.matches[1].str()));
+       });
+}
+
 void ApiServer::Impl::ApiRoutes() {
   Get("/api/v1/health", "/api/v1/health", [](const Request&, Response& res) {
     Send(res, {kHttpOk, {{"status", "ok"}}});
@@ -208,15 +322,46 @@ void ApiServer::Impl::ApiRoutes() {
        [this](const Request&, Response& res, const ContentReader& reader) {
          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
          if (!body) return;
-         const auto rx = MacField(*body, "rx", res);
-         if (!rx) return;
-         const auto tx = TransmitterField(*body, "tx", res);
-         if (!tx) return;
-         const auto force = BoolField(*body, "force", false, res);
-         if (!force) return;
-         ApiReply reply =
-             WithCode(service.RouteReceiver(*rx, *tx, *force), kHttpNotFound, "no_such_device");
-         Send(res, WithCode(std::move(reply), kHttpConflict, "ambiguous_name"));
+         if (!body->contains("routes")) {
+           const auto route = RouteRequestOf(*body, res);
+           if (route) Send(res, RouteReply(*route));
+           return;
+         }
+         // A list: every route is checked before any is sent; then each is its own request.
+         const json& list = (*body)["routes"];
+         if (!list.is_array() || list.empty() || body->size() != 1) {
+           SendError(res, kHttpBadRequest, "bad_field",
+                     "\"routes\" must be a non-empty list of routes, alone in the body");
+           return;
+         }
+         std::vector<RouteRequest> batch;
+         for (size_t i = 0; i < list.size(); ++i) {
+           Response scratch;
+           const auto route = list[i].is_object() ? RouteRequestOf(list[i], scratch) : std::nullopt;
+           if (!route) {
+             const json error = json::parse(scratch.body, nullptr, false);
+             SendError(res, kHttpBadRequest,
+                       error.is_object() ? error.value("code", "bad_field") : "bad_field",
+                       "routes[" + std::to_string(i) + "]: " +
+                           (error.is_object() ? error.value("error", "") : "not an object"));
+             return;
+           }
+           batch.push_back(*route);
+         }
+         json results = json::array();
+         bool allDone = true;
+         for (const RouteRequest& r : batch) {
+           ApiReply reply = RouteReply(r);
+           reply.body["status"] = reply.status;
+           allDone = allDone && reply.status == kHttpOk;
+           results.push_back(std::move(reply.body));
+         }
+         json answer = {{"results", std::move(results)}};
+         if (!allDone) {
+           answer["error"] = "some routes failed (see each result's \"status\")";
+           answer["code"] = "routes_failed";
+         }
+         Send(res, {allDone ? kHttpOk : kHttpBadGateway, std::move(answer)});
        });
   Get("/api/v1/modes", "/api/v1/modes",
       [this](const Request&, Response& res) { Send(res, service.Modes()); });
@@ -226,13 +371,17 @@ void ApiServer::Impl::ApiRoutes() {
          if (!body) return;
          const auto seconds = NumberField(*body, "seconds", 0, kMaxScanSeconds, 0, res);
          if (!seconds) return;
+         const auto dryRun = BoolField(*body, "dryRun", false, res);
+         if (!dryRun) return;
          const std::string name = req.matches[1].str();
-         ApiReply reply = service.ApplyMode(name, *seconds);
+         ApiReply reply = service.ApplyMode(name, *seconds, *dryRun);
          if (reply.status == kHttpNotFound) {
            reply = ErrorReply(kHttpNotFound, "no_such_mode", "no mode named " + QuotedEcho(name));
          }
          Send(res, WithCode(std::move(reply), kHttpBadGateway, "devices_failed"));
        });
+  Get("/api/v1/events", "/api/v1/events",
+      [this](const Request& req, Response& res) { streams->Serve(req, res); });
   Get(R"(/api/v1/devices/([^/]+)/status)", "/api/v1/devices/{mac}/status",
       [this](const Request& req, Response& res) {
         const std::string mac = req.matches[1].str();
@@ -306,6 +455,7 @@ void ApiServer::Start() {
 }
 
 void ApiServer::Stop() {
+  impl_->streams->Stop();  // the streams end, so their workers can be joined
   impl_->server->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }
@@ -316,6 +466,10 @@ std::vector<ServedRoute> ApiServer::Routes() const {
     if (!r.documented.empty()) served.push_back({r.method, r.documented});
   }
   return served;
+}
+
+size_t ApiServer::OpenEventStreams() const {
+  return impl_->streams->Open();
 }
 
 size_t ApiServer::OpenConnections() const {

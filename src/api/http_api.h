@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "api/event_log.h"
+#include "api/event_stream.h"
 #include "api/guarded_server.h"
 
 namespace lumetra::api {
@@ -33,6 +35,9 @@ struct ServerConfig {
   // Origins (as NormalOrigin gives them) of other sites whose pages may call the API.
   std::vector<std::string> allowedOrigins{};
   ConnectionRules connections{};
+  // What GET /api/v1/events streams; unset: a log of the server's own (no device events).
+  std::shared_ptr<EventLog> events{};
+  EventStreamRules eventStreams{};
 };
 
 // A route the server serves: its method and its path as the OpenAPI document writes it
@@ -62,6 +67,8 @@ class ApiServer {
   std::vector<ServedRoute> Routes() const;
   // Connections open now (within the limits of ServerConfig::connections).
   size_t OpenConnections() const;
+  // Event streams open now.
+  size_t OpenEventStreams() const;
 
  private:
   struct Impl;

@@ -2,15 +2,19 @@
 // console does, so only one of them runs on a machine.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "api/access_policy.h"
 #include "api/api_options.h"
+#include "api/device_events.h"
 #include "api/device_service.h"
 #include "api/http_api.h"
+#include "api/status_watch.h"
 #include "link/cipher_settings.h"
 #include "link/link.h"
 #include "link/log.h"
@@ -89,11 +93,16 @@ int main(int argc, char** argv) {
 
   // Bound before the link starts: a certificate that cannot be used or a port that is taken
   // is said before anything else happens.
-  DeviceService service({.scanEnded = [](uint64_t id, size_t tx, size_t rx) {
-    if (id == 1) {
-      Say("first scan: " + std::to_string(tx) + " Tx and " + std::to_string(rx) + " Rx found");
-    }
-  }});
+  auto events = std::make_shared<EventLog>();
+  config.events = events;
+  DeviceService service({.scanEnded =
+                             [](uint64_t id, size_t tx, size_t rx) {
+                               if (id == 1) {
+                                 Say("first scan: " + std::to_string(tx) + " Tx and " +
+                                     std::to_string(rx) + " Rx found");
+                               }
+                             },
+                         .events = std::make_shared<DeviceEvents>(events)});
   ApiServer server(service, config);
   const std::string host = FormatIpv4(options.listenAddress);
   std::string error;
@@ -114,6 +123,10 @@ int main(int argc, char** argv) {
   // Served from the start; the first scan runs in the background and the lists fill when it
   // ends.
   service.Scan(kStartScanSeconds, false);
+  std::optional<StatusWatch> watch;
+  if (options.statusEverySeconds > 0) {
+    watch.emplace(service, events, std::chrono::seconds(options.statusEverySeconds));
+  }
   server.Start();
   Say("link on " + FormatIpv4(LinkLocalIp()) + "; serving " + (config.tls ? "https" : "http") +
       "://" + host + ":" + std::to_string(server.port()) + "/" +
@@ -122,6 +135,7 @@ int main(int argc, char** argv) {
   sigwait(&stopSignals, &signal);
   Say("stopping");
   server.Stop();
-  service.Stop();  // the worker ends before the link does
+  service.Stop();            // the worker ends before the link does; a waiting read answers now
+  if (watch) watch->Stop();  // a read after the stop is turned away at once
   return kExitOk;
 }

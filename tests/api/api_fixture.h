@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "api/device_events.h"
 #include "api/device_service.h"
+#include "api/event_log.h"
 #include "api/http_api.h"
 #include "support/sim_network.h"
 #include "support/temp_folder.h"
@@ -28,19 +30,24 @@ class ApiTest : public ::lumetra::testing::SimNetworkTest {
     modeFile_ = modeFolder_->File("modes.xml");
     ::setenv("LUMETRA_MODE_FILE", modeFile_.c_str(), 1);
     StartSuiteNetwork({.tx = kTx, .rx = kRx, .seed = 5, .upgradeBusyMs = 300});
-    service_ = std::make_unique<DeviceService>();
+    events_ = std::make_shared<EventLog>();
+    service_ = std::make_unique<DeviceService>(
+        ServiceSettings{.events = std::make_shared<DeviceEvents>(events_)});
     service_->Scan(0);  // one query round
     server_ = StartServer({});
   }
   static void TearDownTestSuite() {
     server_.reset();
     service_.reset();
+    events_.reset();
     StopSuiteNetwork();
     modeFolder_.reset();
   }
 
-  // A server over the suite's service on a free loopback port, serving on its own thread.
+  // A server over the suite's service on a free loopback port, serving on its own thread;
+  // its events are the service's unless `config` names a log.
   static std::unique_ptr<ApiServer> StartServer(ServerConfig config) {
+    if (!config.events) config.events = events_;
     auto server = std::make_unique<ApiServer>(*service_, std::move(config));
     std::string error;
     if (!server->Bind("127.0.0.1", 0, &error)) {
@@ -67,6 +74,7 @@ class ApiTest : public ::lumetra::testing::SimNetworkTest {
  protected:
   static inline std::unique_ptr<::lumetra::testing::TempFolder> modeFolder_;
   static inline std::string modeFile_;
+  static inline std::shared_ptr<EventLog> events_;
   static inline std::unique_ptr<DeviceService> service_;
   static inline std::unique_ptr<ApiServer> server_;
 };

@@ -1,0 +1,41 @@
+// Device records and by-address requests of the API: one device from the lists, reboot and
+// factory reset. Each request is a job of the device service's queue, sent by hardware
+// address as the console sends it, to a device the lists have.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/api_reply.h"
+
+namespace lumetra::api {
+
+class DeviceService;
+
+// The listed device with this hardware address, as GET /devices lists it, with the lists'
+// generation: {"generation", "takenAt", "device"}.
+ApiReply DeviceRecordReply(const DeviceService& service, std::string_view mac);
+// What PATCH /devices/{mac} changes; unset fields stay as they are.
+struct DeviceChange {
+  std::optional<std::string> name;  // UTF-8, checked as a typed name
+  std::optional<uint16_t> channel;
+  std::optional<uint16_t> deviceId;
+};
+// The change from a request body ({"name", "channel", "deviceId"}, at least one), or the
+// refusal (400) in `error`: a name with control characters or too long for the device, a
+// channel outside 0-65535, a device id outside 0-255, a field of another name.
+std::optional<DeviceChange> DeviceChangeOf(const nlohmann::json& body, ApiReply& error);
+// Sends what differs from the listed device, by hardware address, through the list update the
+// console's Update runs (name, channel, device id, in that order), and lists what the device
+// took: {"mac", "kind", "fields": {FIELD: "sent"|"unchanged"|"failed"}, "device"}. 504 when a
+// field went unanswered, 502 when one was refused (the other fields are still sent).
+ApiReply PatchDevice(DeviceService& service, std::string_view mac, const DeviceChange& change);
+// Restarts the device; it is off the air until it has started again.
+ApiReply RebootDevice(DeviceService& service, std::string_view mac);
+// Sets the device back to its factory state (name, channel, address...); the lists do not
+// show that until the next scan.
+ApiReply FactoryResetDevice(DeviceService& service, std::string_view mac);
+
+}  // namespace lumetra::api

@@ -20,7 +20,6 @@ namespace {
 using nlohmann::json;
 
 constexpr Ipv4 kEveryone = {255, 255, 255, 255};
-constexpr NumberLimit kDeviceIdLimit{0, 255};
 
 // A whole number field within `limit`, or the refusal.
 std::optional<uint16_t> LimitedField(const json& body, const char* name, NumberLimit limit,
@@ -65,10 +64,7 @@ ApiReply SendByMac(DeviceService& service, std::string_view text, const char* re
       [mac, request, send]() -> ApiReply {
         ClearLastRequestResult();
         if (send(mac) != 0) {
-          const bool silent = LastRequestResult() == kResultNoReply;
-          return ErrorReply(silent ? kHttpGatewayTimeout : kHttpBadGateway,
-                            std::string(silent ? "no answer to " : "refused or bad answer to ") +
-                                request + " from " + FormatMac(mac));
+          return DeviceRequestFailure(request, FormatMac(mac));
         }
         return {kHttpOk, {{"mac", FormatMac(mac)}, {"request", request}}};
       },

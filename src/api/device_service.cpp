@@ -24,13 +24,8 @@ constexpr char kScanPath[] = "/api/v1/scan";
 using nlohmann::json;
 using Clock = DeviceQueue::Clock;
 
-// The status a failed device request answers with, from the engine's result of this thread.
 ApiReply DeviceFailure(std::string_view what, const DeviceInfo& device) {
-  const bool silent = LastRequestResult() == kResultNoReply;
-  return ErrorReply(silent ? kHttpGatewayTimeout : kHttpBadGateway,
-                    std::string(silent ? "no answer to " : "refused or bad answer to ") +
-                        std::string(what) + " from " + MacHex(device) + " (" +
-                        FormatIpv4(device.Ip()) + ")");
+  return DeviceRequestFailure(what, MacHex(device) + " (" + FormatIpv4(device.Ip()) + ")");
 }
 
 int RouteStatus(RouteOutcome outcome) {
@@ -60,6 +55,13 @@ ApiReply Listing(std::shared_ptr<const DeviceSnapshot> snapshot,
 }
 
 }  // namespace
+
+ApiReply DeviceRequestFailure(std::string_view what, std::string_view where) {
+  const bool silent = LastRequestResult() == kResultNoReply;
+  return ErrorReply(silent ? kHttpGatewayTimeout : kHttpBadGateway,
+                    std::string(silent ? "no answer to " : "refused or bad answer to ") +
+                        std::string(what) + " from " + std::string(where));
+}
 
 struct DeviceService::ScanRecord {
   uint64_t id = 0;

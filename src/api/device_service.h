@@ -22,6 +22,10 @@
 
 namespace lumetra::api {
 
+// The answer to a device request that failed, from the engine's result of this thread: 504
+// when `where` did not answer, 502 when it refused or answered badly.
+ApiReply DeviceRequestFailure(std::string_view what, std::string_view where);
+
 inline constexpr int kMaxScanSeconds = 60;
 
 struct ServiceSettings {

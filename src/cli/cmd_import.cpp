@@ -25,7 +25,6 @@
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
 #include "cli/session.h"
-#include "cli/setup_update.h"
 #include "cli/site_read.h"
 #include "cli/text_values.h"
 #include "discovery/registry.h"
@@ -33,6 +32,7 @@
 #include "modes/list_update.h"
 #include "modes/mode_apply.h"
 #include "operations/address_update.h"
+#include "operations/setup_update.h"
 #include "site/site_file.h"
 
 namespace lumetra::cli {
@@ -141,10 +141,11 @@ void SendSetupFields(DeviceReport& r) {
     Complain("setup of " + FormatMac(r.found->mac) + ": " + error);
     return;
   }
-  const ApplyResult result = ApplySetupChange(r.found->kind, r.where->ip, *change);
+  const operations::ApplyResult result =
+      operations::ApplySetupChange(r.found->kind, r.where->ip, *change);
   for (Line& l : r.lines) {
     if (l.group != "setup.") continue;
-    for (const AppliedRequest& a : result.applied) {
+    for (const operations::AppliedRequest& a : result.applied) {
       if (std::find(a.fields.begin(), a.fields.end(), l.change.field) != a.fields.end()) {
         l.outcome = Outcome::kSent;
       }

@@ -85,6 +85,10 @@ std::vector<ShownField> ShownFields(const RxSetupInfo& s) {
   return out;
 }
 
+std::vector<ShownField> ShownFields(const std::variant<TxSetupInfo, RxSetupInfo>& info) {
+  return std::visit([](const auto& record) { return ShownFields(record); }, info);
+}
+
 Json ShowJsonObject(const std::vector<ShownField>& fields) {
   Json doc = Json::object();
   for (const ShownField& f : fields) {

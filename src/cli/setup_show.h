@@ -22,6 +22,7 @@ struct ShownField {
 
 std::vector<ShownField> ShownFields(const TxSetupInfo& info);
 std::vector<ShownField> ShownFields(const RxSetupInfo& info);
+std::vector<ShownField> ShownFields(const std::variant<TxSetupInfo, RxSetupInfo>& info);
 
 // One JSON object with a member per field, in order.
 Json ShowJsonObject(const std::vector<ShownField>& fields);

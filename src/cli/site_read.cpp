@@ -9,32 +9,11 @@
 #include "modes/device_row.h"
 #include "operations/address_update.h"
 #include "operations/scan_run.h"
+#include "operations/setup_read.h"
 #include "setup/setup_fields.h"
-#include "setup/setup_record.h"
 #include "site/site_file.h"
 
 namespace lumetra::cli {
-namespace {
-
-// The setup page's reads; false with the failed request named.
-bool ReadSetup(DeviceFamily kind, const Ipv4& ip, std::vector<ShownField>& fields,
-               std::string* failed) {
-  const BeforeRequest before = [](std::string_view) { BeginRequest(); };
-  ReadOutcome read;
-  if (kind == DeviceFamily::kTx) {
-    TxSetupInfo info;
-    read = ReadTxSetup(ip, info, ReadPolicy::kStopAtFirstFailure, before);
-    if (read.Ok()) fields = ShownFields(info);
-  } else {
-    RxSetupInfo info;
-    read = ReadRxSetup(ip, info, ReadPolicy::kStopAtFirstFailure, before);
-    if (read.Ok()) fields = ShownFields(info);
-  }
-  if (!read.Ok()) *failed = read.firstFailed;
-  return read.Ok();
-}
-
-}  // namespace
 
 FoundSite ScanSite(int seconds) {
   ClearAndScan(seconds * 1000);
@@ -73,13 +52,14 @@ void ReadDeviceSettings(site::SiteDevice& s, FoundDevice& f, const ReadWish& w) 
     }
   }
   if (w.setup) {
-    std::vector<ShownField> fields;
-    if (ReadSetup(s.kind, f.ip, fields, &failed)) {
+    const operations::SetupRead read = operations::ReadSetup(s.kind, f.ip);
+    if (read.Ok()) {
+      const std::vector<ShownField> fields = ShownFields(read.record);
       f.setupJson = SiteSetupJson(fields);
       s.setup = ImportableSetup(fields);
     } else {
-      ComplainRequest(failed, FormatIpv4(f.ip));
-      f.failedReads.push_back(failed);
+      ComplainRequest(read.outcome.firstFailed, FormatIpv4(f.ip));
+      f.failedReads.push_back(read.outcome.firstFailed);
     }
   }
 }

@@ -24,6 +24,7 @@
 #include "cli/interrupt_flag.h"
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
+#include "cli/request_outcome.h"
 #include "cli/session.h"
 #include "cli/site_read.h"
 #include "cli/text_values.h"
@@ -210,9 +211,11 @@ void SendAddress(DeviceReport& r, std::span<const ScannedDevice> scan, bool forc
 DeviceReport ImportDevice(site::SiteDevice& found, FoundDevice& where,
                           const site::SiteDevice& wanted, bool dryRun, ListCopies& lists,
                           std::span<const ScannedDevice> scan, bool force) {
-  ReadDeviceSettings(
-      found, where,
-      ReadWish{.address = wanted.address.has_value(), .setup = !wanted.setup.empty()});
+  operations::ReadDeviceSettings(
+      found, where, ReadWish{.address = wanted.address.has_value(), .setup = !wanted.setup.empty()},
+      [](const std::string& request, const std::string& target) {
+        ComplainRequest(request, target);
+      });
   DeviceReport r;
   r.found = &found;
   r.wanted = &wanted;
@@ -329,7 +332,7 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
 
   return WithLink(options, [&] {
     const InterruptFlag interrupt;
-    FoundSite found = ScanSite(args.seconds);
+    FoundSite found = operations::ScanSite(args.seconds);
     // List fields only so far; each device's other settings are read when its turn comes.
     const site::SiteComparison comparison = site::CompareSites(found.site, *wanted);
     const std::vector<std::string> contradictions = Contradictions(*wanted, comparison);

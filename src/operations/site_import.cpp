@@ -1,6 +1,7 @@
 #include "operations/site_import.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "discovery/registry.h"
 #include "modes/device_row.h"
@@ -23,6 +24,12 @@ struct ListCopies {
   }
 };
 
+// The site file's name of a list field (site/site_snapshot.h CompareDevice): the group is the
+// device record's "channel".
+std::string_view SiteFieldName(UpdateField field) {
+  return field == UpdateField::kGroupId ? "channel" : UpdateFieldName(field);
+}
+
 // Name, group and device identifier of one device, through the list update; each line gets
 // what the update reports for its field.
 void SendListFields(DeviceImport& r, ListCopies& lists) {
@@ -38,7 +45,7 @@ void SendListFields(DeviceImport& r, ListCopies& lists) {
   ListUpdateOptions update;
   update.observer.field = [&](int, int, int, UpdateField field, FieldOutcome outcome) {
     for (ImportLine& l : r.lines) {
-      if (!l.group.empty() || l.change.field != UpdateFieldName(field)) continue;
+      if (!l.group.empty() || l.change.field != SiteFieldName(field)) continue;
       // A device listed twice is sent to twice; one failure makes the line failed.
       if (outcome == FieldOutcome::kFailed) l.outcome = ImportOutcome::kFailed;
       if (outcome == FieldOutcome::kSent && l.outcome != ImportOutcome::kFailed) {

@@ -6,41 +6,34 @@
 #include "cli/commands.h"
 #include "cli/json_text.h"
 #include "cli/progress_line.h"
+#include "cli/request_outcome.h"
 #include "cli/session.h"
 #include "cli/site_read.h"
-#include "site/site_file.h"
+#include "operations/site_export.h"
 
 namespace lumetra::cli {
 
 int RunExport(const GlobalOptions& options, const ExportArgs& args) {
   return WithLink(options, [&] {
-    FoundSite found = ScanSite(args.seconds);
+    FoundSite found = operations::ScanSite(args.seconds);
     {
       ProgressLine progress(stderr, StandardErrorIsTerminal(), "export", found.devices.size(),
                             "devices");
-      for (size_t i = 0; i < found.devices.size(); ++i) {
-        progress.Show(i);
-        ReadDeviceSettings(found.site.devices[i], found.devices[i],
-                           ReadWish{.address = true, .setup = args.withSetup});
-      }
-    }
-    Json devices = Json::array();
-    bool complete = true;
-    for (size_t i = 0; i < found.devices.size(); ++i) {
-      const FoundDevice& f = found.devices[i];
-      complete = complete && f.failedReads.empty();
-      const Json unread = nullptr;
-      const Json* setup = !args.withSetup ? nullptr : f.setupJson ? &*f.setupJson : &unread;
-      devices.push_back(site::SiteDeviceJson(found.site.devices[i], setup));
+      operations::ExportReads reads;
+      reads.withSetup = args.withSetup;
+      reads.progress = [&](size_t done) { progress.Show(done); };
+      reads.failed = [](const std::string& request, const std::string& target) {
+        ComplainRequest(request, target);
+      };
+      operations::ReadSiteSettings(found, reads);
     }
     // Readable by people and by diff: one member per line.
-    Print(JsonText(site::SiteDocument(std::move(devices)), 2) + "\n");
-    if (!complete) Complain("some settings could not be read; they are null in the file");
-    size_t unread = 0;
-    for (const FoundDevice& f : found.devices) unread += f.failedReads.empty() ? 0 : 1;
+    Print(JsonText(operations::ExportDocument(found, args.withSetup), 2) + "\n");
+    const size_t unread = operations::UnreadDevices(found);
+    if (unread > 0) Complain("some settings could not be read; they are null in the file");
     Note("export: " + std::to_string(found.devices.size()) + " devices, " + std::to_string(unread) +
          " with settings unread");
-    return complete ? kExitOk : kExitDevice;
+    return unread == 0 ? kExitOk : kExitDevice;
   });
 }
 

@@ -10,8 +10,9 @@
 #include "cli/request_outcome.h"
 #include "cli/session.h"
 #include "cli/setup_show.h"
-#include "cli/setup_update.h"
 #include "cli/text_table.h"
+#include "operations/setup_read.h"
+#include "operations/setup_update.h"
 #include "protocol/engine.h"
 #include "setup/setup_record.h"
 
@@ -76,21 +77,9 @@ int RunShow(const GlobalOptions& options, const ShowArgs& args) {
     int failed = kExitDevice;
     const auto target = TargetOf(args.device, args.family, args.seconds, &failed);
     if (!target) return failed;
-    // A record half filled from a device that stopped answering would mislead: the reading
-    // stops at the first failing get.
-    const BeforeRequest before = [](std::string_view) { BeginRequest(); };
-    std::vector<ShownField> fields;
-    ReadOutcome read;
-    if (target->family == DeviceFamily::kTx) {
-      TxSetupInfo info;
-      read = ReadTxSetup(target->ip, info, ReadPolicy::kStopAtFirstFailure, before);
-      if (read.Ok()) fields = ShownFields(info);
-    } else {
-      RxSetupInfo info;
-      read = ReadRxSetup(target->ip, info, ReadPolicy::kStopAtFirstFailure, before);
-      if (read.Ok()) fields = ShownFields(info);
-    }
-    if (!read.Ok()) return RequestFailed(*target, read.firstFailed, args.seconds);
+    const operations::SetupRead read = operations::ReadSetup(target->family, target->ip);
+    if (!read.Ok()) return RequestFailed(*target, read.outcome.firstFailed, args.seconds);
+    const std::vector<ShownField> fields = ShownFields(read.record);
     Print(options.json ? ShowJson(fields) : ShowTable(fields));
     return kExitOk;
   });
@@ -121,19 +110,21 @@ int RunSet(const GlobalOptions& options, const SetArgs& args) {
       change = std::move(*own);
     }
     // The address record and hardware address pass the address policy before anything is set.
-    const AddressBefore before = ReadAddressBefore(target->family, target->ip, change);
-    ApplyResult result;
+    const operations::AddressBefore before =
+        operations::ReadAddressBefore(target->family, target->ip, change);
+    operations::ApplyResult result;
     if (before.failedRequest) {
       result.failedRequest = before.failedRequest;
     } else {
-      const AddressChange planned = PlannedAddressChange(target->ip, change, before.record);
+      const AddressChange planned =
+          operations::PlannedAddressChange(target->ip, change, before.record);
       // The search for the device or the check of its family has scanned already.
       if (!AddressChangeAllowed(planned, args.force, args.seconds, true)) return kExitUsage;
-      result = ApplySetupChange(target->family, target->ip, change, before.record);
+      result = operations::ApplySetupChange(target->family, target->ip, change, before.record);
     }
     if (options.json) {
       Json applied = Json::array();
-      for (const AppliedRequest& a : result.applied) {
+      for (const operations::AppliedRequest& a : result.applied) {
         applied.push_back(Json{{"request", a.request}, {"fields", a.fields}});
       }
       Json doc = {{"ip", FormatIpv4(target->ip)},
@@ -143,7 +134,7 @@ int RunSet(const GlobalOptions& options, const SetArgs& args) {
       Print(JsonText(doc) + "\n");
     } else {
       TextTable t;
-      for (const AppliedRequest& a : result.applied) {
+      for (const operations::AppliedRequest& a : result.applied) {
         t.AddRow({a.request, Joined(a.fields, ", "), "done"});
       }
       if (result.failedRequest) t.AddRow({*result.failedRequest, "", "failed"});

@@ -382,4 +382,23 @@ bool ImportedSetupKey(std::string_view key) {
   return Imported(key);
 }
 
+Json SiteSetupJson(const std::vector<ShownField>& fields) {
+  std::vector<ShownField> rest;
+  for (const ShownField& f : fields) {
+    if (!DeviceMemberKey(f.key)) rest.push_back(f);
+  }
+  return ShowJsonObject(rest);
+}
+
+SetupFields ImportableSetup(const std::vector<ShownField>& fields) {
+  SetupFields out;
+  for (const ShownField& f : fields) {
+    if (!ImportedSetupKey(f.key) || DeviceMemberKey(f.key)) continue;
+    if (const auto* n = std::get_if<int64_t>(&f.value)) {
+      out.emplace_back(f.key, std::to_string(ComparedSetupValue(f.key, *n)));
+    }
+  }
+  return out;
+}
+
 }  // namespace lumetra::site

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "setup/setup_shown.h"
 #include "site/site_snapshot.h"
 
 namespace lumetra::site {
@@ -36,5 +37,13 @@ bool DeviceMemberKey(std::string_view key);
 // Whether an import compares and sends a setup field: not one that the list fields or the
 // address settings cover, nor the hardware address, nor what a page only shows.
 bool ImportedSetupKey(std::string_view key);
+
+// The setup object of a device in the site file: the shown fields without those of the device
+// record, which the device's own members carry.
+Json SiteSetupJson(const std::vector<ShownField>& fields);
+
+// The setup fields an import compares and sends, from what a page read: those that neither
+// the list fields nor the address settings cover, and that a page can change (flags as 0 or 1).
+SetupFields ImportableSetup(const std::vector<ShownField>& fields);
 
 }  // namespace lumetra::site

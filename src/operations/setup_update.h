@@ -1,4 +1,5 @@
-// The set operations of a setup page's Update, for the settings a `set` names.
+// The set operations of a setup page's Update for a partial change (the settings named, the
+// rest left as they are), with the address record read first when the change needs it.
 #pragma once
 
 #include <optional>
@@ -10,11 +11,11 @@
 #include "setup/setup_fields.h"
 #include "setup/setup_record.h"
 
-namespace lumetra::cli {
+namespace lumetra::operations {
 
 struct AppliedRequest {
   std::string request;              // e.g. IptvTxSetGroup
-  std::vector<std::string> fields;  // the keys it carried
+  std::vector<std::string> fields;  // the setup field keys it carried
 };
 
 struct ApplyResult {
@@ -44,4 +45,4 @@ AddressChange PlannedAddressChange(const Ipv4& device, const SetupChange& change
 ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const SetupChange& change,
                              const std::optional<IpSetup>& recordBefore = std::nullopt);
 
-}  // namespace lumetra::cli
+}  // namespace lumetra::operations

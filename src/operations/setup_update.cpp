@@ -1,18 +1,18 @@
-#include "cli/setup_update.h"
+#include "operations/setup_update.h"
 
 #include <algorithm>
 
-#include "cli/request_outcome.h"
+#include "protocol/engine.h"
 #include "protocol/unicast_common.h"
 #include "setup/setup_apply.h"
 
-namespace lumetra::cli {
+namespace lumetra::operations {
 namespace {
 
 using F = SetupField;
 using S = SetupSetting;
 
-// The `set` keys each Update step carries.
+// The setup field keys each Update step carries.
 std::vector<SetupField> StepFields(SetupSetting s) {
   switch (s) {
     case S::kDhcpEnable:
@@ -105,7 +105,7 @@ AddressBefore ReadAddressBefore(DeviceFamily family, const Ipv4& device,
   if (!TouchesAddress(change) && !SwitchesDhcpOff(change)) return out;
   const bool tx = family == DeviceFamily::kTx;
   IpSetup record{};
-  BeginRequest();
+  ClearLastRequestResult();
   if ((tx ? IptvTxGetIpSetup(device, record) : IptvRxGetIpSetup(device, record)) != 0) {
     out.failedRequest = tx ? "IptvTxGetIpSetup" : "IptvRxGetIpSetup";
   } else {
@@ -151,7 +151,7 @@ ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const Setu
     const std::vector<SetupField> fields = StepFields(s);
     return std::any_of(fields.begin(), fields.end(), [&](F f) { return change.Has(f); });
   };
-  const BeforeRequest before = [](std::string_view) { BeginRequest(); };
+  const BeforeRequest before = [](std::string_view) { ClearLastRequestResult(); };
   const ApplyOutcome outcome =
       tx ? ApplyTxSetup(device, TargetRecord<TxSetupInfo>(change, address), given, before)
          : ApplyRxSetup(device, TargetRecord<RxSetupInfo>(change, address), given, before);
@@ -167,4 +167,4 @@ ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const Setu
   return result;
 }
 
-}  // namespace lumetra::cli
+}  // namespace lumetra::operations

@@ -1,0 +1,86 @@
+// The import of a site file against the devices found: the file's contradictions with them, the
+// address policy on every new address before anything is sent, then device after device in the
+// file's order: its settings read, every difference per field, and (unless a dry run) their
+// sending in the console's ways: names, group and device identifiers as the scan page's Update
+// sends them, setup fields as a setup page's Update sends them, address settings as the Setup
+// IP dialog sends them, last because a new address makes the device reboot. A stop request is
+// honoured between devices.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "operations/site_export.h"
+#include "setup/address_policy.h"
+#include "site/site_snapshot.h"
+
+namespace lumetra::operations {
+
+enum class ImportOutcome { kPending, kSent, kFailed, kNotSent };
+const char* ImportOutcomeName(ImportOutcome outcome);  // "sent", "failed", "not sent"
+
+// One difference and what became of it.
+struct ImportLine {
+  std::string group;  // "", "setup.", "address."
+  site::FieldChange change;
+  ImportOutcome outcome = ImportOutcome::kPending;
+};
+
+struct DeviceImport {
+  const site::SiteDevice* found = nullptr;
+  const site::SiteDevice* wanted = nullptr;
+  const FoundDevice* where = nullptr;
+  std::vector<ImportLine> lines;
+  bool readFailed = false;
+
+  bool Failed() const;
+  bool ChangesAddress() const;
+  const char* Result() const;  // "failed", "unchanged", "changed"
+};
+
+// What the file says that the devices found contradict, each with the member's path: a kind
+// other than the device's, a name that is not the device's and cannot be sent whole. Nothing
+// is to be sent when there is any.
+std::vector<std::string> Contradictions(const site::Site& wanted,
+                                        const site::SiteComparison& comparison);
+
+struct NewAddressRefusal {
+  MacAddress mac{};
+  AddressRefusal refusal;
+};
+
+// The new fixed addresses of the file by their record's rules and against the other devices of
+// the scan; the first one refused. A device that keeps the address it answers from passes.
+std::optional<NewAddressRefusal> CheckNewAddresses(const FoundSite& found,
+                                                   const site::SiteComparison& comparison,
+                                                   std::span<const ScannedDevice> scan, bool force);
+
+struct ImportRun {
+  bool dryRun = false;
+  bool force = false;        // the address policy lets a clash with another device pass
+  ReadFailed requestFailed;  // a read or an address request that failed, right after it
+  std::function<void(const std::string& message)> problem;  // a setup send that stopped short
+  // The device's address settings, read now, are refused: it is sent nothing and fails.
+  std::function<void(const MacAddress& mac, const AddressRefusal& refusal)> refused;
+  std::function<bool()> stop;                     // asked before each device
+  std::function<void(size_t done)> progress;      // before each device, with the count done
+  std::function<void(const DeviceImport&)> done;  // each device when it is done
+};
+
+struct ImportCounts {
+  size_t done = 0;  // devices gone through; the rest of comparison.matched were left alone
+  size_t changed = 0;
+  size_t unchanged = 0;
+  size_t failed = 0;
+};
+
+// Goes through the matched devices in the file's order, against the registry's lists as the
+// scan left them.
+ImportCounts ImportDevices(FoundSite& found, const site::SiteComparison& comparison,
+                           std::span<const ScannedDevice> scan, const ImportRun& run);
+
+}  // namespace lumetra::operations

@@ -85,18 +85,7 @@ int main(int argc, char** argv) {
     });
     steps.push_back([down, burst] { down->setValue(burst % 2 == 0 ? down->maximum() : 0); });
   }
-  QEventLoop loop;
-  size_t next = 0;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    if (next == steps.size()) {
-      loop.quit();
-      return;
-    }
-    steps[next++]();
-  });
-  timer.start(20);
-  loop.exec();
+  lumetra::bench::RunSteps(steps, 20);
   heartbeat.Stop();
 
   const size_t kept = record.Log().Entries().size();

@@ -5,7 +5,6 @@
 //                         its interquartile range as api_route_ratio_iqr
 //   api_devices_2000_ms   GET /api/v1/devices with 2000 devices listed, median
 #include <httplib.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -142,11 +141,6 @@ bool DevicesListing() {
 int main() {
   lumetra::SetQuietDumps(true);
   lumetra::SetLogSink([](std::string_view) {});
-  // One listening socket per simulated device.
-  rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
-  }
+  lumetra::bench::RaiseOpenFileLimit();
   return RouteRatio() && DevicesListing() ? 0 : 1;
 }

@@ -8,7 +8,6 @@
 //   api_errors_20_clients, api_errors_during_scan   answers other than 200, and no answers
 //   api_min_requests_per_client_20_clients, ..._during_scan   the least served client's count
 #include <httplib.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -199,12 +198,7 @@ void Report(const char* name, const char* suffix, const Load& load) {
 int main() {
   lumetra::SetQuietDumps(true);
   lumetra::SetLogSink([](std::string_view) {});
-  // One listening socket per simulated device.
-  rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
-  }
+  lumetra::bench::RaiseOpenFileLimit();
   lumetra::ResetProcessStateForTests();
   auto sim = lumetra::bench::StartQuietSimulator(lumetra::bench::QuietConfig(kTx, kRx));
   if (!sim) return 1;

@@ -36,22 +36,6 @@ using lumetra::bench::MsSince;
 constexpr int kRx = 2000;
 constexpr int kTx = 500;
 
-// Runs `steps` in the event loop, one per `intervalMs`, then returns.
-void RunSteps(const std::vector<std::function<void()>>& steps, int intervalMs) {
-  QEventLoop loop;
-  size_t next = 0;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    if (next == steps.size()) {
-      loop.quit();
-      return;
-    }
-    steps[next++]();
-  });
-  timer.start(intervalMs);
-  loop.exec();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,7 +102,7 @@ int main(int argc, char** argv) {
     down->setValue(down->maximum() / 2);
     across->setValue(across->maximum() / 2);
   });
-  RunSteps(steps, 20);
+  lumetra::bench::RunSteps(steps, 20);
   heartbeat.Stop();
 
   const int rows = page.Model().rowCount();

@@ -2,6 +2,8 @@
 // reads one), so their own cost stays out of the figures.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +12,15 @@
 #include "devsim/simulator.h"
 
 namespace lumetra::bench {
+
+// Raises the open-file limit to the hard limit: each simulated device holds a listening socket.
+inline void RaiseOpenFileLimit() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+}
 
 inline devsim::SimulatorConfig QuietConfig(int tx, int rx) {
   devsim::SimulatorConfig config;

@@ -2,8 +2,11 @@
 // two ticks is the longest time the loop was held up.
 #pragma once
 
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "bench/timing.h"
 
@@ -31,5 +34,21 @@ class StallMeter {
   double maxGapMs_ = 0;
   Clock::time_point lastTick_ = Clock::now();
 };
+
+// Runs `steps` in the event loop, one per `intervalMs`, then returns.
+inline void RunSteps(const std::vector<std::function<void()>>& steps, int intervalMs) {
+  QEventLoop loop;
+  size_t next = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+    if (next == steps.size()) {
+      loop.quit();
+      return;
+    }
+    steps[next++]();
+  });
+  timer.start(intervalMs);
+  loop.exec();
+}
 
 }  // namespace lumetra::bench

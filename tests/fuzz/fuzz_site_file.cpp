@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "cli/json_text.h"
+#include "fuzz_support.h"
 #include "site/site_file.h"
 
 using namespace lumetra;
 using namespace lumetra::site;
-using lumetra::cli::JsonText;
 using fuzz::Require;
+using lumetra::cli::JsonText;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();

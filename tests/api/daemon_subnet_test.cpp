@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -80,7 +81,7 @@ class RoutedDaemonTest : public ::testing::Test {
       return;
     }
     std::string why;
-    net_ = RoutedNetwork::Create(*ParseSubnet("10.78.0.0/24", nullptr), &why).release();
+    net_ = RoutedNetwork::Create(*ParseSubnet("10.78.0.0/24", nullptr), &why);
     if (net_ == nullptr) {
       whyNot_ = why;
       return;
@@ -91,14 +92,12 @@ class RoutedDaemonTest : public ::testing::Test {
     config.seed = 62;
     config.firstIp = {10, 78, 0, 1};
     config.log = [](std::string_view) {};
-    net_->InDevices([&] { sim_ = devsim::Simulator::Start(config, &why).release(); });
+    net_->InDevices([&] { sim_ = devsim::Simulator::Start(config, &why); });
     if (sim_ == nullptr) whyNot_ = "the simulator did not start behind the router: " + why;
   }
   static void TearDownTestSuite() {
-    delete sim_;
-    sim_ = nullptr;
-    delete net_;
-    net_ = nullptr;
+    sim_.reset();
+    net_.reset();
   }
   void SetUp() override {
     if (!whyNot_.empty()) GTEST_SKIP() << "no routed network namespaces: " << whyNot_;
@@ -106,8 +105,8 @@ class RoutedDaemonTest : public ::testing::Test {
 
   static inline std::string nsenter_;
   static inline std::string whyNot_;
-  static inline RoutedNetwork* net_ = nullptr;
-  static inline devsim::Simulator* sim_ = nullptr;
+  static inline std::unique_ptr<RoutedNetwork> net_;
+  static inline std::unique_ptr<devsim::Simulator> sim_;
 };
 
 TEST_F(RoutedDaemonTest, ListsRoutesAndReadsRoutedDevicesOnlyWithTheirRange) {

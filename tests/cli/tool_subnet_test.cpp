@@ -39,13 +39,13 @@ class RoutedToolTest : public ::testing::Test {
     std::string why;
     nsenter_ = ProgramOnPath("nsenter");
     if (nsenter_.empty()) {
-      whyNot_ = new std::string("nsenter (util-linux) is not installed");
+      whyNot_ = "nsenter (util-linux) is not installed";
       return;
     }
     const auto range = ParseSubnet(kRange, nullptr);
-    net_ = RoutedNetwork::Create(*range, &why).release();
+    net_ = RoutedNetwork::Create(*range, &why);
     if (net_ == nullptr) {
-      whyNot_ = new std::string(why);
+      whyNot_ = why;
       return;
     }
     devsim::SimulatorConfig config;
@@ -55,22 +55,18 @@ class RoutedToolTest : public ::testing::Test {
     config.firstIp = {10, 78, 0, 1};
     config.upgradeBusyMs = 300;
     config.log = [](std::string_view) {};
-    const bool moved =
-        net_->InDevices([&] { sim_ = devsim::Simulator::Start(config, &why).release(); });
+    const bool moved = net_->InDevices([&] { sim_ = devsim::Simulator::Start(config, &why); });
     if (!moved || sim_ == nullptr) {
-      whyNot_ = new std::string("the simulator did not start behind the router: " + why);
+      whyNot_ = "the simulator did not start behind the router: " + why;
     }
   }
   static void TearDownTestSuite() {
-    delete sim_;
-    sim_ = nullptr;
-    delete net_;
-    net_ = nullptr;
-    delete whyNot_;
-    whyNot_ = nullptr;
+    sim_.reset();
+    net_.reset();
+    whyNot_.clear();
   }
   void SetUp() override {
-    if (whyNot_ != nullptr) GTEST_SKIP() << "no routed network namespaces: " << *whyNot_;
+    if (!whyNot_.empty()) GTEST_SKIP() << "no routed network namespaces: " << whyNot_;
   }
 
   // The tool in the console's namespace with its link on 10.77.1.2/24.
@@ -88,9 +84,9 @@ class RoutedToolTest : public ::testing::Test {
   static std::string Mac(size_t i) { return FormatMac(Device(i).mac); }
 
   static inline std::string nsenter_;
-  static inline RoutedNetwork* net_ = nullptr;
-  static inline devsim::Simulator* sim_ = nullptr;
-  static inline std::string* whyNot_ = nullptr;
+  static inline std::unique_ptr<RoutedNetwork> net_;
+  static inline std::unique_ptr<devsim::Simulator> sim_;
+  static inline std::string whyNot_;
 };
 
 TEST_F(RoutedToolTest, ScanFindsTheRoutedDevicesOnlyWithTheirRangeAndMarksThemRemote) {

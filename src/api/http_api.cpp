@@ -267,6 +267,26 @@ void ApiServer::Impl::DeviceRoutes() {
           }
           Send(res, PatchDevice(service, req.matches[1].str(), *change));
         });
+  Get(R"(/api/v1/devices/([^/]+)/address)", "/api/v1/devices/{mac}/address",
+      [this](const Request& req, Response& res) {
+        Send(res, DeviceAddressReply(service, req.matches[1].str()));
+      });
+  Put(R"(/api/v1/devices/([^/]+)/address)", "/api/v1/devices/{mac}/address",
+      [this](const Request& req, Response& res, const ContentReader& reader) {
+        const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+        if (!body) return;
+        ApiReply error;
+        const auto change = AddressChangeOf(*body, error);
+        if (!change) {
+          Send(res, std::move(error));
+          return;
+        }
+        Send(res, PutDeviceAddress(service, req.matches[1].str(), *change));
+      });
+  Get(R"(/api/v1/devices/([^/]+)/setup)", "/api/v1/devices/{mac}/setup",
+      [this](const Request& req, Response& res) {
+        Send(res, DeviceSetupReply(service, req.matches[1].str()));
+      });
   Post(R"(/api/v1/devices/([^/]+)/reboot)", "/api/v1/devices/{mac}/reboot",
        [this](const Request& req, Response& res, const ContentReader& reader) {
          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);

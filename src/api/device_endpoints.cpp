@@ -327,7 +327,8 @@ ApiReply DeviceSetupReply(DeviceService& service, std::string_view text) {
         nlohmann::ordered_json body = {{"mac", mac}, {"kind", isTx ? "tx" : "rx"}};
         body["setup"] = ShowJsonObject(ShownFields(read.record));
         ApiReply reply;
-        reply.text = std::make_shared<const std::string>(body.dump());
+        reply.text = std::make_shared<const std::string>(
+            body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
         return reply;
       },
       DeviceQueue::Fit::kAlone);

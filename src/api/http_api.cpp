@@ -23,6 +23,7 @@
 #include "api/request_body.h"
 #include "api/request_rules.h"
 #include "api/security_headers.h"
+#include "api/site_endpoint.h"
 #include "link/interface_choice.h"
 #include "link/ipv4.h"
 #include "lumetra_version.h"
@@ -307,6 +308,19 @@ void ApiServer::Impl::DeviceRoutes() {
          }
          Send(res, FactoryResetDevice(service, req.matches[1].str()));
        });
+  Get("/api/v1/site", "/api/v1/site", [this](const Request& req, Response& res) {
+    // ?withSetup=true adds the setup page's fields, as lumetractl export --with-setup does.
+    bool withSetup = false;
+    if (req.has_param("withSetup")) {
+      const std::string value = req.get_param_value("withSetup");
+      if (value != "true" && value != "false") {
+        SendError(res, kHttpBadRequest, "bad_field", "\"withSetup\" must be true or false");
+        return;
+      }
+      withSetup = value == "true";
+    }
+    Send(res, SiteReply(service, withSetup));
+  });
 }
 
 void ApiServer::Impl::ApiRoutes() {

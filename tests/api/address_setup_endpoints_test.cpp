@@ -169,5 +169,62 @@ TEST_F(AddressSetupEndpointsTest, SetupRecordByFieldName) {
   EXPECT_EQ(Body(bad)["code"], "bad_mac");
 }
 
+TEST_F(AddressSetupEndpointsTest, SiteFileOfTheListedDevices) {
+  auto c = Client();
+  // The entry of each simulated device, by hardware address.
+  const auto entryOf = [](const json& site, size_t device) {
+    for (const json& d : site["devices"]) {
+      if (d["mac"] == Hex(device)) return d;
+    }
+    return json();
+  };
+  for (const bool withSetup : {false, true}) {
+    SCOPED_TRACE(withSetup);
+    const auto r = c.Get(withSetup ? "/api/v1/site?withSetup=true" : "/api/v1/site");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    const json site = Body(r);
+    ASSERT_EQ(site["devices"].size(), kTx + kRx);
+    for (size_t i = 0; i < kTx + kRx; ++i) {
+      SCOPED_TRACE(i);
+      const devsim::DeviceState d = Sim().Device(i);
+      const json entry = entryOf(site, i);
+      EXPECT_EQ(entry["kind"], i < kTx ? "tx" : "rx");
+      EXPECT_EQ(entry["name"], d.name);
+      EXPECT_EQ(entry["channel"], d.groupId);
+      EXPECT_EQ(entry["deviceId"], d.deviceId);
+      EXPECT_EQ(entry["address"], AddressOf(d));
+      EXPECT_EQ(entry.contains("setup"), withSetup);
+      if (withSetup) {
+        // The setup page's fields beyond the device's own members, as the device reads them.
+        const json shown = Body(c.Get("/api/v1/devices/" + Hex(i) + "/setup"))["setup"];
+        ASSERT_TRUE(entry["setup"].is_object());
+        EXPECT_FALSE(entry["setup"].empty());
+        EXPECT_FALSE(entry["setup"].contains("name"));
+        for (const auto& [key, value] : entry["setup"].items()) EXPECT_EQ(shown[key], value) << key;
+      }
+    }
+  }
+
+  const auto bad = c.Get("/api/v1/site?withSetup=yes");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+  EXPECT_EQ(Body(bad)["code"], "bad_field");
+
+  // A silent device: the file still comes, its settings null, and the answer says so.
+  const size_t rx = kTx;
+  Sim().SetFaults(rx, {.silent = true});
+  const auto partial = c.Get("/api/v1/site");
+  Sim().SetFaults(rx, {});
+  ASSERT_TRUE(partial);
+  EXPECT_EQ(partial->status, 502) << partial->body;
+  const json body = Body(partial);
+  EXPECT_EQ(body["code"], "site_unread");
+  ASSERT_EQ(body["unread"].size(), 1u);
+  EXPECT_EQ(body["unread"][0]["mac"], Hex(rx));
+  EXPECT_TRUE(entryOf(body["site"], rx)["address"].is_null());
+  EXPECT_EQ(entryOf(body["site"], 0)["address"], AddressOf(Sim().Device(0)));
+}
+
 }  // namespace
 }  // namespace lumetra::api::testing

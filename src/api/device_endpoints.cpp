@@ -298,7 +298,10 @@ ApiReply PutDeviceAddress(DeviceService& service, std::string_view text,
                      {"requested", AddressJson(update.wanted)},
                      {"results", std::move(results)},
                      {"rebooted", outcome.Rebooted()}};
-        if (!outcome.AnyFailed()) return {kHttpAccepted, std::move(body)};
+        // 202: the device takes the new settings as it restarts; 200: nothing differed.
+        if (!outcome.AnyFailed()) {
+          return {outcome.steps.empty() ? kHttpOk : kHttpAccepted, std::move(body)};
+        }
         body["error"] = std::string("the device ") + (silent ? "did not answer" : "refused") +
                         " some of the requests (see \"results\")";
         body["code"] = silent ? "device_silent" : "device_refused";

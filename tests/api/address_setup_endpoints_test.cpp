@@ -59,6 +59,13 @@ TEST_F(AddressSetupEndpointsTest, ReadAndChangeTheAddress) {
   EXPECT_EQ(Body(dhcp)["results"][0]["request"], "IptvRxSetDhcpMode");
   EXPECT_TRUE(Sim().Device(rx).dhcp);
   EXPECT_EQ(Body(dhcp)["rebooted"], false);
+  // The same again: nothing differs, nothing is sent.
+  Sim().ClearRequests();
+  const auto same = c.Put(path, json({{"dhcp", true}}).dump(), kBodyType);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->status, 200) << same->body;
+  EXPECT_EQ(Body(same)["results"], json::array());
+  EXPECT_EQ(Sim().Device(rx).rebootCount, before.rebootCount + 1);
   Sim().UpdateDevice(rx, [&](devsim::DeviceState& d) {
     d.ip = before.ip;
     d.gateway = before.gateway;

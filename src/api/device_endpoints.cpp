@@ -10,9 +10,12 @@
 #include "link/ipv4.h"
 #include "modes/device_row.h"
 #include "modes/list_update.h"
+#include "operations/address_update.h"
+#include "operations/setup_read.h"
 #include "protocol/broadcast_commands.h"
 #include "protocol/engine.h"
 #include "setup/setting_limits.h"
+#include "setup/setup_shown.h"
 
 namespace lumetra::api {
 namespace {
@@ -69,6 +72,13 @@ ApiReply SendByMac(DeviceService& service, std::string_view text, const char* re
         return {kHttpOk, {{"mac", FormatMac(mac)}, {"request", request}}};
       },
       DeviceQueue::Fit::kAlone);
+}
+
+json AddressJson(const operations::AddressRecord& record) {
+  return {{"ip", FormatIpv4(record.ipSetup.address)},
+          {"mask", FormatIpv4(record.ipSetup.mask)},
+          {"gateway", FormatIpv4(record.ipSetup.gateway)},
+          {"dhcp", record.dhcpEnable != 0}};
 }
 
 }  // namespace
@@ -184,6 +194,147 @@ ApiReply RebootDevice(DeviceService& service, std::string_view mac) {
 ApiReply FactoryResetDevice(DeviceService& service, std::string_view mac) {
   return SendByMac(service, mac, "factory reset",
                    [](const MacAddress& m) { return IptvRxSetDeviceFactoryReset(kEveryone, m); });
+}
+
+ApiReply DeviceAddressReply(DeviceService& service, std::string_view text) {
+  const Lookup found = Listed(*service.Snapshot(), text);
+  if (!found.mac) return found.error;
+  const MacAddress mac = *found.mac;
+  return service.RunDeviceJob(
+      [mac]() -> ApiReply {
+        operations::AddressRecord record;
+        std::string failed;
+        if (!operations::ReadAddressRecord(mac, record, &failed)) {
+          return DeviceRequestFailure(failed, FormatMac(mac));
+        }
+        json body = AddressJson(record);
+        body["mac"] = FormatMac(mac);
+        return {kHttpOk, std::move(body)};
+      },
+      DeviceQueue::Fit::kAlone);
+}
+
+std::optional<AddressChangeRequest> AddressChangeOf(const json& body, ApiReply& error) {
+  AddressChangeRequest change;
+  bool any = false;
+  for (const auto& [key, value] : body.items()) {
+    std::optional<Ipv4>* quad = key == "ip"        ? &change.ip
+                                : key == "mask"    ? &change.mask
+                                : key == "gateway" ? &change.gateway
+                                                   : nullptr;
+    if (quad) {
+      *quad = value.is_string() ? ParseIpv4(value.get<std::string>()) : std::nullopt;
+      if (!*quad) {
+        error = ErrorReply(kHttpBadRequest, "bad_field",
+                           QuotedEcho(key) + " must be a dotted quad such as 192.168.1.20");
+        return std::nullopt;
+      }
+      any = true;
+    } else if (key == "dhcp" || key == "force") {
+      if (!value.is_boolean()) {
+        error = ErrorReply(kHttpBadRequest, "bad_field", QuotedEcho(key) + " must be a boolean");
+        return std::nullopt;
+      }
+      if (key == "dhcp") {
+        change.dhcp = value.get<bool>();
+        any = true;
+      } else {
+        change.force = value.get<bool>();
+      }
+    } else {
+      error = ErrorReply(kHttpBadRequest, "bad_field",
+                         "unknown field " + QuotedEcho(key) + ": ip, mask, gateway, dhcp or force");
+      return std::nullopt;
+    }
+  }
+  if (!any) {
+    error =
+        ErrorReply(kHttpBadRequest, "bad_field", "nothing to change: ip, mask, gateway or dhcp");
+    return std::nullopt;
+  }
+  return change;
+}
+
+ApiReply PutDeviceAddress(DeviceService& service, std::string_view text,
+                          const AddressChangeRequest& change) {
+  const Lookup found = Listed(*service.Snapshot(), text);
+  if (!found.mac) return found.error;
+  const MacAddress mac = *found.mac;
+  return service.RunDeviceJob(
+      [mac, change]() -> ApiReply {
+        operations::AddressUpdate update;
+        update.mac = mac;
+        std::string failed;
+        if (!operations::ReadAddressRecord(mac, update.current, &failed)) {
+          return DeviceRequestFailure(failed, FormatMac(mac));
+        }
+        update.wanted = update.current;
+        if (change.ip) update.wanted.ipSetup.address = *change.ip;
+        if (change.mask) update.wanted.ipSetup.mask = *change.mask;
+        if (change.gateway) update.wanted.ipSetup.gateway = *change.gateway;
+        if (change.dhcp) update.wanted.dhcpEnable = *change.dhcp ? 1 : 0;
+        update.force = change.force;
+        // The clash checks look at the devices of the last scan; no scan runs in a kAlone job.
+        update.scan = [] { return ScannedDevices(); };
+        const operations::AddressUpdateOutcome outcome = operations::UpdateAddress(update);
+        if (outcome.refused) {
+          ApiReply refused =
+              ErrorReply(kHttpBadRequest, "address_refused", outcome.refused->Message());
+          refused.body["field"] = outcome.refused->field;
+          refused.body["value"] = outcome.refused->value;
+          refused.body["rule"] = outcome.refused->rule;
+          refused.body["forceable"] = outcome.refused->forceable;
+          return refused;
+        }
+        json results = json::array();
+        bool silent = false;
+        for (const operations::AddressStepResult& step : outcome.steps) {
+          results.push_back({{"request", operations::AddressRequestName(step.step)},
+                             {"status", step.ok ? "sent" : "failed"}});
+          if (!step.ok && step.result == kResultNoReply) silent = true;
+        }
+        json body = {{"mac", FormatMac(mac)},
+                     {"before", AddressJson(update.current)},
+                     {"requested", AddressJson(update.wanted)},
+                     {"results", std::move(results)},
+                     {"rebooted", outcome.Rebooted()}};
+        // 202: the device takes the new settings as it restarts; 200: nothing differed.
+        if (!outcome.AnyFailed()) {
+          return {outcome.steps.empty() ? kHttpOk : kHttpAccepted, std::move(body)};
+        }
+        body["error"] = std::string("the device ") + (silent ? "did not answer" : "refused") +
+                        " some of the requests (see \"results\")";
+        body["code"] = silent ? "device_silent" : "device_refused";
+        return {silent ? kHttpGatewayTimeout : kHttpBadGateway, std::move(body)};
+      },
+      DeviceQueue::Fit::kAlone);
+}
+
+ApiReply DeviceSetupReply(DeviceService& service, std::string_view text) {
+  const auto snapshot = service.Snapshot();
+  const Lookup found = Listed(*snapshot, text);
+  if (!found.mac) return found.error;
+  const DeviceInfo& device = *snapshot->Find(*found.mac);
+  bool isTx = false;
+  for (const DeviceInfo& d : snapshot->tx()) {
+    if (d.Mac() == *found.mac) isTx = true;
+  }
+  const DeviceFamily family = isTx ? DeviceFamily::kTx : DeviceFamily::kRx;
+  const Ipv4 ip = device.Ip();
+  const std::string where = FormatMac(*found.mac) + " (" + FormatIpv4(ip) + ")";
+  return service.RunDeviceJob(
+      [family, ip, where, isTx, mac = FormatMac(*found.mac)]() -> ApiReply {
+        const operations::SetupRead read = operations::ReadSetup(family, ip);
+        if (!read.Ok()) return DeviceRequestFailure(read.outcome.firstFailed, where);
+        // Written here, so the fields keep the setup page's order.
+        nlohmann::ordered_json body = {{"mac", mac}, {"kind", isTx ? "tx" : "rx"}};
+        body["setup"] = ShowJsonObject(ShownFields(read.record));
+        ApiReply reply;
+        reply.text = std::make_shared<const std::string>(
+            body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        return reply;
+      },
+      DeviceQueue::Fit::kAlone);
 }
 
 }  // namespace lumetra::api

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "api/api_reply.h"
+#include "link/ipv4.h"
 
 namespace lumetra::api {
 
@@ -37,5 +38,28 @@ ApiReply RebootDevice(DeviceService& service, std::string_view mac);
 // Sets the device back to its factory state (name, channel, address...); the lists do not
 // show that until the next scan.
 ApiReply FactoryResetDevice(DeviceService& service, std::string_view mac);
+
+// The device's address record, read from the device: {"mac", "ip", "mask", "gateway",
+// "dhcp"}. 504 when it did not answer, 502 when it refused.
+ApiReply DeviceAddressReply(DeviceService& service, std::string_view mac);
+// What PUT /devices/{mac}/address changes; unset fields stay as the device holds them.
+struct AddressChangeRequest {
+  std::optional<Ipv4> ip, mask, gateway;
+  std::optional<bool> dhcp;
+  bool force = false;  // a clash with another scanned device passes (never a rule)
+};
+// The change from a request body ({"ip", "mask", "gateway": dotted quads, "dhcp": boolean, at
+// least one; "force": boolean}), or the refusal (400 bad_field) in `error`.
+std::optional<AddressChangeRequest> AddressChangeOf(const nlohmann::json& body, ApiReply& error);
+// The address update every front end runs: the address policy's check first (400
+// address_refused naming field, value and rule; nothing sent), then the record, the DHCP mode
+// and the reboot. 202 when all were taken (the device restarts), with each request's result;
+// 504 when one went unanswered, 502 when one was refused.
+ApiReply PutDeviceAddress(DeviceService& service, std::string_view mac,
+                          const AddressChangeRequest& change);
+
+// The device's setup record by field name, as lumetractl show --json prints it:
+// {"mac", "kind", "setup": {FIELD: value, ...}}, fields in the setup page's order.
+ApiReply DeviceSetupReply(DeviceService& service, std::string_view mac);
 
 }  // namespace lumetra::api

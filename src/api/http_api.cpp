@@ -23,6 +23,7 @@
 #include "api/request_body.h"
 #include "api/request_rules.h"
 #include "api/security_headers.h"
+#include "api/site_endpoint.h"
 #include "link/interface_choice.h"
 #include "link/ipv4.h"
 #include "lumetra_version.h"
@@ -267,6 +268,26 @@ void ApiServer::Impl::DeviceRoutes() {
           }
           Send(res, PatchDevice(service, req.matches[1].str(), *change));
         });
+  Get(R"(/api/v1/devices/([^/]+)/address)", "/api/v1/devices/{mac}/address",
+      [this](const Request& req, Response& res) {
+        Send(res, DeviceAddressReply(service, req.matches[1].str()));
+      });
+  Put(R"(/api/v1/devices/([^/]+)/address)", "/api/v1/devices/{mac}/address",
+      [this](const Request& req, Response& res, const ContentReader& reader) {
+        const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+        if (!body) return;
+        ApiReply error;
+        const auto change = AddressChangeOf(*body, error);
+        if (!change) {
+          Send(res, std::move(error));
+          return;
+        }
+        Send(res, PutDeviceAddress(service, req.matches[1].str(), *change));
+      });
+  Get(R"(/api/v1/devices/([^/]+)/setup)", "/api/v1/devices/{mac}/setup",
+      [this](const Request& req, Response& res) {
+        Send(res, DeviceSetupReply(service, req.matches[1].str()));
+      });
   Post(R"(/api/v1/devices/([^/]+)/reboot)", "/api/v1/devices/{mac}/reboot",
        [this](const Request& req, Response& res, const ContentReader& reader) {
          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
@@ -287,6 +308,19 @@ void ApiServer::Impl::DeviceRoutes() {
          }
          Send(res, FactoryResetDevice(service, req.matches[1].str()));
        });
+  Get("/api/v1/site", "/api/v1/site", [this](const Request& req, Response& res) {
+    // ?withSetup=true adds the setup page's fields, as lumetractl export --with-setup does.
+    bool withSetup = false;
+    if (req.has_param("withSetup")) {
+      const std::string value = req.get_param_value("withSetup");
+      if (value != "true" && value != "false") {
+        SendError(res, kHttpBadRequest, "bad_field", "\"withSetup\" must be true or false");
+        return;
+      }
+      withSetup = value == "true";
+    }
+    Send(res, SiteReply(service, withSetup));
+  });
 }
 
 void ApiServer::Impl::ApiRoutes() {

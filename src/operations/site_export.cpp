@@ -11,6 +11,10 @@ namespace lumetra::operations {
 
 FoundSite ScanSite(int seconds) {
   ClearAndScan(seconds * 1000);
+  return ListedSite();
+}
+
+FoundSite ListedSite() {
   FoundSite out;
   for (const int tx : {1, 0}) {
     DeviceArray list;

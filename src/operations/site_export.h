@@ -39,6 +39,9 @@ using ReadFailed = std::function<void(const std::string& request, const std::str
 // Clears the registry and scans for `seconds` with the link started: every device found, with
 // its list fields only.
 FoundSite ScanSite(int seconds);
+// The devices the registry lists now (the last scan), as ScanSite gives them: for a front end
+// that runs its scans itself.
+FoundSite ListedSite();
 
 // Reads what `wish` asks for of one scanned device into `device` and `found`. A failed read is
 // named in failedReads and to `failed`; the other read still runs.

@@ -70,6 +70,10 @@ class ApiTest : public ::lumetra::testing::SimNetworkTest {
     return r ? json::parse(r->body, nullptr, false) : json();
   }
   static std::string Hex(size_t device) { return FormatMac(Mac(device)); }
+  // A transmitter of the suite's network on another channel than receiver `rx`.
+  static size_t OtherTx(size_t rx) {
+    return Sim().Device(0).groupId == Sim().Device(rx).groupId ? 1 : 0;
+  }
 
  protected:
   static inline std::unique_ptr<::lumetra::testing::TempFolder> modeFolder_;

@@ -11,12 +11,7 @@ namespace {
 
 constexpr char kBodyType[] = "application/json";
 
-class DeviceEndpointsTest : public ApiTest {
- protected:
-  static size_t OtherTx(size_t rx) {
-    return Sim().Device(0).groupId == Sim().Device(rx).groupId ? 1 : 0;
-  }
-};
+using DeviceEndpointsTest = ApiTest;
 
 TEST_F(DeviceEndpointsTest, OneDeviceRecord) {
   auto c = Client();

@@ -19,10 +19,6 @@ constexpr char kEventJson[] = "application/json";
 
 class EventStreamTest : public ApiTest {
  protected:
-  // A transmitter on another channel than receiver `rx`.
-  static size_t OtherTx(size_t rx) {
-    return Sim().Device(0).groupId == Sim().Device(rx).groupId ? 1 : 0;
-  }
   static bool Is(const json& value, const std::string& text) {
     return value.is_string() && value.get<std::string>() == text;
   }

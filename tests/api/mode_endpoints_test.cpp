@@ -13,9 +13,6 @@ constexpr char kModeBody[] = "application/json";
 
 class ModeEndpointsTest : public ApiTest {
  protected:
-  static size_t OtherTx(size_t rx) {
-    return Sim().Device(0).groupId == Sim().Device(rx).groupId ? 1 : 0;
-  }
   static int ModeCount(httplib::Client& c, const std::string& name) {
     int n = 0;
     const json modes = Body(c.Get("/api/v1/modes"));

@@ -62,6 +62,19 @@ class ModesInConsoleTest : public ScanPageTest {
     ASSERT_TRUE(PumpUntil([&] { return !box->view()->isVisible(); }));
   }
 
+  // Presses the scan page's Update and answers its question Yes; the question's text.
+  QString UpdateAnsweringYes() {
+    QString preview;
+    ui::DialogScript script;
+    script.Then(Closing([&](QDialog& d) {
+      if (auto* question = qobject_cast<QMessageBox*>(&d)) preview = question->text();
+      ui::ClickMessageBoxButton(d, QMessageBox::Yes);
+    }));
+    Button(D::kIdUpdate)->click();
+    EXPECT_TRUE(script.Finished());
+    return preview;
+  }
+
   M& NewModePage() {
     modePage_ = std::make_unique<M>();
     modePage_->EnsureCreated();
@@ -118,16 +131,7 @@ TEST_F(ModesInConsoleTest, SelectModeThenUpdateSendsExactlyTheDifferences) {
   EXPECT_EQ(page.EditedRowCount(), 2);
 
   // Update first shows what the mode would change (the dry run's comparison) and asks.
-  QString preview;
-  {
-    ui::DialogScript script;
-    script.Then(Closing([&](QDialog& d) {
-      if (auto* question = qobject_cast<QMessageBox*>(&d)) preview = question->text();
-      ui::ClickMessageBoxButton(d, QMessageBox::Yes);
-    }));
-    Button(D::kIdUpdate)->click();
-    EXPECT_TRUE(script.Finished());
-  }
+  const QString preview = UpdateAnsweringYes();
   EXPECT_TRUE(preview.contains(QStringLiteral("would change 2 device(s)")))
       << preview.toStdString();
   EXPECT_TRUE(preview.contains(
@@ -196,16 +200,7 @@ TEST_F(ModesInConsoleTest, AModeValueTheDeviceCannotHoldIsNamedAndNotSent) {
   ASSERT_EQ(List(false).GetItemText(0, 0), QStringLiteral("300")) << "the file reads as stored";
   EXPECT_TRUE(List(false).Rows().Marked(0, 0));
 
-  QString preview;
-  {
-    ui::DialogScript script;
-    script.Then(Closing([&](QDialog& d) {
-      if (auto* question = qobject_cast<QMessageBox*>(&d)) preview = question->text();
-      ui::ClickMessageBoxButton(d, QMessageBox::Yes);
-    }));
-    Button(D::kIdUpdate)->click();
-    EXPECT_TRUE(script.Finished());
-  }
+  const QString preview = UpdateAnsweringYes();
   EXPECT_TRUE(preview.contains(QStringLiteral("would change 1 device(s)")))
       << preview.toStdString();
   EXPECT_TRUE(preview.contains(QStringLiteral("Not sent (the device cannot hold them):\nRx ")))

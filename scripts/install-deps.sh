@@ -8,8 +8,9 @@ packages=(cmake ninja-build g++ pkg-config libssl-dev libgtest-dev libgmock-dev
           nlohmann-json3-dev)
 # Build speed: the compiler cache and the faster linker (CMake uses them when they are there).
 packages+=(ccache mold)
-# lumetrad: HTTP server, and the browser for the panel's test.
-packages+=(libcpp-httplib-dev chromium chromium-driver python3)
+# lumetrad: HTTP server, the browser for the panel's test, and the API document's conversion
+# from YAML at build time.
+packages+=(libcpp-httplib-dev chromium chromium-driver python3 python3-yaml)
 # The console's icon (QtSvg); install rules, the Debian package and their checks: icon PNGs
 # drawn at build time, manual pages, the menu entry, CPack's dependency list, lintian.
 packages+=(qt6-svg-dev librsvg2-bin gzip man-db groff-base desktop-file-utils file dpkg-dev

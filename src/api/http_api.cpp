@@ -38,7 +38,9 @@ using ContentReader = httplib::ContentReader;
 
 constexpr int kDefaultScanSeconds = 1;
 constexpr char kAnyAddress[] = "0.0.0.0";
+// The API document in both forms; not panel files.
 constexpr char kOpenApiFile[] = "openapi.json";
+constexpr char kApiYamlFile[] = "api.yaml";
 
 // The addresses of this machine's adapters: the names a server on 0.0.0.0 answers for.
 std::vector<std::string> AdapterAddresses() {
@@ -335,6 +337,12 @@ void ApiServer::Impl::ApiRoutes() {
       if (f.name == kOpenApiFile) res.set_content(std::string(f.content), "application/json");
     }
   });
+  Get("/api/v1/api.yaml", "/api/v1/api.yaml", [](const Request&, Response& res) {
+    for (const PanelFile& f : PanelFiles()) {
+      if (f.name == kApiYamlFile)
+        res.set_content(std::string(f.content), std::string(f.contentType));
+    }
+  });
   Get("/api/v1/devices", "/api/v1/devices",
       [this](const Request&, Response& res) { Send(res, service.Devices()); });
   Post("/api/v1/scan", "/api/v1/scan",
@@ -429,7 +437,7 @@ void ApiServer::Impl::ApiRoutes() {
 
 void ApiServer::Impl::PanelRoutes() {
   for (const PanelFile& f : PanelFiles()) {
-    if (f.name == kOpenApiFile) continue;
+    if (f.name == kOpenApiFile || f.name == kApiYamlFile) continue;
     const std::string path = f.name == "index.html" ? "/" : "/" + std::string(f.name);
     Get(path, "", [&f](const Request&, Response& res) {
       res.set_content(std::string(f.content), std::string(f.contentType));

@@ -26,6 +26,13 @@ TEST_F(ApiTest, EveryServedRouteIsInTheOpenApiDocumentAndNoOther) {
   const json doc = Body(r);
   ASSERT_TRUE(doc.is_object()) << r->body.substr(0, 200);
   EXPECT_EQ(doc["openapi"].get<std::string>().substr(0, 2), "3.");
+  // The YAML source is served too, and says the same version.
+  const auto yaml = c.Get("/api/v1/api.yaml");
+  ASSERT_TRUE(yaml);
+  ASSERT_EQ(yaml->status, 200);
+  EXPECT_EQ(yaml->get_header_value("Content-Type"), "application/yaml; charset=utf-8");
+  EXPECT_NE(yaml->body.find("\nopenapi: " + doc["openapi"].get<std::string>() + "\n"),
+            std::string::npos);
 
   std::set<std::pair<std::string, std::string>> served, documented;
   for (const ServedRoute& route : server_->Routes()) {

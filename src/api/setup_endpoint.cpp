@@ -30,10 +30,10 @@ constexpr char kKindKey[] = "kind";
 struct GivenField {
   std::string key;
   json value;
-  std::string assignment;       // KEY=VALUE for the setup fields' check (settable fields)
-  bool readOnly = false;        // taken only when it equals the device's value
-  std::string outsideOffered;   // set: a value a device may report but the page does not offer;
-                                // taken only when it equals the device's value
+  std::string assignment;      // KEY=VALUE for the setup fields' check (settable fields)
+  bool readOnly = false;       // taken only when it equals the device's value
+  std::string outsideOffered;  // set: a value a device may report but the page does not offer;
+                               // taken only when it equals the device's value
 };
 
 std::vector<ShownField> FieldShapes(DeviceFamily family) {
@@ -41,8 +41,8 @@ std::vector<ShownField> FieldShapes(DeviceFamily family) {
 }
 
 const ShownField* ShapeOf(const std::vector<ShownField>& shapes, std::string_view key) {
-  const auto it = std::find_if(shapes.begin(), shapes.end(),
-                               [&](const ShownField& f) { return f.key == key; });
+  const auto it =
+      std::find_if(shapes.begin(), shapes.end(), [&](const ShownField& f) { return f.key == key; });
   return it == shapes.end() ? nullptr : &*it;
 }
 
@@ -187,7 +187,8 @@ void ListRecord(DeviceService& service, const MacAddress& mac, const operations:
 ApiReply PatchDeviceSetup(DeviceService& service, std::string_view text, const json& body,
                           bool force) {
   const auto mac = ParseMac(text);
-  if (!mac) return ErrorReply(kHttpBadRequest, "bad_mac", "not a hardware address: " + QuotedEcho(text));
+  if (!mac)
+    return ErrorReply(kHttpBadRequest, "bad_mac", "not a hardware address: " + QuotedEcho(text));
   const auto snapshot = service.Snapshot();
   const DeviceInfo* device = snapshot->Find(*mac);
   if (!device) {

@@ -547,6 +547,7 @@ void ApiServer::Start() {
 
 void ApiServer::Stop() {
   impl_->streams->Stop();  // the streams end, so their workers can be joined
+  impl_->sites->Stop();    // so do the waits for the site's runs
   impl_->server->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }

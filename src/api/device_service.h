@@ -76,6 +76,16 @@ class DeviceService {
   ApiReply RunDeviceJob(DeviceQueue::Job job, DeviceQueue::Fit fit) {
     return RunJob(std::move(job), fit);
   }
+  // Queues `job` to run however late it starts (a long job, an import or an export, whose
+  // progress is shown apart and which nobody waits for within the deadline); nullptr when the
+  // queue is full or stopping.
+  std::shared_ptr<DeviceQueue::Ticket> SubmitLongJob(DeviceQueue::Job job) {
+    return queue_.Submit(std::move(job), DeviceQueue::Fit::kAlone, DeviceQueue::Clock::now(),
+                         false);
+  }
+  // For a long job on the worker, between two devices: runs the waiting jobs that may run
+  // beside a scan (routes, status), a bounded number; true when the service stops.
+  bool PauseLongJob();
   // Makes `snapshot` the lists (on the worker, by a job that changed devices), telling the
   // events of the change.
   void PublishChange(std::shared_ptr<const DeviceSnapshot> snapshot) {

@@ -123,6 +123,10 @@ bool PeerClosed() {
   return tCurrent != nullptr && tCurrent->stream->PeerClosed();
 }
 
+void WidenCurrentRequest(size_t moreBytes, std::chrono::milliseconds moreTime) {
+  if (tCurrent != nullptr) tCurrent->stream->WidenRequest(moreBytes, moreTime);
+}
+
 bool RequestTimedOut() {
   return tCurrent != nullptr && tCurrent->stream->timedOut();
 }

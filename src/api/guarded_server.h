@@ -53,6 +53,9 @@ void CloseConnectionAfterAnswer(httplib::Response& res);
 void StreamAnswer(httplib::Response& res);
 // For the writer of a streamed answer: the client has gone.
 bool PeerClosed();
+// For the pre-routing handler: the current request (its head read) may take `moreBytes` more
+// and arrive `moreTime` later than ConnectionRules lets other requests.
+void WidenCurrentRequest(size_t moreBytes, std::chrono::milliseconds moreTime);
 // For a handler of the current request: the request did not arrive within its time.
 bool RequestTimedOut();
 // For a handler of the current request: the request was longer than its byte limit.

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "api/request_body.h"
 #include "api/request_rules.h"
 #include "api/security_headers.h"
+#include "api/setup_endpoint.h"
 #include "api/site_endpoint.h"
 #include "link/interface_choice.h"
 #include "link/ipv4.h"
@@ -41,6 +43,7 @@ constexpr char kAnyAddress[] = "0.0.0.0";
 // The API document in both forms; not panel files.
 constexpr char kOpenApiFile[] = "openapi.json";
 constexpr char kApiYamlFile[] = "api.yaml";
+constexpr char kSiteImportPath[] = "/api/v1/site/import";
 
 // The addresses of this machine's adapters: the names a server on 0.0.0.0 answers for.
 std::vector<std::string> AdapterAddresses() {
@@ -53,6 +56,19 @@ std::vector<std::string> AdapterAddresses() {
     }
   }
   return addresses;
+}
+
+// The optional query parameter `name`, "true" or "false" (false when absent); nullopt with the
+// error answer in `res`.
+std::optional<bool> BoolParam(const Request& req, const char* name, Response& res) {
+  if (!req.has_param(name)) return false;
+  const std::string value = req.get_param_value(name);
+  if (value != "true" && value != "false") {
+    SendError(res, kHttpBadRequest, "bad_field",
+              "\"" + std::string(name) + "\" must be true or false");
+    return std::nullopt;
+  }
+  return value == "true";
 }
 
 // A more precise code than the status's own for an operation's error answer.
@@ -93,6 +109,7 @@ struct ApiServer::Impl {
   void ApiRoutes();
   void DeviceRoutes();
   void ModeRoutes();
+  void SiteRoutes();
   void PanelRoutes();
 
   DeviceService& service;
@@ -103,6 +120,7 @@ struct ApiServer::Impl {
   std::vector<RouteEntry> routes;
   std::unique_ptr<RequestRules> rules;  // made by Bind, which knows the port
   std::unique_ptr<EventStreams> streams;
+  std::unique_ptr<SiteRuns> sites;
   std::thread thread;
   std::atomic<bool> ended{false};  // the serving loop has returned
 };
@@ -110,6 +128,7 @@ struct ApiServer::Impl {
 ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std::move(c)) {
   if (!config.events) config.events = std::make_shared<EventLog>();
   streams = std::make_unique<EventStreams>(config.events, config.eventStreams);
+  sites = std::make_unique<SiteRuns>(service, config.events, config.siteAnswerWait);
   if (config.tls) {
     auto tls = std::make_unique<GuardedServer<httplib::SSLServer>>(
         config.connections, config.tls->certificate.c_str(), config.tls->privateKey.c_str());
@@ -129,6 +148,7 @@ ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std
   ApiRoutes();
   DeviceRoutes();
   ModeRoutes();
+  SiteRoutes();
   PanelRoutes();
 }
 
@@ -171,7 +191,9 @@ std::vector<std::string> ApiServer::Impl::MethodsOf(const std::string& path) con
 }
 
 void ApiServer::Impl::Checks() {
-  server->set_payload_max_length(config.maxBodyBytes);
+  // The library's own limit is the largest a route takes; the rules and each route's reading
+  // hold the others to theirs.
+  server->set_payload_max_length(std::max(config.maxBodyBytes, config.maxSiteImportBytes));
   server->set_keep_alive_max_count(config.connections.maxRequests);
   server->set_keep_alive_timeout(
       std::chrono::duration_cast<std::chrono::seconds>(config.connections.idle).count());
@@ -179,7 +201,13 @@ void ApiServer::Impl::Checks() {
   // Host, origin, framing, token, method and type: before any body is read.
   server->set_pre_routing_handler([this](const Request& req, Response& res) {
     const std::optional<EarlyAnswer> early = rules->Check(req);
-    if (!early) return httplib::Server::HandlerResponse::Unhandled;
+    if (!early) {
+      // A route that takes a larger body gets the bytes and the time for it.
+      if (const size_t limit = rules->BodyLimit(req); limit > config.maxBodyBytes) {
+        WidenCurrentRequest(limit - config.maxBodyBytes, config.siteImportTime);
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
     for (const auto& [name, value] : early->headers) res.set_header(name, value);
     if (early->status == kHttpNoContent) {
       res.status = kHttpNoContent;
@@ -290,6 +318,14 @@ void ApiServer::Impl::DeviceRoutes() {
       [this](const Request& req, Response& res) {
         Send(res, DeviceSetupReply(service, req.matches[1].str()));
       });
+  Patch(R"(/api/v1/devices/([^/]+)/setup)", "/api/v1/devices/{mac}/setup",
+        [this](const Request& req, Response& res, const ContentReader& reader) {
+          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+          if (!body) return;
+          const auto force = BoolParam(req, "force", res);
+          if (!force) return;
+          Send(res, PatchDeviceSetup(service, req.matches[1].str(), *body, *force));
+        });
   Post(R"(/api/v1/devices/([^/]+)/reboot)", "/api/v1/devices/{mac}/reboot",
        [this](const Request& req, Response& res, const ContentReader& reader) {
          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
@@ -310,19 +346,31 @@ void ApiServer::Impl::DeviceRoutes() {
          }
          Send(res, FactoryResetDevice(service, req.matches[1].str()));
        });
+}
+
+void ApiServer::Impl::SiteRoutes() {
   Get("/api/v1/site", "/api/v1/site", [this](const Request& req, Response& res) {
     // ?withSetup=true adds the setup page's fields, as lumetractl export --with-setup does.
-    bool withSetup = false;
-    if (req.has_param("withSetup")) {
-      const std::string value = req.get_param_value("withSetup");
-      if (value != "true" && value != "false") {
-        SendError(res, kHttpBadRequest, "bad_field", "\"withSetup\" must be true or false");
-        return;
-      }
-      withSetup = value == "true";
-    }
-    Send(res, SiteReply(service, withSetup));
+    const auto withSetup = BoolParam(req, "withSetup", res);
+    if (!withSetup) return;
+    Send(res, sites->Export(*withSetup));
   });
+  Get("/api/v1/site/export", "/api/v1/site/export",
+      [this](const Request&, Response& res) { Send(res, sites->ExportState()); });
+  Post(kSiteImportPath, kSiteImportPath,
+       [this](const Request&, Response& res, const ContentReader& reader) {
+         const auto body = ReadJsonObject(reader, config.maxSiteImportBytes, res);
+         if (!body) return;
+         Send(res, sites->Import(*body));
+       });
+  Get(kSiteImportPath, kSiteImportPath,
+      [this](const Request&, Response& res) { Send(res, sites->ImportState()); });
+  Delete(kSiteImportPath, kSiteImportPath,
+         [this](const Request&, Response& res, const ContentReader& reader) {
+           const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+           if (!body) return;
+           Send(res, sites->StopImport());
+         });
 }
 
 void ApiServer::Impl::ApiRoutes() {
@@ -481,7 +529,8 @@ bool ApiServer::Bind(const std::string& host, int port, std::string* error) {
   impl_->rules = std::make_unique<RequestRules>(
       OriginPolicy(config.tls ? "https" : "http", port_, hosts, config.allowedOrigins),
       config.token, config.maxBodyBytes,
-      [impl = impl_.get()](const std::string& path) { return impl->MethodsOf(path); });
+      [impl = impl_.get()](const std::string& path) { return impl->MethodsOf(path); },
+      std::vector<LargerBody>{{"POST", kSiteImportPath, config.maxSiteImportBytes}});
   return true;
 }
 
@@ -498,6 +547,7 @@ void ApiServer::Start() {
 
 void ApiServer::Stop() {
   impl_->streams->Stop();  // the streams end, so their workers can be joined
+  impl_->sites->Stop();    // so do the waits for the site's runs
   impl_->server->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }

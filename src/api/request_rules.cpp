@@ -61,11 +61,20 @@ std::string AllowValue(const std::vector<std::string>& methods) {
 }
 
 RequestRules::RequestRules(OriginPolicy origins, std::optional<std::string> token,
-                           size_t maxBodyBytes, MethodsOfPath methods)
+                           size_t maxBodyBytes, MethodsOfPath methods,
+                           std::vector<LargerBody> largerBodies)
     : origins_(std::move(origins)),
       token_(std::move(token)),
       maxBodyBytes_(maxBodyBytes),
-      methods_(std::move(methods)) {}
+      methods_(std::move(methods)),
+      largerBodies_(std::move(largerBodies)) {}
+
+size_t RequestRules::BodyLimit(const httplib::Request& req) const {
+  for (const LargerBody& b : largerBodies_) {
+    if (b.method == req.method && b.path == req.path) return b.maxBytes;
+  }
+  return maxBodyBytes_;
+}
 
 std::optional<EarlyAnswer> RequestRules::Check(const httplib::Request& req) {
   if (auto refusal = CheckSite(req)) return refusal;
@@ -139,10 +148,10 @@ std::optional<EarlyAnswer> RequestRules::CheckFraming(const httplib::Request& re
       return Refuse(kHttpBadRequest, "bad_framing", "Content-Length is not a number");
     }
     length = std::stoull(text);
-    if (length > maxBodyBytes_) {
-      return Refuse(kHttpPayloadTooLarge, "body_too_large",
-                    "the body is " + text + " bytes long; at most " +
-                        std::to_string(maxBodyBytes_) + " are taken");
+    if (const size_t limit = BodyLimit(req); length > limit) {
+      return Refuse(
+          kHttpPayloadTooLarge, "body_too_large",
+          "the body is " + text + " bytes long; at most " + std::to_string(limit) + " are taken");
     }
   }
   if (req.has_header("Content-Encoding") &&

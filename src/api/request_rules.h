@@ -30,10 +30,20 @@ struct EarlyAnswer {
 // The methods a path takes ("GET", "POST"); empty for a path the server does not serve.
 using MethodsOfPath = std::function<std::vector<std::string>(const std::string& path)>;
 
+// A route whose bodies may be longer than the others' (a site file to import).
+struct LargerBody {
+  std::string method;
+  std::string path;
+  size_t maxBytes = 0;
+};
+
 class RequestRules {
  public:
   RequestRules(OriginPolicy origins, std::optional<std::string> token, size_t maxBodyBytes,
-               MethodsOfPath methods);
+               MethodsOfPath methods, std::vector<LargerBody> largerBodies = {});
+
+  // The longest body `req`'s route takes.
+  size_t BodyLimit(const httplib::Request& req) const;
 
   // nullopt: the request goes on to its handler.
   std::optional<EarlyAnswer> Check(const httplib::Request& req);
@@ -53,6 +63,7 @@ class RequestRules {
   std::optional<std::string> token_;
   size_t maxBodyBytes_;
   MethodsOfPath methods_;
+  std::vector<LargerBody> largerBodies_;
   FailureLimiter failures_;
 };
 

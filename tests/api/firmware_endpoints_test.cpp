@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -394,6 +396,42 @@ TEST_F(FirmwareEndpointsTest, QueuedJobsAreBoundedAndStopAtOnce) {
   const json first = Ended(c, ids.front());
   EXPECT_TRUE(first["state"] == "stopped" || first["state"] == "done") << first.dump();
   for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(Ended(c, ids[i])["state"], "stopped");
+  Sim().SetFaults(0, {});
+}
+
+TEST_F(FirmwareEndpointsTest, AServerThatStopsStopsItsJobs) {
+  auto server = StartServer({});
+  ASSERT_NE(server, nullptr);
+  auto c = Client(*server);
+  Sim().SetFaults(0, {.delayMs = 25});
+  const uint64_t after = events_->LatestId();
+  const std::string image = Image(40 * kFirmwareChunkSize, 7);
+  const uint64_t running = Start(c, DevicePath(0, "tx"), image);
+  const uint64_t queued = Start(c, DevicePath(0, "tx"), image);
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (Job(c, running)["bytesSent"] == 0 && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  server.reset();
+
+  // Both end as stopped, and the device worker is free for the next request.
+  std::map<uint64_t, std::string> ended;
+  std::atomic<bool> cancel{false};
+  uint64_t seen = after;
+  while (ended.size() < 2 && Clock::now() < until) {
+    const EventLog::Read read =
+        events_->WaitAfter(seen, Clock::now() + std::chrono::seconds(1), cancel);
+    for (const Event& e : read.events) {
+      seen = e.id;
+      if (e.type == "job.done") {
+        const json data = json::parse(e.data);
+        ended[data["id"].get<uint64_t>()] = data["state"];
+      }
+    }
+  }
+  EXPECT_EQ(ended, (std::map<uint64_t, std::string>{{running, "stopped"}, {queued, "stopped"}}));
+  EXPECT_LT(RequestsTo(0, kCmdFirmwareChunk).size(), 40u);
+  EXPECT_EQ(service_->Status(Hex(kRx1)).status, 200);
   Sim().SetFaults(0, {});
 }
 

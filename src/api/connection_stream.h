@@ -35,6 +35,8 @@ class ConnectionStream final : public httplib::Stream {
   // The next request must arrive whole by `deadline` in at most `maxBytes`; its answer must
   // be written within `writeTime` of its first byte.
   void BeginRequest(Clock::time_point deadline, size_t maxBytes, Clock::duration writeTime);
+  // The current request may take `bytes` more and `time` longer (a large body its route takes).
+  void ExtendRequest(size_t bytes, Clock::duration time);
   // The current request may take `moreBytes` more and arrive `moreTime` later (a route that
   // takes a larger body, once its head has been read).
   void WidenRequest(size_t moreBytes, Clock::duration moreTime) {

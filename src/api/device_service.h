@@ -76,12 +76,20 @@ class DeviceService {
   ApiReply RunDeviceJob(DeviceQueue::Job job, DeviceQueue::Fit fit) {
     return RunJob(std::move(job), fit);
   }
-  // Queues `job` to run however late it starts (a long job, an import or an export, whose
-  // progress is shown apart and which nobody waits for within the deadline); nullptr when the
-  // queue is full or stopping.
+  // Queues a long job (a firmware upgrade, a site export or import) that runs alone, however
+  // late it starts, and is not waited for; nullptr when the queue is full or stopping. Between
+  // its device requests it calls RunBeside (or PauseLongJob), so routes and status requests
+  // wait for it no longer than a scan.
   std::shared_ptr<DeviceQueue::Ticket> SubmitLongJob(DeviceQueue::Job job) {
-    return queue_.Submit(std::move(job), DeviceQueue::Fit::kAlone, DeviceQueue::Clock::now(),
-                         false);
+    return queue_.Submit(std::move(job), DeviceQueue::Fit::kAlone,
+                         DeviceQueue::Clock::time_point::max(), false);
+  }
+  // For the long job that runs (on the worker, or on a thread the worker waits for while it
+  // runs the job): runs the first waiting route or status request; false once the service
+  // is stopping, when the long job ends early.
+  bool RunBeside() {
+    queue_.RunOneBesideScan();
+    return !queue_.Stopping();
   }
   // For a long job on the worker, between two devices: runs the waiting jobs that may run
   // beside a scan (routes, status), a bounded number; true when the service stops.

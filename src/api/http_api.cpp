@@ -17,6 +17,7 @@
 #include "api/device_endpoints.h"
 #include "api/device_service.h"
 #include "api/echo_text.h"
+#include "api/firmware_endpoints.h"
 #include "api/json_answer.h"
 #include "api/mode_endpoints.h"
 #include "api/origin_policy.h"
@@ -106,9 +107,12 @@ struct ApiServer::Impl {
   static std::optional<RouteRequest> RouteRequestOf(const nlohmann::json& body, Response& res);
   ApiReply RouteReply(const RouteRequest& r);
   void Checks();
+  // A request answered by the rules before its handler.
+  static void AnswerEarly(const EarlyAnswer& early, Response& res);
   void ApiRoutes();
   void DeviceRoutes();
   void ModeRoutes();
+  void FirmwareRoutes();
   void SiteRoutes();
   void PanelRoutes();
 
@@ -120,6 +124,7 @@ struct ApiServer::Impl {
   std::vector<RouteEntry> routes;
   std::unique_ptr<RequestRules> rules;  // made by Bind, which knows the port
   std::unique_ptr<EventStreams> streams;
+  std::unique_ptr<FirmwareEndpoints> firmware;
   std::unique_ptr<SiteRuns> sites;
   std::thread thread;
   std::atomic<bool> ended{false};  // the serving loop has returned
@@ -128,6 +133,7 @@ struct ApiServer::Impl {
 ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std::move(c)) {
   if (!config.events) config.events = std::make_shared<EventLog>();
   streams = std::make_unique<EventStreams>(config.events, config.eventStreams);
+  firmware = std::make_unique<FirmwareEndpoints>(service, config.events);
   sites = std::make_unique<SiteRuns>(service, config.events, config.siteAnswerWait);
   if (config.tls) {
     auto tls = std::make_unique<GuardedServer<httplib::SSLServer>>(
@@ -148,6 +154,7 @@ ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std
   ApiRoutes();
   DeviceRoutes();
   ModeRoutes();
+  FirmwareRoutes();
   SiteRoutes();
   PanelRoutes();
 }
@@ -193,7 +200,8 @@ std::vector<std::string> ApiServer::Impl::MethodsOf(const std::string& path) con
 void ApiServer::Impl::Checks() {
   // The library's own limit is the largest a route takes; the rules and each route's reading
   // hold the others to theirs.
-  server->set_payload_max_length(std::max(config.maxBodyBytes, config.maxSiteImportBytes));
+  server->set_payload_max_length(
+      std::max({config.maxBodyBytes, kMaxImageBytes, config.maxSiteImportBytes}));
   server->set_keep_alive_max_count(config.connections.maxRequests);
   server->set_keep_alive_timeout(
       std::chrono::duration_cast<std::chrono::seconds>(config.connections.idle).count());
@@ -208,14 +216,21 @@ void ApiServer::Impl::Checks() {
       }
       return httplib::Server::HandlerResponse::Unhandled;
     }
-    for (const auto& [name, value] : early->headers) res.set_header(name, value);
-    if (early->status == kHttpNoContent) {
-      res.status = kHttpNoContent;
-    } else {
-      CloseConnectionAfterAnswer(res);
-      SendError(res, early->status, early->code, early->message);
-    }
+    AnswerEarly(*early, res);
     return httplib::Server::HandlerResponse::Handled;
+  });
+  // A client that waits for "100 Continue" before its body (curl does, for a large one) hears
+  // a refusal of the head at once instead, and never sends a body that would be dropped.
+  server->set_expect_100_continue_handler([this](const Request& req, Response& res) {
+    if (const std::optional<EarlyAnswer> early = rules->Check(req)) {
+      AnswerEarly(*early, res);
+    } else if (std::optional<ApiReply> refusal = firmware->RefusalBeforeBody(req)) {
+      CloseConnectionAfterAnswer(res);
+      Send(res, std::move(*refusal));
+    } else {
+      return 100;
+    }
+    return res.status;
   });
   server->set_post_routing_handler([this](const Request& req, Response& res) {
     for (const HeaderLine& h : kSecurityHeaders) {
@@ -244,6 +259,16 @@ void ApiServer::Impl::Checks() {
   server->set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
     SendError(res, kHttpInternalError, "internal_error", "internal error");
   });
+}
+
+void ApiServer::Impl::AnswerEarly(const EarlyAnswer& early, Response& res) {
+  for (const auto& [name, value] : early.headers) res.set_header(name, value);
+  if (early.status == kHttpNoContent) {
+    res.status = kHttpNoContent;
+  } else {
+    CloseConnectionAfterAnswer(res);
+    SendError(res, early.status, early.code, early.message);
+  }
 }
 
 std::optional<ApiServer::Impl::RouteRequest> ApiServer::Impl::RouteRequestOf(const json& body,
@@ -278,6 +303,27 @@ void ApiServer::Impl::ModeRoutes() {
            const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
            if (!body) return;
            Send(res, DeleteMode(req.matches[1].str()));
+         });
+}
+
+void ApiServer::Impl::FirmwareRoutes() {
+  for (const auto& [pattern, documented] :
+       {std::pair{R"(/api/v1/devices/([^/]+)/firmware)", "/api/v1/devices/{mac}/firmware"},
+        std::pair{kManyDevicesPath, kManyDevicesPath}}) {
+    Post(pattern, documented,
+         [this](const Request& req, Response& res, const ContentReader& reader) {
+           firmware->Upload(req, res, reader);
+         });
+  }
+  Get("/api/v1/jobs", "/api/v1/jobs",
+      [this](const Request&, Response& res) { firmware->ListJobs(res); });
+  Get(R"(/api/v1/jobs/([^/]+))", "/api/v1/jobs/{id}",
+      [this](const Request& req, Response& res) { firmware->ShowJob(req.matches[1].str(), res); });
+  Delete(R"(/api/v1/jobs/([^/]+))", "/api/v1/jobs/{id}",
+         [this](const Request& req, Response& res, const ContentReader& reader) {
+           const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+           if (!body) return;
+           firmware->StopJob(req.matches[1].str(), res);
          });
 }
 
@@ -531,6 +577,10 @@ bool ApiServer::Bind(const std::string& host, int port, std::string* error) {
       config.token, config.maxBodyBytes,
       [impl = impl_.get()](const std::string& path) { return impl->MethodsOf(path); },
       std::vector<LargerBody>{{"POST", kSiteImportPath, config.maxSiteImportBytes}});
+  for (const char* path : {R"(/api/v1/devices/[^/]+/firmware)", kManyDevicesPath}) {
+    impl_->rules->AddUploadRoute(
+        {"POST", std::regex(path), "application/octet-stream", kMaxImageBytes});
+  }
   return true;
 }
 
@@ -546,8 +596,9 @@ void ApiServer::Start() {
 }
 
 void ApiServer::Stop() {
-  impl_->streams->Stop();  // the streams end, so their workers can be joined
-  impl_->sites->Stop();    // so do the waits for the site's runs
+  impl_->firmware->StopAll();  // the device worker is not held by an upgrade as lumetrad stops
+  impl_->streams->Stop();      // the streams end, so their workers can be joined
+  impl_->sites->Stop();        // so do the waits for the site's runs
   impl_->server->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }

@@ -28,9 +28,8 @@ constexpr auto kInterruptSlice = std::chrono::milliseconds(50);
 // The whole wait in seconds at most: the countdown and the looks, a second each.
 constexpr int kWaitSeconds = operations::kRestartCountdown + 1 + operations::kResetLooks;
 
-// Ctrl-C only stops the wait from here on: before the request it ends the run as ever.
-WaitEnd WaitUntilBack(const Ipv4& ip) {
-  const InterruptFlag interrupt;
+// `interrupt` was raised from the request on: a Ctrl-C during the request ends the wait at once.
+WaitEnd WaitUntilBack(const Ipv4& ip, const InterruptFlag& interrupt) {
   operations::RestartWait wait;
   wait.countdown = operations::kRestartCountdown;
   wait.looks = operations::kResetLooks;
@@ -66,6 +65,10 @@ int RunRestart(const GlobalOptions& options, const DeviceRef& device, int second
       mac = *found;
     }
     FindDeviceByMac(mac);
+    // With --wait, Ctrl-C is caught from the request on (before it, it ends the run as ever):
+    // once the device may have taken the request, the run ends with its result and exit 1.
+    std::optional<InterruptFlag> interrupt;
+    if (ip) interrupt.emplace();
     if (!operations::SendRestart(what, mac)) {
       ComplainRequest(request, FormatMac(mac));
       return kExitDevice;
@@ -74,7 +77,7 @@ int RunRestart(const GlobalOptions& options, const DeviceRef& device, int second
     if (ip) {
       Note("waiting for " + FormatIpv4(*ip) + " to answer again (at most " +
            std::to_string(kWaitSeconds) + " s)");
-      end = WaitUntilBack(*ip);
+      end = WaitUntilBack(*ip, *interrupt);
     }
     const bool back = end == WaitEnd::kBack;
     if (options.json) {

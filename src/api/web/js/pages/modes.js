@@ -1,0 +1,7 @@
+// Placeholder page: filled in next.
+import { el } from "../dom.js";
+
+export function mount(root) {
+  root.appendChild(el("h1", { text: "modes" }));
+  return { unmount() {} };
+}

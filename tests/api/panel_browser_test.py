@@ -271,7 +271,7 @@ def case_devices(rig):
 
     # A scan: the button waits, the progress shows, the end is told, and the silent device,
     # which the scan no longer finds, leaves the list.
-    d.script("window.scrollTo(0, 0);")
+    d.script("document.getElementById('view').scrollTop = 0;")
     d.click("#scan")
     d.wait_script("the scan running", "return document.getElementById('scan').disabled && "
                   "!document.querySelector('.scan progress').hidden;", seconds=5)

@@ -87,7 +87,7 @@ export function mount(root, ctx) {
          el("span", { class: "grow" }), apply, remove),
       outcome,
       el("div", { class: "mode-row mode-head", role: "row" },
-         ...["Kind", "Name", "MAC", "Ch.", "Id"].map((t) => el("span", { role: "columnheader", text: t }))),
+         ...["Kind", "Name", "MAC", "Channel", "Id"].map((t) => el("span", { role: "columnheader", text: t }))),
       host);
     rowsList = new VList(host, {
       rowHeight: 40,

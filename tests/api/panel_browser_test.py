@@ -122,6 +122,15 @@ def case_security(rig):
     for n in names.values():
         assert any("\u2068" + n + "\u2069" in t for t in labels), labels
 
+    # Every page runs within the content policy, and none logs an error.
+    open_page(d, rig, "modes", ".mode-list li")
+    d.script("console.error('probe: the log is read');")
+    logged = d.console()
+    assert any("probe: the log is read" in e["message"] for e in logged), logged
+    bad = [e for e in logged if e["level"] == "SEVERE" and "probe:" not in e["message"]]
+    assert not bad, bad
+    open_page(d, rig, "routing", ".vg-cell")
+
     # The first receiver, routed to the transmitter it is not on now, by a click.
     routes = list(routes_of(rig).values())
     rx = routes[0]["rx"]

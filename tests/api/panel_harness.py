@@ -68,6 +68,7 @@ class WebDriver:
         status, reply = http("POST", self.base + "/session", {"capabilities": {"alwaysMatch": {
             "browserName": "chrome",
             "goog:chromeOptions": {"binary": shutil.which("chromium"), "args": flags},
+            "goog:loggingPrefs": {"browser": "ALL"},
         }}}, timeout=60)
         assert status == 200, reply
         self.session = self.base + "/session/" + reply["value"]["sessionId"]
@@ -115,6 +116,11 @@ class WebDriver:
         for ch in text:
             actions += [{"type": "keyDown", "value": ch}, {"type": "keyUp", "value": ch}]
         self.call("POST", "/actions", {"actions": [{"type": "key", "id": "kb", "actions": actions}]})
+
+    def console(self):
+        """The browser's console messages since the last call (errors, policy violations)."""
+        status, reply = http("POST", self.session + "/se/log", {"type": "browser"})
+        return reply.get("value", []) if status == 200 else []
 
     def screenshot(self, path):
         with open(path, "wb") as f:

@@ -10,6 +10,8 @@ at a desktop (1024x768) and a phone (390x844) viewport. One case per run:
   routing   route by click, by keyboard, by the narrow list's picker; a silent receiver's route
             shown failed; a route made elsewhere shown live; the filter
   modes     store (asking before a replace), apply after a preview, delete after a question
+  live      lumetrad restarted under the open page: the page says it is reconnecting, then
+            reads the lists again (resync) and shows what changed meanwhile
 
 Exit 77 (skipped) when Chromium is not installed.
 
@@ -441,8 +443,52 @@ def case_modes(rig):
               % (label, name))
 
 
+def case_live(rig):
+    rig.simulator(2, 2)
+    api = rig.daemon()
+    rig.wait_lists()
+    port = int(api.rsplit(":", 1)[1])
+    target = [x for x in devices_of(rig) if x["kind"] == "rx"][0]
+    d = rig.browser(PHONE)
+    open_page(d, rig, "devices", ".dev-row")
+    d.wait_script("the live stream", "return document.getElementById('live').textContent === 'Live';")
+
+    # lumetrad stops; the device is renamed meanwhile; lumetrad starts again on the same port.
+    rig.api_process.terminate()
+    rig.api_process.wait(timeout=10)
+    d.wait_script("the stream lost", "return document.getElementById('live').textContent "
+                  "=== 'Reconnecting…';")
+    rig.tool("name", target["mac"], "Renamed while away")
+    rig.daemon(port=port)
+    rig.wait_lists()
+    d.wait_script("the stream back", "return document.getElementById('live').textContent === 'Live';")
+    d.wait_script("the new name", "const r = document.querySelector(\".dev-row[data-mac='\" + "
+                  "arguments[0] + \"']\"); return r && r.innerText.includes('Renamed while away');",
+                  target["mac"])
+
+    # Again, with an event seen before the stop: the stream resumes from its id, and the new
+    # server answers with "resync".
+    rx = [x for x in devices_of(rig) if x["kind"] == "rx"][1]
+    tx = [x for x in devices_of(rig) if x["kind"] == "tx" and x["channel"] != rx["channel"]][0]
+    assert http("POST", rig.api + "/api/v1/routes", {"rx": rx["mac"], "tx": tx["mac"]})[0] == 200
+    d.wait_script("the route's event", "const r = document.querySelector(\".dev-row[data-mac='\""
+                  " + arguments[0] + \"']\"); return r && r.innerText.includes('Channel ' + "
+                  "arguments[1]);", rx["mac"], tx["channel"])
+    d.script("window.lumetra.events.on('resync', () => { window.resynced = true; });")
+    rig.api_process.terminate()
+    rig.api_process.wait(timeout=10)
+    rig.tool("name", target["mac"], "Renamed again")
+    rig.daemon(port=port)
+    rig.wait_lists()
+    d.wait_script("the resync", "return window.resynced === true;")
+    d.wait_script("the second name", "const r = document.querySelector(\".dev-row[data-mac='\" + "
+                  "arguments[0] + \"']\"); return r && r.innerText.includes('Renamed again');",
+                  target["mac"])
+    print("the page reconnected, read the lists again and showed the new names")
+
+
 CASES = {"security": case_security, "token": case_token, "devices": case_devices,
-         "routing": case_routing, "modes": case_modes}
+         "routing": case_routing, "modes": case_modes, "live": case_live}
 
 
 def main():

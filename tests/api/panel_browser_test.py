@@ -367,6 +367,15 @@ def case_routing(rig):
     p = rig.browser(PHONE)
     open_page(p, rig, "routing", ".route-row")
     assert p.script("return document.querySelectorAll('.vg-cell').length;") == 0
+    # Scrolled down and back, the rows still stand in the document in their order (Tab goes
+    # down the list), and only some of the 41 are drawn.
+    for top in (1500, 700, 0):
+        p.script("document.querySelector('.route-list').scrollTop = arguments[0];", top)
+        p.wait_script("the scroll drawn", "return new Promise((r) => requestAnimationFrame(() => "
+                      "requestAnimationFrame(() => r(true))));")
+    tops = p.script("return [...document.querySelectorAll('.route-row')].map((r) => "
+                    "r.getBoundingClientRect().top);")
+    assert tops == sorted(tops) and 0 < len(tops) < 41, tops
     rx2 = answering[2]
     goal = other_tx(rx2["mac"])
     p.click("button.pick[data-rx='%s']" % rx2["mac"])

@@ -28,7 +28,13 @@ function notify(text, kind) {
   s.textContent = String(text);
   clearTimeout(notifyTimer);
   // Successes fade after a while; errors stay until the next message.
-  if (kind !== "error") notifyTimer = setTimeout(() => { if (s.textContent === String(text)) s.textContent = ""; }, 8000);
+  if (kind !== "error") {
+    notifyTimer = setTimeout(() => {
+      if (s.textContent !== String(text)) return;
+      s.textContent = "";
+      s.className = "status";
+    }, 8000);
+  }
 }
 
 // --- dialogs ---------------------------------------------------------------------------

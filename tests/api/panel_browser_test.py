@@ -394,10 +394,18 @@ def case_routing(rig):
 
 def case_modes(rig):
     rig.simulator(3, 6, extra=["--demo-modes", rig.env["LUMETRA_MODE_FILE"]])
+    silent = rig.simulator(0, 1, first_ip="127.0.3.1", seed=7)
     rig.daemon()
     rig.wait_lists()
     demo = rig.get("/api/v1/modes")[1]["modes"]
     assert len(demo) >= 2, demo
+    # A mode that the receiver on 127.0.3.1 will not take: stored with its channel now, the
+    # receiver moved while it answers, then silent.
+    mute = [x for x in devices_of(rig) if x["ip"] == "127.0.3.1"][0]
+    assert http("PUT", rig.api + "/api/v1/modes/Unreachable", {})[0] == 200
+    tx = [x for x in devices_of(rig) if x["kind"] == "tx" and x["channel"] != mute["channel"]][0]
+    assert http("POST", rig.api + "/api/v1/routes", {"rx": mute["mac"], "tx": tx["mac"]})[0] == 200
+    os.kill(silent.pid, signal.SIGSTOP)
 
     for label, size in SIZES:
         d = rig.browser(size)
@@ -450,6 +458,21 @@ def case_modes(rig):
                       "\".mode-button[data-mode='\" + arguments[0] + \"']\");", stored)
         print("%s: stored, asked before a replace, applied %s after its preview, deleted"
               % (label, name))
+
+    # The mode the silent receiver does not take: the page says which device failed.
+    d.click(".mode-button[data-mode='Unreachable']")
+    d.wait_script("the mode shown", "return document.getElementById('mode-detail')"
+                  ".textContent.includes('Unreachable');")
+    d.click("#mode-apply")
+    d.wait_script("the preview", "return document.getElementById('confirm').open;")
+    assert mute["name"] in d.script("return document.getElementById('confirm-text').innerText;")
+    d.click("#confirm-ok")
+    wait_for("the failure", lambda: (lambda s: s if "error" in s[0] else None)(status_line(d)),
+             seconds=40)
+    outcome = d.script("return document.getElementById('mode-outcome').innerText;")
+    assert "1 failed" in outcome and mute["name"] in outcome and "channel not taken" in outcome, \
+        outcome
+    print("phone: the silent receiver's failure shown: %s" % outcome.replace("\n", " "))
 
 
 def case_live(rig):

@@ -102,6 +102,14 @@ def check_isolated(d, scope, names):
     assert d.script("return window.x === undefined;")
 
 
+def check_touch_targets(d):
+    """Every control in view is at least 40 px tall (a finger's width)."""
+    small = d.script("""return [...document.querySelectorAll(
+        'button, a, input, select, .vg-cell')].filter((e) => e.offsetParent &&
+        e.getBoundingClientRect().height < 40).map((e) => e.outerHTML.slice(0, 80));""")
+    assert not small, small
+
+
 def case_security(rig):
     rig.simulator(2, 3)
     found = json.loads(rig.tool("--json", "scan", "--time", "0"))
@@ -215,11 +223,7 @@ def case_devices(rig):
             mac = ":".join(x["mac"][i:i + 2] for i in range(0, 12, 2))
             for part in (mac, x["ip"], str(x["channel"]), x["name"]):
                 assert part in text, (label, part, text)
-        # Touch targets of at least 40 px.
-        small = d.script("""return [...document.querySelectorAll(
-            '#view button, #view a, #view input, nav a')].filter((e) => e.offsetParent && e.getBoundingClientRect().height < 40)
-            .map((e) => e.outerHTML.slice(0, 80));""")
-        assert not small, small
+        check_touch_targets(d)
 
         # Search: by part of a MAC.
         d.type("#device-search", listed[4]["mac"][-4:].lower())
@@ -312,6 +316,7 @@ def case_routing(rig):
     # The desktop: the matrix.
     d = rig.browser(DESKTOP)
     open_page(d, rig, "routing", ".vg-cell")
+    check_touch_targets(d)
     # Only what is in view is drawn, and the headers stay in view when scrolled.
     cells = d.script("return document.querySelectorAll('.vg-cell').length;")
     assert 0 < cells < 41 * 4, cells
@@ -378,8 +383,10 @@ def case_routing(rig):
     assert tops == sorted(tops) and 0 < len(tops) < 41, tops
     rx2 = answering[2]
     goal = other_tx(rx2["mac"])
+    check_touch_targets(p)
     p.click("button.pick[data-rx='%s']" % rx2["mac"])
     p.wait_script("the picker", "return !!document.querySelector('dialog.picker[open]');")
+    check_touch_targets(p)
     p.type("#picker-search", goal["mac"][-4:].lower())
     p.wait_script("the search", "return [...document.querySelectorAll('.picker-option')]"
                   ".filter((b) => !b.hidden).length === 1;")
@@ -432,8 +439,10 @@ def case_modes(rig):
         d.wait_script("the mode's rows", "return document.querySelectorAll('.mode-rows .mode-row')"
                       ".length > 0 && document.getElementById('mode-detail').textContent"
                       ".includes(arguments[0]);", name)
+        check_touch_targets(d)
         d.click("#mode-apply")
         d.wait_script("the preview", "return document.getElementById('confirm').open;")
+        check_touch_targets(d)
         preview = d.script("return document.getElementById('confirm-text').innerText;")
         assert "would change" in preview and "\u2192" in preview, preview
         before = devices_of(rig)

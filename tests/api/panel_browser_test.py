@@ -199,6 +199,13 @@ def case_token(rig):
         print("%s: the token was asked for and taken" % name)
 
 
+# The device rows on screen, top to bottom (a hidden list's rows are not).
+ROWS_SHOWN = """[...document.querySelectorAll('.dev-row')].filter((r) => r.offsetParent)
+    .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)
+    .map((r) => ({mac: r.dataset.mac, text: r.innerText}))"""
+SHOWN_ROWS = "return " + ROWS_SHOWN + ";"
+
+
 def case_devices(rig):
     rig.simulator(3, 5)
     # One more receiver on other addresses, stopped once listed: a device that stays silent.
@@ -214,10 +221,20 @@ def case_devices(rig):
         listed = devices_of(rig)
         d = rig.browser(size)
         open_page(d, rig, "devices", ".dev-row")
+        narrow = label == "phone"
+
+        def show(kind):
+            # Both lists are on a wide screen; a narrow one shows one at a time.
+            if narrow:
+                d.click("button.show-list[data-list='%s']" % kind)
+
         # Every device with its MAC, IP and channel as visible text.
-        rows = d.script("""return [...document.querySelectorAll('.dev-row')].map((r) => ({
-            mac: r.dataset.mac, text: r.innerText}));""")
-        assert len(rows) == 9, rows
+        rows = d.script(SHOWN_ROWS)
+        if narrow:
+            assert len(rows) == 3, rows
+            show("rx")
+            rows += d.script(SHOWN_ROWS)
+        assert sorted(r["mac"] for r in rows) == sorted(x["mac"] for x in listed), rows
         for x in listed:
             text = [r["text"] for r in rows if r["mac"] == x["mac"]][0]
             mac = ":".join(x["mac"][i:i + 2] for i in range(0, 12, 2))
@@ -225,33 +242,34 @@ def case_devices(rig):
                 assert part in text, (label, part, text)
         check_touch_targets(d)
 
-        # Search: by part of a MAC.
-        d.type("#device-search", listed[4]["mac"][-4:].lower())
-        d.wait_script("the search", "return [...document.querySelectorAll('.dev-row')]"
-                      ".filter((r) => !r.hidden).length === 1;")
+        # Search: by part of a receiver's MAC.
+        shown = 6 if narrow else 9
+        probe = [x for x in listed if x["kind"] == "rx"][1]
+        d.type("#device-search", probe["mac"][-4:].lower())
+        d.wait_script("the search", "return " + ROWS_SHOWN + ".length === 1;")
         d.clear("#device-search")
         d.script("document.getElementById('device-search').dispatchEvent(new Event('input'));")
-        d.wait_script("all again", "return [...document.querySelectorAll('.dev-row')]"
-                      ".filter((r) => !r.hidden).length === 9;")
+        d.wait_script("all again", "return " + ROWS_SHOWN + ".length === arguments[0];",
+                      shown)
 
         # Sort the receivers by channel, descending (a header on the desktop, a choice when
         # narrow).
-        if label == "desktop":
-            d.click(".dev-grid-rx button.sort[data-key='channel']")
-            d.click(".dev-grid-rx button.sort[data-key='channel']")
-        else:
+        if narrow:
             d.script("const s = document.querySelectorAll('.sort-narrow select')[1];"
                      "s.value = 'channel:-1'; s.dispatchEvent(new Event('change'));")
-        order = d.script("""return [...document.querySelectorAll('.dev-section')[1]
-            .querySelectorAll('.dev-row')].filter((r) => !r.hidden)
-            .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)
-            .map((r) => r.dataset.mac);""")
-        channels = {x["mac"]: x["channel"] for x in listed}
-        assert [channels[m] for m in order] == sorted((channels[m] for m in order), reverse=True)
+        else:
+            d.click(".dev-grid-rx button.sort[data-key='channel']")
+            d.click(".dev-grid-rx button.sort[data-key='channel']")
+        order = [r["mac"] for r in d.script(SHOWN_ROWS)]
+        channels = {x["mac"]: x["channel"] for x in listed if x["kind"] == "rx"}
+        order = [m for m in order if m in channels]
+        assert len(order) == 6, order
+        assert [channels[m] for m in order] == sorted(channels.values(), reverse=True), order
 
         # A change of name, in place: the field's result and the new name in the list.
         target = [x for x in listed if x["kind"] == "tx"][0]
         new_name = "Renamed %s" % label
+        show("tx")
         d.click(".dev-row[data-mac='%s'] button.edit" % target["mac"])
         field = "#edit-%s-name" % target["mac"]
         d.wait_script("the editor", "return !!document.querySelector(arguments[0]);", field)
@@ -265,6 +283,7 @@ def case_devices(rig):
         assert [x["name"] for x in devices_of(rig) if x["mac"] == target["mac"]] == [new_name]
 
         # A change the silent device never takes: the operator sees it fail.
+        show("rx")
         d.click(".dev-row[data-mac='%s'] button.edit" % mute["mac"])
         field = "#edit-%s-channel" % mute["mac"]
         d.wait_script("the editor", "return !!document.querySelector(arguments[0]);", field)
@@ -292,9 +311,10 @@ def case_devices(rig):
                   "!document.querySelector('.scan progress').hidden;", seconds=5)
     wait_status(d, "the scan's end", "ok", "Scan done")
     assert not d.script("return document.getElementById('scan').disabled;")
-    d.wait_script("the silent device gone", "return document.querySelectorAll('.dev-row')"
-                  ".length === 8 && !document.querySelector(\".dev-row[data-mac='\" + arguments[0]"
-                  " + \"']\");", mute["mac"])
+    d.wait_script("the silent device gone", "return document.querySelector("
+                  "\"button.show-list[data-list='rx']\").textContent === 'Receivers (5)' && "
+                  "!document.querySelector(\".dev-row[data-mac='\" + arguments[0] + \"']\");",
+                  mute["mac"])
 
 
 def case_routing(rig):

@@ -189,6 +189,8 @@ def case_token(rig):
         # A wrong token asks again; the right one fills the lists and the stream goes live.
         d.wait_script("the prompt again", "return document.getElementById('token').open && "
                       "document.getElementById('token-text').textContent.includes('did not take');")
+        # The refused token is not kept (the stream's retries would count it as wrong tries).
+        assert d.script("return sessionStorage.getItem('lumetraToken');") is None
         d.type("#token-input", token)
         d.click("#token button.primary")
         d.wait_script("the lists", "return document.querySelectorAll('.dev-row').length === 2;")

@@ -27,9 +27,10 @@ function haystack(d) {
   return s;
 }
 
+const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
 function compare(a, b) {
   if (typeof a === "number" && typeof b === "number") return a - b;
-  return String(a).localeCompare(String(b), undefined, { numeric: true, sensitivity: "base" });
+  return collator.compare(String(a), String(b));
 }
 
 // The editor's fields checked as the server checks them; returns {body} or {error}.

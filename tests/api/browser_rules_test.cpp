@@ -264,7 +264,7 @@ TEST_F(BrowserRulesTest, ListedHostsAndOriginsAndOnlyThoseGetCrossOriginAnswers)
 TEST_F(BrowserRulesTest, EveryAnswerCarriesTheSecurityHeaders) {
   const std::vector<std::string> requests = {
       RawRequest("GET", "/", HostLine()),
-      RawRequest("GET", "/panel.js", HostLine()),
+      RawRequest("GET", "/js/app.js", HostLine()),
       RawRequest("GET", "/api/v1/devices", HostLine()),
       RawRequest("GET", "/api/v1/nothing", HostLine()),
       RawRequest("GET", "/no/such/file", HostLine()),

@@ -1,0 +1,116 @@
+// The API under /api/v1: JSON in and out; the token, when one is set, as Authorization:
+// Bearer (the server takes it from nowhere else). A 401 asks the operator for the token (the
+// shell's prompt) and repeats the request once with it.
+
+const BASE = "/api/v1";
+const TOKEN_KEY = "lumetraToken";
+
+export class ApiError extends Error {
+  constructor(status, code, message, body) {
+    super(message);
+    this.name = "ApiError";
+    this.status = status;
+    this.code = code;
+    this.body = body;
+  }
+}
+
+let askToken = null;  // () => Promise<boolean>: set by the shell
+
+export function onUnauthorized(fn) {
+  askToken = fn;
+}
+
+export function token() {
+  return sessionStorage.getItem(TOKEN_KEY) || "";
+}
+
+export function setToken(value) {
+  if (value) sessionStorage.setItem(TOKEN_KEY, value);
+  else sessionStorage.removeItem(TOKEN_KEY);
+}
+
+export function authHeaders(extra) {
+  const h = Object.assign({}, extra);
+  const t = token();
+  if (t) h["Authorization"] = "Bearer " + t;
+  return h;
+}
+
+async function parse(res) {
+  const text = await res.text();
+  if (!text) return {};
+  try {
+    return JSON.parse(text);
+  } catch (e) {
+    return { error: "the server's answer is not JSON (HTTP " + res.status + ")" };
+  }
+}
+
+function failure(status, body) {
+  const message = (body && body.error) || (status ? "HTTP " + status : "no answer from the server");
+  return new ApiError(status, (body && body.code) || "", message, body);
+}
+
+// One request; a 401 asks for the token and repeats it once.
+async function request(method, path, body, retried) {
+  const init = { method, headers: authHeaders({ Accept: "application/json" }), cache: "no-store" };
+  if (method !== "GET" && method !== "HEAD") {
+    init.headers["Content-Type"] = "application/json";
+    init.body = JSON.stringify(body === undefined ? {} : body);
+  }
+  let res;
+  try {
+    res = await fetch(BASE + path, init);
+  } catch (e) {
+    throw new ApiError(0, "network", "the server cannot be reached", null);
+  }
+  const data = await parse(res);
+  if (res.status === 401 && !retried && askToken && (await askToken())) {
+    return request(method, path, body, true);
+  }
+  if (!res.ok) throw failure(res.status, data);
+  return data;
+}
+
+export function get(path) {
+  return request("GET", path);
+}
+
+export function send(method, path, body) {
+  return request(method, path, body);
+}
+
+// An octet-stream upload with progress (fetch() reports none): onProgress(sent, total).
+export function upload(path, blob, onProgress, retried) {
+  return new Promise((resolve, reject) => {
+    const xhr = new XMLHttpRequest();
+    xhr.open("POST", BASE + path);
+    xhr.setRequestHeader("Content-Type", "application/octet-stream");
+    xhr.setRequestHeader("Accept", "application/json");
+    const t = token();
+    if (t) xhr.setRequestHeader("Authorization", "Bearer " + t);
+    if (onProgress) xhr.upload.onprogress = (e) => onProgress(e.loaded, e.lengthComputable ? e.total : blob.size);
+    xhr.onerror = () => reject(new ApiError(0, "network", "the server cannot be reached", null));
+    xhr.onload = async () => {
+      let data = {};
+      try {
+        data = xhr.responseText ? JSON.parse(xhr.responseText) : {};
+      } catch (e) {
+        data = { error: "the server's answer is not JSON (HTTP " + xhr.status + ")" };
+      }
+      if (xhr.status === 401 && !retried && askToken && (await askToken())) {
+        upload(path, blob, onProgress, true).then(resolve, reject);
+      } else if (xhr.status >= 200 && xhr.status < 300) resolve(data);
+      else reject(failure(xhr.status, data));
+    };
+    xhr.send(blob);
+  });
+}
+
+// A path segment (a MAC, a mode name) percent-encoded.
+export function seg(value) {
+  return encodeURIComponent(String(value));
+}
+
+export const api = { get, send, upload, seg, ApiError };

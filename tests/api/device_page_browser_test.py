@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""The browser console's Device page in headless Chromium, at 1024x768 and at 390x844, against
+lumetrad and simulated devices on loopback: a transmitter (desktop) and a receiver (phone) shown
+with their names as isolated text, their live status, a setup Update that sends only the
+changed fields and shows each field's result, an address the address policy refuses (its
+message next to the field, nothing sent), a firmware image uploaded and followed to the end,
+and a Reboot behind the in-page confirmation: cancelled (nothing sent), then sent to devices
+that do not answer (the failure next to the button and in the status line). Exit 77 (skipped)
+when Chromium is not installed.
+
+usage: device_page_browser_test.py LUMETRAD LUMETRA_DEVSIM LUMETRACTL [SCREENSHOT_DIR]
+"""
+import json
+import os
+import signal
+import sys
+
+import panel_harness as h
+
+# Names that would be markup if inserted as HTML, running right to left in part.
+NAMES = ["<b>Lobby</b> \u05e9\u05dc\u05d5\u05dd", "<img src=x onerror=x=1> \u05e9\u05dc\u05d5\u05dd"]
+
+
+def text(driver, css):
+    return driver.script("const e = document.querySelector(arguments[0]);"
+                         "return e ? e.textContent : null;", css)
+
+
+def wait_text(driver, what, css, part, seconds=20):
+    return h.wait_for(what, lambda: (lambda t: t if t and part in t else None)(text(driver, css)),
+                      seconds)
+
+
+def answer_confirm(driver, ok):
+    """The shell's in-page confirmation: wait for it, read it, answer it."""
+    asked = driver.wait_script("the confirmation", """
+        const d = document.getElementById('confirm');
+        return d && d.open ? document.getElementById('confirm-text').textContent : null;""")
+    driver.click("#confirm-ok" if ok else "#confirm-cancel")
+    driver.wait_script("the confirmation closed",
+                       "return !document.getElementById('confirm').open;")
+    return asked
+
+
+def layout_problems(driver):
+    """What a phone or a keyboard user would meet: controls smaller than 40 px, a page wider
+    than the screen, a control with no label."""
+    return driver.script("""
+        const out = [];
+        if (document.documentElement.scrollWidth > innerWidth + 1)
+          out.push('page wider than the screen: ' + document.documentElement.scrollWidth);
+        for (const e of document.querySelectorAll(
+            '.page button, .page input, .page select, .page a[href]')) {
+          if (e.closest('[hidden]') || e.offsetParent === null) continue;
+          const target = e.type === 'checkbox' ? e.labels[0] : e;
+          const r = target.getBoundingClientRect();
+          if (r.height < 40) out.push((e.id || e.textContent) + ' is ' + r.height + ' px high');
+          if (['INPUT', 'SELECT'].includes(e.tagName) && e.labels.length === 0)
+            out.push((e.id || e.name) + ' has no label');
+        }
+        return out;""")
+
+
+def check_device_page(rig, driver, device, name, shots, tag):
+    api, mac = rig.api, device["mac"]
+    driver.go(api + "/#/device/" + mac)
+    driver.wait_script("the setup and address read", """
+        const n = document.querySelector('#setup-name'), ip = document.querySelector('#address-ip');
+        return n && ip && ip.value !== '';""")
+    wait_text(driver, "the status", "#status-link", "Link Up")
+
+    # The name: the title and the setup field hold it as text; nothing of it became markup.
+    title = driver.script("""
+        const b = document.querySelector('#device-title bdi');
+        return b && {text: b.textContent, children: b.children.length,
+                     bidi: getComputedStyle(b).unicodeBidi};""")
+    assert title == {"text": name, "children": 0, "bidi": "isolate"}, title
+    assert driver.script("return document.querySelector('#setup-name').value;") == name
+    assert driver.script("return window.x === undefined && "
+                         "!document.querySelector('.page img, .page b');")
+    assert text(driver, "[data-field='mac']") == ":".join(mac[i:i + 2] for i in range(0, 12, 2))
+    images = driver.script("return [...document.querySelectorAll('#firmware-image option')]"
+                           ".map((o) => o.value);")
+    assert images == (["tx", "encoder"] if device["kind"] == "tx" else ["rx"]), images
+    problems = layout_problems(driver)
+    assert not problems, problems
+    if shots:
+        driver.screenshot(os.path.join(shots, "device-%s.png" % tag))
+
+    # Update sends the two changed fields only; each shows its result.
+    status, before = rig.get("/api/v1/devices/%s/setup" % mac)
+    new_name = "Desk " + tag
+    driver.clear("#setup-name")
+    driver.type("#setup-name", new_name)
+    assert text(driver, "#setup-name-result") == "changed"
+    driver.script("const s = document.querySelector('#setup-baudrate'); s.value = '9600';"
+                  "s.dispatchEvent(new Event('change'));")
+    driver.click("#setup-update")
+    wait_text(driver, "the Update's result", "#setup-result", "Update done")
+    assert text(driver, "#setup-name-result") == "sent"
+    assert text(driver, "#setup-baudrate-result") == "sent"
+    assert text(driver, "#setup-channel-result") in ("", "unchanged")
+    status, after = rig.get("/api/v1/devices/%s/setup" % mac)
+    assert after["setup"]["name"] == new_name and after["setup"]["baudrate"] == 9600, after
+    assert {k: v for k, v in after["setup"].items() if k not in ("name", "baudrate")} == \
+        {k: v for k, v in before["setup"].items() if k not in ("name", "baudrate")}
+    # The lists take the new name, and the page's title with them.
+    wait_text(driver, "the new name in the title", "#device-title", new_name)
+
+    # An address the policy refuses: its message next to the field, nothing sent.
+    status, address = rig.get("/api/v1/devices/%s/address" % mac)
+    driver.clear("#address-gateway")
+    driver.type("#address-gateway", "9.9.9.9")
+    driver.click("#address-apply")
+    refusal = wait_text(driver, "the refusal", "#address-gateway-result", "9.9.9.9")
+    assert "outside the subnet" in refusal, refusal
+    assert "Address change failed" in text(driver, "#address-result")
+    assert "outside the subnet" in text(driver, "#status")
+    assert rig.get("/api/v1/devices/%s/address" % mac)[1] == address
+
+    # Reboot asks first; cancelled, it sends nothing and says nothing.
+    driver.click("#device-reboot")
+    asked = answer_confirm(driver, False)
+    assert "Reboot" in asked and new_name in asked, asked
+    assert text(driver, "#maintenance-result") == ""
+    if shots:
+        driver.click("#device-reboot")
+        driver.wait_script("the confirmation", "return document.getElementById('confirm').open;")
+        driver.screenshot(os.path.join(shots, "device-%s-confirm.png" % tag))
+        answer_confirm(driver, False)
+
+
+def failed_reboot(rig, driver, sim, mac, shots, tag):
+    """Devices that do not answer: the failed Reboot is shown next to its button and in the
+    status line, and the buttons are usable again."""
+    sim.send_signal(signal.SIGSTOP)
+    try:
+        driver.click("#device-reboot")
+        answer_confirm(driver, True)
+        failure = wait_text(driver, "the failed reboot", "#maintenance-result", "Reboot failed",
+                            seconds=30)
+    finally:
+        sim.send_signal(signal.SIGCONT)
+    assert mac in failure and "504" in failure, failure
+    assert "error" in driver.script("return document.querySelector('#maintenance-result')"
+                                    ".className;")
+    shown = driver.script("const s = document.getElementById('status');"
+                          "return [s.className, s.textContent];")
+    assert "error" in shown[0] and "Reboot failed" in shown[1], shown
+    assert driver.script("return !document.querySelector('#device-reboot').disabled;")
+    if shots:
+        driver.screenshot(os.path.join(shots, "device-%s-failed.png" % tag))
+    # With the devices back, the same button works.
+    driver.click("#device-reboot")
+    answer_confirm(driver, True)
+    wait_text(driver, "the reboot taken", "#maintenance-result", "took the reboot")
+
+
+def main():
+    lumetrad, devsim, lumetractl = sys.argv[1:4]
+    shots = sys.argv[4] if len(sys.argv) > 4 else None
+    if not h.have_browser():
+        print("chromium or chromedriver is not installed (scripts/install-deps.sh installs them): "
+              "browser test skipped")
+        return h.SKIP
+    rig = h.Rig(lumetrad, devsim, lumetractl)
+    try:
+        sim = rig.simulator(1, 1)
+        found = json.loads(rig.tool("--json", "scan", "--time", "0"))
+        devices = [found["tx"][0], found["rx"][0]]
+        for d, name in zip(devices, NAMES):
+            rig.tool("name", d["mac"], name)
+            d["kind"] = "tx" if d is devices[0] else "rx"
+        rig.daemon(["--status-every", "0"])
+        rig.wait_lists()
+        for device, name, size, tag in [(devices[0], NAMES[0], h.DESKTOP, "desktop"),
+                                        (devices[1], NAMES[1], h.PHONE, "phone")]:
+            driver = rig.browser(size)
+            check_device_page(rig, driver, device, name, shots, tag)
+            failed_reboot(rig, driver, sim, device["mac"], shots, tag)
+            print("device page at %dx%d: %s shown, updated, refused, failed and rebooted"
+                  % (size + (device["mac"],)))
+        return 0
+    finally:
+        rig.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -147,7 +147,12 @@ class Rig:
         sim = self.start([self.devsim, "--tx", str(tx), "--rx", str(rx), "--first-ip", first_ip,
                           "--seed", str(seed)] + list(extra),
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        assert sim.stdout.readline().strip() == "ready", "the simulator did not start"
+        # A mode file the simulator creates may make the XML reader print a line first.
+        for _ in range(20):
+            line = sim.stdout.readline()
+            if not line or line.strip() == "ready":
+                break
+        assert line.strip() == "ready", "the simulator did not start"
         return sim
 
     def tool(self, *args):

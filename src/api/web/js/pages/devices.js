@@ -1,7 +1,318 @@
-// Placeholder page: filled in next.
-import { el } from "../dom.js";
+// Devices: the transmitters and the receivers of the last scan, searchable and sortable by
+// any column, with the name, channel and device id changed in place (PATCH, per-field
+// results shown), and a scan with its progress. A device's name opens its own page.
+import { el, name, isolate, macText, clear, frameThrottle } from "../dom.js";
+import { VList, own } from "../vlist.js";
+import { Scanner } from "./scanner.js";
 
-export function mount(root) {
-  root.appendChild(el("h1", { text: "devices" }));
-  return { unmount() {} };
+const NARROW = "(max-width: 699px)";
+const COLUMNS = {
+  tx: [["name", "Name"], ["mac", "MAC"], ["ip", "IP address"], ["channel", "Channel"], ["deviceId", "Id"]],
+  rx: [["name", "Name"], ["mac", "MAC"], ["ip", "IP address"], ["channel", "Channel"], ["deviceId", "Id"],
+       ["source", "Showing"]],
+};
+const FIELD_NAMES = { name: "name", channel: "channel", deviceId: "device id" };
+
+// What a search matches in a device, kept per record (records are replaced when they change).
+const searchText = new WeakMap();
+function haystack(d) {
+  let s = searchText.get(d);
+  if (s === undefined) {
+    s = [d.name, d.mac, macText(d.mac), d.ip, "ch" + d.channel, "id" + d.deviceId].join("\n").toLowerCase();
+    searchText.set(d, s);
+  }
+  return s;
+}
+
+function compare(a, b) {
+  if (typeof a === "number" && typeof b === "number") return a - b;
+  return String(a).localeCompare(String(b), undefined, { numeric: true, sensitivity: "base" });
+}
+
+// The editor's fields checked as the server checks them; returns {body} or {error}.
+function readEditor(form, device) {
+  const body = {};
+  const nameValue = form.name.value;
+  if (nameValue !== device.name) {
+    if (new TextEncoder().encode(nameValue).length > 32) return { error: "A name has at most 32 bytes." };
+    if (/[\u0000-\u001f\u007f\u202a-\u202e\u2066-\u2069]/.test(nameValue)) {
+      return { error: "A name cannot hold control characters or direction overrides." };
+    }
+    body.name = nameValue;
+  }
+  for (const [key, max] of [["channel", 65535], ["deviceId", 255]]) {
+    const text = form[key].value.trim();
+    if (!/^\d+$/.test(text) || Number(text) > max) {
+      return { error: "The " + FIELD_NAMES[key] + " is a whole number from 0 to " + max + "." };
+    }
+    if (Number(text) !== device[key]) body[key] = Number(text);
+  }
+  return { body };
+}
+
+function fieldSummary(fields) {
+  return Object.entries(fields || {})
+    .filter(([, v]) => v !== "unchanged")
+    .map(([k, v]) => (FIELD_NAMES[k] || k) + " " + v)
+    .join(", ");
+}
+
+export function mount(root, ctx) {
+  const { api, store, notify } = ctx;
+  const narrow = matchMedia(NARROW);
+  const offs = [];
+  let query = "";
+  const results = new Map();  // mac -> {text, ok}: the last change's outcome, shown in its row
+  let editing = null;  // {mac, form: {...inputs}, element, busy, message}
+
+  const search = el("input", { type: "search", id: "device-search", class: "grow",
+                               placeholder: "Search name, MAC, IP, channel", "aria-label": "Search devices" });
+  const scanner = new Scanner(ctx);
+  root.append(
+    el("div", { class: "toolbar" }, el("h1", { text: "Devices" }), search, scanner.element),
+  );
+
+  // One list (transmitters or receivers).
+  function makeList(kind, title) {
+    const sort = { key: null, dir: 1 };
+    let rows = [];
+    const count = el("span", { class: "muted" });
+    const head = el("div", { class: "dev-head dev-grid-" + kind, role: "row" });
+    const sortSelect = el("select", { "aria-label": "Sort " + title.toLowerCase() },
+      el("option", { value: "", text: "List order" }),
+      COLUMNS[kind].flatMap(([key, label]) => [
+        el("option", { value: key + ":1", text: label + " ↑" }),
+        el("option", { value: key + ":-1", text: label + " ↓" })]));
+    sortSelect.addEventListener("change", () => {
+      const [key, dir] = sortSelect.value.split(":");
+      sort.key = key || null;
+      sort.dir = Number(dir) || 1;
+      rebuild();
+    });
+    for (const [key, label] of COLUMNS[kind]) {
+      const b = el("button", { type: "button", class: "sort", dataset: { key } }, label);
+      b.addEventListener("click", () => {
+        if (sort.key === key) sort.dir = -sort.dir;
+        else {
+          sort.key = key;
+          sort.dir = 1;
+        }
+        sortSelect.value = sort.key + ":" + sort.dir;
+        rebuild();
+      });
+      head.append(el("div", { role: "columnheader", class: "col-" + key }, b));
+    }
+    head.append(el("div", { role: "columnheader", class: "col-action" }, el("span", { class: "visually-hidden", text: "Change" })));
+    const scroller = el("div", { class: "dev-list", role: "rowgroup", "aria-label": title });
+    const section = el("section", { class: "dev-section", "aria-label": title },
+      el("div", { class: "toolbar" }, el("h2", { text: title }), count, el("span", { class: "grow" }),
+         el("label", { class: "sort-narrow" }, el("span", { class: "visually-hidden", text: "Sort" }), sortSelect)),
+      el("div", { class: "dev-table", role: "table", "aria-label": title }, head, scroller));
+    root.append(section);
+
+    const list = new VList(scroller, { rowHeight: rowHeight(), render: (i, reused) => renderRow(kind, rows[i], reused) });
+
+    function value(d, key) {
+      if (key === "source") {
+        const t = store.routeOf(d.mac);
+        return t ? t.name : "";
+      }
+      return d[key];
+    }
+
+    function rebuild() {
+      const all = kind === "tx" ? store.transmitters() : store.receivers();
+      rows = query ? all.filter((d) => haystack(d).includes(query)) : all.slice();
+      if (sort.key) {
+        const k = sort.key, dir = sort.dir;
+        rows.sort((a, b) => dir * compare(value(a, k), value(b, k)));
+      }
+      for (const h of head.querySelectorAll("[role=columnheader]")) {
+        const key = h.querySelector("button")?.dataset.key;
+        if (key && key === sort.key) h.setAttribute("aria-sort", sort.dir > 0 ? "ascending" : "descending");
+        else h.removeAttribute("aria-sort");
+      }
+      count.textContent = query ? rows.length + " of " + all.length : String(all.length);
+      const e = editing && editing.kind === kind ? rows.findIndex((d) => d.mac === editing.mac) : -1;
+      list.tall = e >= 0 ? { index: e, height: editorHeight() } : null;
+      list.setCount(rows.length);
+    }
+
+    return { list, rebuild, rowsOf: () => rows, kind, section };
+  }
+
+  function rowHeight() {
+    return narrow.matches ? 100 : 44;
+  }
+  function editorHeight() {
+    return narrow.matches ? 236 : 100;
+  }
+
+  function nameLink(d) {
+    return el("a", { href: "#/device/" + d.mac, class: "dev-name" }, name(d.name || "(no name)"));
+  }
+
+  function resultBadge(d) {
+    const r = results.get(d.mac);
+    return r ? el("span", { class: r.ok ? "result-ok" : "result-error", text: r.text }) : null;
+  }
+
+  function renderRow(kind, d, reused) {
+    if (editing && editing.mac === d.mac) return editorRow(kind, d);
+    const row = reused || el("div", { role: "row", class: "dev-row dev-grid-" + kind });
+    const source = kind === "rx" ? store.routeOf(d.mac) : null;
+    const cells = [
+      el("div", { role: "cell", class: "col-name" }, nameLink(d)),
+      el("div", { role: "cell", class: "col-mac mono" }, el("span", { class: "label", text: "MAC " }), macText(d.mac)),
+      el("div", { role: "cell", class: "col-ip mono" }, el("span", { class: "label", text: "IP " }), d.ip + (d.remote ? " (remote)" : "")),
+      el("div", { role: "cell", class: "col-channel" }, el("span", { class: "label", text: "Channel " }), String(d.channel)),
+      el("div", { role: "cell", class: "col-deviceId" }, el("span", { class: "label", text: "Id " }), String(d.deviceId)),
+    ];
+    if (kind === "rx") {
+      cells.push(el("div", { role: "cell", class: "col-source" }, el("span", { class: "label", text: "Showing " }),
+        source ? name(source.name || macText(source.mac)) : el("span", { class: "muted", text: "no transmitter" })));
+    }
+    cells.push(el("div", { role: "cell", class: "col-action" },
+      el("button", { type: "button", class: "edit", dataset: { mac: d.mac }, "aria-label": "Change " + isolate(d.name) }, "Change"),
+      resultBadge(d)));
+    row.replaceChildren(...cells);
+    row.dataset.mac = d.mac;
+    return row;
+  }
+
+  // The in-place editor: the page's own element, so that typing survives redraws.
+  function editorRow(kind, d) {
+    if (editing.element) {
+      if (!editing.busy) editing.device = d;
+      return editing.element;
+    }
+    const id = "edit-" + d.mac;
+    const form = {
+      name: el("input", { type: "text", id: id + "-name", value: d.name, autocomplete: "off", spellcheck: "false", dir: "auto" }),
+      channel: el("input", { type: "number", id: id + "-channel", value: d.channel, min: 0, max: 65535, inputmode: "numeric" }),
+      deviceId: el("input", { type: "number", id: id + "-deviceId", value: d.deviceId, min: 0, max: 255, inputmode: "numeric" }),
+    };
+    const save = el("button", { type: "submit", class: "primary save" }, "Save");
+    const cancel = el("button", { type: "button", class: "cancel" }, "Cancel");
+    const message = el("div", { class: "editor-message", role: "status" });
+    const f = el("form", { class: "dev-editor", "aria-label": "Change " + isolate(d.name) },
+      el("div", { class: "editor-title" }, "Change ", name(d.name), " ", el("span", { class: "mono muted", text: macText(d.mac) })),
+      el("div", { class: "editor-fields" },
+        el("label", { for: form.name.id }, "Name", form.name),
+        el("label", { for: form.channel.id }, "Channel", form.channel),
+        el("label", { for: form.deviceId.id }, "Device id", form.deviceId),
+        el("div", { class: "editor-buttons" }, save, cancel)),
+      message);
+    f.addEventListener("submit", (e) => {
+      e.preventDefault();
+      submit();
+    });
+    f.addEventListener("keydown", (e) => {
+      if (e.key === "Escape") {
+        e.preventDefault();
+        close(true);
+      }
+    });
+    cancel.addEventListener("click", () => close(true));
+    const element = own(el("div", { role: "row", class: "dev-row editing", dataset: { mac: d.mac } }, f));
+    Object.assign(editing, { element, form, save, message, device: d });
+    requestAnimationFrame(() => form.name.focus());
+    return element;
+  }
+
+  function open(mac) {
+    const d = store.device(mac);
+    if (!d) return;
+    if (editing && editing.busy) {
+      notify("A change is still being sent.", "error");
+      return;
+    }
+    editing = { mac, kind: d.kind, element: null };
+    redraw(true);
+  }
+
+  function close(refocus) {
+    const mac = editing && editing.mac;
+    editing = null;
+    redraw(true);
+    if (refocus && mac) {
+      requestAnimationFrame(() => root.querySelector(".dev-row[data-mac='" + mac + "'] button.edit")?.focus());
+    }
+  }
+
+  async function submit() {
+    const e = editing;
+    if (!e || e.busy) return;
+    const d = store.device(e.mac) || e.device;
+    const read = readEditor(e.form, d);
+    if (read.error) {
+      e.message.className = "editor-message result-error";
+      e.message.textContent = read.error;
+      return;
+    }
+    if (Object.keys(read.body).length === 0) {
+      close(true);
+      notify("Nothing to change for " + isolate(d.name) + ".", "ok");
+      return;
+    }
+    e.busy = true;
+    e.save.disabled = true;
+    e.message.className = "editor-message result-pending";
+    e.message.textContent = "Sending " + Object.keys(read.body).map((k) => FIELD_NAMES[k]).join(", ") + "…";
+    try {
+      const answer = await api.send("PATCH", "/devices/" + api.seg(d.mac), read.body);
+      if (answer.device) store.update(answer.device);
+      const summary = fieldSummary(answer.fields) || "nothing sent";
+      results.set(d.mac, { text: "✓ " + summary, ok: true });
+      if (editing === e) close(true);
+      notify(isolate(d.name) + ": " + summary + ".", "ok");
+    } catch (err) {
+      const body = err.body || {};
+      if (body.device) store.update(body.device);
+      const summary = fieldSummary(body.fields);
+      const text = err.message + (summary ? " (" + summary + ")" : "");
+      results.set(d.mac, { text: "✕ " + (summary || "failed"), ok: false });
+      e.busy = false;
+      e.save.disabled = false;
+      e.message.className = "editor-message result-error";
+      e.message.textContent = text;
+      notify("Change of " + isolate(d.name) + " failed: " + text, "error");
+      redraw(false);
+    }
+  }
+
+  const lists = [makeList("tx", "Transmitters"), makeList("rx", "Receivers")];
+  root.addEventListener("click", (e) => {
+    const b = e.target.closest("button.edit");
+    if (b) open(b.dataset.mac);
+  });
+
+  function redraw(all) {
+    for (const l of lists) {
+      if (all) l.rebuild();
+      else l.list.refresh();
+    }
+  }
+
+  const onSearch = frameThrottle(() => {
+    query = search.value.trim().toLowerCase();
+    redraw(true);
+  });
+  search.addEventListener("input", onSearch);
+  const onNarrow = () => {
+    for (const l of lists) l.list.rowHeight = rowHeight();
+    redraw(true);
+  };
+  narrow.addEventListener("change", onNarrow);
+  offs.push(() => narrow.removeEventListener("change", onNarrow));
+  offs.push(store.subscribe(() => redraw(true)));
+  redraw(true);
+
+  return {
+    unmount() {
+      for (const off of offs) off();
+      for (const l of lists) l.list.destroy();
+      scanner.destroy();
+    },
+  };
 }

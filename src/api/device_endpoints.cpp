@@ -6,6 +6,7 @@
 #include "api/device_service.h"
 #include "api/device_snapshot.h"
 #include "api/echo_text.h"
+#include "api/listed_changes.h"
 #include "discovery/device_text.h"
 #include "link/ipv4.h"
 #include "modes/device_row.h"
@@ -261,7 +262,7 @@ ApiReply PutDeviceAddress(DeviceService& service, std::string_view text,
   if (!found.mac) return found.error;
   const MacAddress mac = *found.mac;
   return service.RunDeviceJob(
-      [mac, change]() -> ApiReply {
+      [&service, mac, change]() -> ApiReply {
         operations::AddressUpdate update;
         update.mac = mac;
         std::string failed;
@@ -286,6 +287,7 @@ ApiReply PutDeviceAddress(DeviceService& service, std::string_view text,
           refused.body["forceable"] = outcome.refused->forceable;
           return refused;
         }
+        PublishNewAddress(service, mac, update.wanted, outcome);
         json results = json::array();
         bool silent = false;
         for (const operations::AddressStepResult& step : outcome.steps) {

@@ -114,6 +114,24 @@ std::shared_ptr<const DeviceSnapshot> WithChannel(
                                                 snapshot->tx(), std::move(rx));
 }
 
+std::shared_ptr<const DeviceSnapshot> WithDevice(
+    const std::shared_ptr<const DeviceSnapshot>& snapshot, const MacAddress& mac,
+    const std::function<void(DeviceInfo&)>& edit) {
+  std::vector<DeviceInfo> lists[2] = {snapshot->tx(), snapshot->rx()};
+  bool changed = false;
+  for (std::vector<DeviceInfo>& list : lists) {
+    for (DeviceInfo& d : list) {
+      if (d.Mac() != mac) continue;
+      const nlohmann::json before = DeviceJson(d);
+      edit(d);
+      changed = changed || DeviceJson(d) != before;
+    }
+  }
+  if (!changed) return snapshot;
+  return std::make_shared<const DeviceSnapshot>(snapshot->generation() + 1, snapshot->takenAt(),
+                                                std::move(lists[0]), std::move(lists[1]));
+}
+
 std::string UtcTimeText(DeviceSnapshot::TimePoint t) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -53,6 +54,13 @@ class DeviceSnapshot {
 // generation; the same snapshot when nothing changes.
 std::shared_ptr<const DeviceSnapshot> WithChannel(
     const std::shared_ptr<const DeviceSnapshot>& snapshot, const MacAddress& mac, uint16_t channel);
+
+// `snapshot` with `edit` applied to every listed device of hardware address `mac` (a change
+// lumetrad made and the device took), as the next generation; the same snapshot when the
+// listing shows no difference.
+std::shared_ptr<const DeviceSnapshot> WithDevice(
+    const std::shared_ptr<const DeviceSnapshot>& snapshot, const MacAddress& mac,
+    const std::function<void(DeviceInfo&)>& edit);
 
 // One device as the listing writes it: {"mac","kind","name","ip","port","channel","deviceId",
 // "remote"}.

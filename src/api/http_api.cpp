@@ -23,6 +23,7 @@
 #include "api/request_body.h"
 #include "api/request_rules.h"
 #include "api/security_headers.h"
+#include "api/setup_endpoint.h"
 #include "api/site_endpoint.h"
 #include "link/interface_choice.h"
 #include "link/ipv4.h"
@@ -53,6 +54,19 @@ std::vector<std::string> AdapterAddresses() {
     }
   }
   return addresses;
+}
+
+// The optional query parameter `name`, "true" or "false" (false when absent); nullopt with the
+// error answer in `res`.
+std::optional<bool> BoolParam(const Request& req, const char* name, Response& res) {
+  if (!req.has_param(name)) return false;
+  const std::string value = req.get_param_value(name);
+  if (value != "true" && value != "false") {
+    SendError(res, kHttpBadRequest, "bad_field",
+              "\"" + std::string(name) + "\" must be true or false");
+    return std::nullopt;
+  }
+  return value == "true";
 }
 
 // A more precise code than the status's own for an operation's error answer.
@@ -290,6 +304,14 @@ void ApiServer::Impl::DeviceRoutes() {
       [this](const Request& req, Response& res) {
         Send(res, DeviceSetupReply(service, req.matches[1].str()));
       });
+  Patch(R"(/api/v1/devices/([^/]+)/setup)", "/api/v1/devices/{mac}/setup",
+        [this](const Request& req, Response& res, const ContentReader& reader) {
+          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+          if (!body) return;
+          const auto force = BoolParam(req, "force", res);
+          if (!force) return;
+          Send(res, PatchDeviceSetup(service, req.matches[1].str(), *body, *force));
+        });
   Post(R"(/api/v1/devices/([^/]+)/reboot)", "/api/v1/devices/{mac}/reboot",
        [this](const Request& req, Response& res, const ContentReader& reader) {
          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
@@ -312,16 +334,9 @@ void ApiServer::Impl::DeviceRoutes() {
        });
   Get("/api/v1/site", "/api/v1/site", [this](const Request& req, Response& res) {
     // ?withSetup=true adds the setup page's fields, as lumetractl export --with-setup does.
-    bool withSetup = false;
-    if (req.has_param("withSetup")) {
-      const std::string value = req.get_param_value("withSetup");
-      if (value != "true" && value != "false") {
-        SendError(res, kHttpBadRequest, "bad_field", "\"withSetup\" must be true or false");
-        return;
-      }
-      withSetup = value == "true";
-    }
-    Send(res, SiteReply(service, withSetup));
+    const auto withSetup = BoolParam(req, "withSetup", res);
+    if (!withSetup) return;
+    Send(res, SiteReply(service, *withSetup));
   });
 }
 

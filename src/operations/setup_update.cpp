@@ -163,7 +163,12 @@ ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const Setu
     }
     result.applied.push_back(std::move(applied));
   }
-  if (outcome.failed) result.failedRequest = SetRequestName(family, *outcome.failed);
+  if (outcome.failed) {
+    result.failedRequest = SetRequestName(family, *outcome.failed);
+    for (SetupField f : StepFields(*outcome.failed)) {
+      if (change.Has(f)) result.failedFields.emplace_back(FieldKey(f));
+    }
+  }
   return result;
 }
 

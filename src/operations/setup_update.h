@@ -21,6 +21,7 @@ struct AppliedRequest {
 struct ApplyResult {
   std::vector<AppliedRequest> applied;       // in the order they were sent
   std::optional<std::string> failedRequest;  // the request that failed; nothing after it was sent
+  std::vector<std::string> failedFields;     // the setup field keys the failed request carried
 };
 
 // The device's address record, read before a change is checked and sent when the change gives

@@ -147,6 +147,10 @@ const char* FieldKey(SetupField field) {
   return "?";
 }
 
+bool ReadOnlySetupKey(std::string_view key) {
+  return std::find(std::begin(kReadOnly), std::end(kReadOnly), key) != std::end(kReadOnly);
+}
+
 int64_t ComparedSetupValue(std::string_view key, int64_t reported) {
   const auto def = std::find_if(std::begin(kFields), std::end(kFields),
                                 [&](const FieldDef& s) { return s.key == key; });
@@ -172,7 +176,7 @@ std::optional<SetupChange> ParseSetupAssignments(DeviceFamily family,
     const auto def = std::find_if(std::begin(kFields), std::end(kFields),
                                   [&](const FieldDef& s) { return s.key == key; });
     if (def == std::end(kFields)) {
-      if (std::find(std::begin(kReadOnly), std::end(kReadOnly), key) != std::end(kReadOnly)) {
+      if (ReadOnlySetupKey(key)) {
         return fail(std::string(key) + " is read-only");
       }
       if (key == "ipSetup") return fail("set the address record as ip=, mask=, gateway=");

@@ -54,6 +54,10 @@ struct SetupChange {
 // parts of the address record).
 const char* FieldKey(SetupField field);
 
+// Whether a field is one the setup pages show but cannot change (firmware versions, the
+// transmitter a receiver follows).
+bool ReadOnlySetupKey(std::string_view key);
+
 // Which values a number setting may take.
 enum class ValueRange {
   kOffered,  // what the setup pages offer (their lists and ranges): what an operator types

@@ -1,0 +1,26 @@
+// PATCH /devices/{mac}/setup: a partial change of a device's setup record by the field names
+// GET /devices/{mac}/setup gives (those of lumetractl show --json). Every field is checked
+// before the device is asked anything; the device's values are read, only the fields that
+// differ go out, through the setup page's Update (its order, stopping at the first failure),
+// and the record is read again to confirm them. One job of the device service's queue.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "api/api_reply.h"
+
+namespace lumetra::api {
+
+class DeviceService;
+
+// 200 {"mac", "kind", "fields": {NAME: "sent"|"unchanged"}, "setup": {the record read again}};
+// 400 with "field" and code unknown_field / bad_value (or address_refused, from the address
+// policy) and nothing sent; 502 setup_failed when a field was refused or not confirmed by the
+// record read again, 504 device_silent when the device stopped answering, each with "fields"
+// ("failed", "not sent" beside the others) and "setup" (null when it could not be read).
+// `force` lets an address clash with another listed device pass (never a rule).
+ApiReply PatchDeviceSetup(DeviceService& service, std::string_view mac, const nlohmann::json& body,
+                          bool force);
+
+}  // namespace lumetra::api

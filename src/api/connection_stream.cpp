@@ -124,6 +124,11 @@ void ConnectionStream::BeginRequest(Clock::time_point deadline, size_t maxBytes,
   timedOut_ = overLimit_ = false;
 }
 
+void ConnectionStream::ExtendRequest(size_t bytes, Clock::duration time) {
+  bytesLeft_ += std::min(bytes, static_cast<size_t>(-1) - bytesLeft_);
+  readDeadline_ += time;
+}
+
 bool ConnectionStream::is_readable() const {
   return begin_ < end_ || (ssl_ && SSL_pending(ssl_.get()) > 0) || WaitFor(POLLIN, readDeadline_);
 }

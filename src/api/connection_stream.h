@@ -35,6 +35,8 @@ class ConnectionStream final : public httplib::Stream {
   // The next request must arrive whole by `deadline` in at most `maxBytes`; its answer must
   // be written within `writeTime` of its first byte.
   void BeginRequest(Clock::time_point deadline, size_t maxBytes, Clock::duration writeTime);
+  // The current request may take `bytes` more and `time` longer (a large body its route takes).
+  void ExtendRequest(size_t bytes, Clock::duration time);
   // A read of the current request ran into its deadline or its byte limit.
   bool timedOut() const { return timedOut_; }
   bool overLimit() const { return overLimit_; }

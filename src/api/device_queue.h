@@ -54,7 +54,8 @@ class DeviceQueue {
   // own time-outs.
   ApiReply Wait(const std::shared_ptr<Ticket>& ticket, Clock::time_point until);
   // For the job that runs now (a scan): runs the first waiting job that may run beside a scan;
-  // true when another such job waits. Only on the worker thread.
+  // true when another such job waits. Only on the worker thread, or on a thread the job
+  // that runs now waits for (one device request at a time all the same).
   bool RunOneBesideScan();
   // True once Stop has begun: a long job ends early when it can.
   bool Stopping() const;

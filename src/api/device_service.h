@@ -76,6 +76,20 @@ class DeviceService {
   ApiReply RunDeviceJob(DeviceQueue::Job job, DeviceQueue::Fit fit) {
     return RunJob(std::move(job), fit);
   }
+  // Queues a long job (a firmware upgrade) that runs alone, however late it starts, and is not
+  // waited for; nullptr when the queue is full or stopping. Between its device requests it
+  // calls RunBeside, so routes and status requests wait for it no longer than a scan.
+  std::shared_ptr<DeviceQueue::Ticket> SubmitLongJob(DeviceQueue::Job job) {
+    return queue_.Submit(std::move(job), DeviceQueue::Fit::kAlone,
+                         DeviceQueue::Clock::time_point::max(), false);
+  }
+  // For the long job that runs (on the worker, or on a thread the worker waits for while it
+  // runs the job): runs the first waiting route or status request; false once the service
+  // is stopping, when the long job ends early.
+  bool RunBeside() {
+    queue_.RunOneBesideScan();
+    return !queue_.Stopping();
+  }
   // Makes `snapshot` the lists (on the worker, by a job that changed devices), telling the
   // events of the change.
   void PublishChange(std::shared_ptr<const DeviceSnapshot> snapshot) {

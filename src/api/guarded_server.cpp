@@ -123,6 +123,10 @@ bool PeerClosed() {
   return tCurrent != nullptr && tCurrent->stream->PeerClosed();
 }
 
+void AllowLongerRequest(size_t bytes, std::chrono::milliseconds time) {
+  if (tCurrent != nullptr) tCurrent->stream->ExtendRequest(bytes, time);
+}
+
 bool RequestTimedOut() {
   return tCurrent != nullptr && tCurrent->stream->timedOut();
 }

@@ -53,6 +53,9 @@ void CloseConnectionAfterAnswer(httplib::Response& res);
 void StreamAnswer(httplib::Response& res);
 // For the writer of a streamed answer: the client has gone.
 bool PeerClosed();
+// For a handler of the current request, before it reads the body: the request may be `bytes`
+// longer and take `time` longer than the connection rules allow (a large upload).
+void AllowLongerRequest(size_t bytes, std::chrono::milliseconds time);
 // For a handler of the current request: the request did not arrive within its time.
 bool RequestTimedOut();
 // For a handler of the current request: the request was longer than its byte limit.

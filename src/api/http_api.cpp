@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "api/device_endpoints.h"
 #include "api/device_service.h"
 #include "api/echo_text.h"
+#include "api/firmware_endpoints.h"
 #include "api/json_answer.h"
 #include "api/mode_endpoints.h"
 #include "api/origin_policy.h"
@@ -107,6 +109,7 @@ struct ApiServer::Impl {
   void ApiRoutes();
   void DeviceRoutes();
   void ModeRoutes();
+  void FirmwareRoutes();
   void PanelRoutes();
 
   DeviceService& service;
@@ -117,6 +120,7 @@ struct ApiServer::Impl {
   std::vector<RouteEntry> routes;
   std::unique_ptr<RequestRules> rules;  // made by Bind, which knows the port
   std::unique_ptr<EventStreams> streams;
+  std::unique_ptr<FirmwareEndpoints> firmware;
   std::thread thread;
   std::atomic<bool> ended{false};  // the serving loop has returned
 };
@@ -124,6 +128,7 @@ struct ApiServer::Impl {
 ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std::move(c)) {
   if (!config.events) config.events = std::make_shared<EventLog>();
   streams = std::make_unique<EventStreams>(config.events, config.eventStreams);
+  firmware = std::make_unique<FirmwareEndpoints>(service, config.events);
   if (config.tls) {
     auto tls = std::make_unique<GuardedServer<httplib::SSLServer>>(
         config.connections, config.tls->certificate.c_str(), config.tls->privateKey.c_str());
@@ -143,6 +148,7 @@ ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std
   ApiRoutes();
   DeviceRoutes();
   ModeRoutes();
+  FirmwareRoutes();
   PanelRoutes();
 }
 
@@ -185,7 +191,8 @@ std::vector<std::string> ApiServer::Impl::MethodsOf(const std::string& path) con
 }
 
 void ApiServer::Impl::Checks() {
-  server->set_payload_max_length(config.maxBodyBytes);
+  // The request rules hold every body but an image upload's to config.maxBodyBytes.
+  server->set_payload_max_length(std::max(config.maxBodyBytes, kMaxImageBytes));
   server->set_keep_alive_max_count(config.connections.maxRequests);
   server->set_keep_alive_timeout(
       std::chrono::duration_cast<std::chrono::seconds>(config.connections.idle).count());
@@ -264,6 +271,27 @@ void ApiServer::Impl::ModeRoutes() {
            const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
            if (!body) return;
            Send(res, DeleteMode(req.matches[1].str()));
+         });
+}
+
+void ApiServer::Impl::FirmwareRoutes() {
+  Post(R"(/api/v1/devices/([^/]+)/firmware)", "/api/v1/devices/{mac}/firmware",
+       [this](const Request& req, Response& res, const ContentReader& reader) {
+         firmware->UploadToDevice(req.matches[1].str(), req, res, reader);
+       });
+  Post("/api/v1/upgrades", "/api/v1/upgrades",
+       [this](const Request& req, Response& res, const ContentReader& reader) {
+         firmware->UploadToDevices(req, res, reader);
+       });
+  Get("/api/v1/jobs", "/api/v1/jobs",
+      [this](const Request&, Response& res) { firmware->ListJobs(res); });
+  Get(R"(/api/v1/jobs/([^/]+))", "/api/v1/jobs/{id}",
+      [this](const Request& req, Response& res) { firmware->ShowJob(req.matches[1].str(), res); });
+  Delete(R"(/api/v1/jobs/([^/]+))", "/api/v1/jobs/{id}",
+         [this](const Request& req, Response& res, const ContentReader& reader) {
+           const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+           if (!body) return;
+           firmware->StopJob(req.matches[1].str(), res);
          });
 }
 
@@ -497,6 +525,10 @@ bool ApiServer::Bind(const std::string& host, int port, std::string* error) {
       OriginPolicy(config.tls ? "https" : "http", port_, hosts, config.allowedOrigins),
       config.token, config.maxBodyBytes,
       [impl = impl_.get()](const std::string& path) { return impl->MethodsOf(path); });
+  for (const char* path : {R"(/api/v1/devices/[^/]+/firmware)", "/api/v1/upgrades"}) {
+    impl_->rules->AddUploadRoute(
+        {"POST", std::regex(path), "application/octet-stream", kMaxImageBytes});
+  }
   return true;
 }
 
@@ -512,7 +544,8 @@ void ApiServer::Start() {
 }
 
 void ApiServer::Stop() {
-  impl_->streams->Stop();  // the streams end, so their workers can be joined
+  impl_->firmware->StopAll();  // the device worker is not held by an upgrade as lumetrad stops
+  impl_->streams->Stop();      // the streams end, so their workers can be joined
   impl_->server->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }

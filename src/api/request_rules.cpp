@@ -69,7 +69,8 @@ RequestRules::RequestRules(OriginPolicy origins, std::optional<std::string> toke
 
 std::optional<EarlyAnswer> RequestRules::Check(const httplib::Request& req) {
   if (auto refusal = CheckSite(req)) return refusal;
-  if (auto refusal = CheckFraming(req)) return refusal;
+  const UploadRoute* upload = UploadOf(req);
+  if (auto refusal = CheckFraming(req, upload)) return refusal;
   const std::vector<std::string> methods = methods_(req.path);
   if (req.method == "OPTIONS") {
     if (methods.empty()) return Refuse(kHttpNotFound, "no_such_path", "no such path");
@@ -80,15 +81,38 @@ std::optional<EarlyAnswer> RequestRules::Check(const httplib::Request& req) {
   }
   if (methods.empty()) return Refuse(kHttpNotFound, "no_such_path", "no such path");
   if (auto refusal = CheckMethod(req, methods)) return refusal;
-  if (TakesBody(req.method)) {
-    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+  if (TakesBody(req.method)) return CheckBodyType(req, upload);
+  return std::nullopt;
+}
+
+const UploadRoute* RequestRules::UploadOf(const httplib::Request& req) const {
+  for (const UploadRoute& u : uploads_) {
+    if (u.method == req.method && std::regex_match(req.path, u.path)) return &u;
+  }
+  return nullptr;
+}
+
+std::optional<EarlyAnswer> RequestRules::CheckBodyType(const httplib::Request& req,
+                                                       const UploadRoute* upload) const {
+  if (upload) {
+    // Its size is known, and checked, before any of it is read.
+    if (!req.has_header("Content-Length")) {
       return Refuse(kHttpLengthRequired, "length_required",
-                    "a " + req.method + " needs a body: send {} when there is nothing to say");
+                    "an upload needs a Content-Length (chunks are not taken)");
     }
-    if (MediaType(req.get_header_value("Content-Type")) != "application/json") {
+    if (MediaType(req.get_header_value("Content-Type")) != upload->mediaType) {
       return Refuse(kHttpUnsupportedMediaType, "unsupported_media_type",
-                    "a " + req.method + " takes a JSON body: send Content-Type: application/json");
+                    "this path takes the image as it is: send Content-Type: " + upload->mediaType);
     }
+    return std::nullopt;
+  }
+  if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+    return Refuse(kHttpLengthRequired, "length_required",
+                  "a " + req.method + " needs a body: send {} when there is nothing to say");
+  }
+  if (MediaType(req.get_header_value("Content-Type")) != "application/json") {
+    return Refuse(kHttpUnsupportedMediaType, "unsupported_media_type",
+                  "a " + req.method + " takes a JSON body: send Content-Type: application/json");
   }
   return std::nullopt;
 }
@@ -116,7 +140,8 @@ std::optional<EarlyAnswer> RequestRules::CheckSite(const httplib::Request& req) 
   return std::nullopt;
 }
 
-std::optional<EarlyAnswer> RequestRules::CheckFraming(const httplib::Request& req) const {
+std::optional<EarlyAnswer> RequestRules::CheckFraming(const httplib::Request& req,
+                                                      const UploadRoute* upload) const {
   const size_t encodings = req.get_header_value_count("Transfer-Encoding");
   const size_t lengths = req.get_header_value_count("Content-Length");
   if (encodings > 1 || lengths > 1) {
@@ -139,10 +164,11 @@ std::optional<EarlyAnswer> RequestRules::CheckFraming(const httplib::Request& re
       return Refuse(kHttpBadRequest, "bad_framing", "Content-Length is not a number");
     }
     length = std::stoull(text);
-    if (length > maxBodyBytes_) {
-      return Refuse(kHttpPayloadTooLarge, "body_too_large",
-                    "the body is " + text + " bytes long; at most " +
-                        std::to_string(maxBodyBytes_) + " are taken");
+    const size_t limit = upload ? upload->maxBytes : maxBodyBytes_;
+    if (length > limit) {
+      return Refuse(
+          kHttpPayloadTooLarge, "body_too_large",
+          "the body is " + text + " bytes long; at most " + std::to_string(limit) + " are taken");
     }
   }
   if (req.has_header("Content-Encoding") &&

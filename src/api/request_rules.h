@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,10 +31,22 @@ struct EarlyAnswer {
 // The methods a path takes ("GET", "POST"); empty for a path the server does not serve.
 using MethodsOfPath = std::function<std::vector<std::string>(const std::string& path)>;
 
+// A route that takes a large body of another type than JSON (a firmware image): only with a
+// Content-Length (no chunks) of at most `maxBytes`, sent as `mediaType`.
+struct UploadRoute {
+  std::string method;
+  std::regex path;
+  std::string mediaType;
+  size_t maxBytes = 0;
+};
+
 class RequestRules {
  public:
   RequestRules(OriginPolicy origins, std::optional<std::string> token, size_t maxBodyBytes,
                MethodsOfPath methods);
+
+  // Before the server serves: `route` takes its bodies by its own rules.
+  void AddUploadRoute(UploadRoute route) { uploads_.push_back(std::move(route)); }
 
   // nullopt: the request goes on to its handler.
   std::optional<EarlyAnswer> Check(const httplib::Request& req);
@@ -43,7 +56,11 @@ class RequestRules {
 
  private:
   std::optional<EarlyAnswer> CheckSite(const httplib::Request& req) const;
-  std::optional<EarlyAnswer> CheckFraming(const httplib::Request& req) const;
+  std::optional<EarlyAnswer> CheckFraming(const httplib::Request& req,
+                                          const UploadRoute* upload) const;
+  std::optional<EarlyAnswer> CheckBodyType(const httplib::Request& req,
+                                           const UploadRoute* upload) const;
+  const UploadRoute* UploadOf(const httplib::Request& req) const;
   std::optional<EarlyAnswer> CheckToken(const httplib::Request& req);
   std::optional<EarlyAnswer> CheckMethod(const httplib::Request& req,
                                          const std::vector<std::string>& methods) const;
@@ -53,6 +70,7 @@ class RequestRules {
   std::optional<std::string> token_;
   size_t maxBodyBytes_;
   MethodsOfPath methods_;
+  std::vector<UploadRoute> uploads_;
   FailureLimiter failures_;
 };
 

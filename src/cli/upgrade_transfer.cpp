@@ -48,10 +48,6 @@ const char* OptionOf(FirmwareKind kind) {
   return "";
 }
 
-const char* StatusRequestOf(FirmwareKind kind) {
-  return kind == FirmwareKind::kRx ? "IptvRxGetUpgradeStatus" : "IptvTxGetUpgradeStatus";
-}
-
 operations::UpgradeRunResult TransferFirmware(std::span<const Ipv4> devices,
                                               std::span<const uint8_t> image,
                                               operations::UpgradeRunOptions options,

@@ -52,6 +52,6 @@ operations::UpgradeRunResult TransferFirmware(std::span<const Ipv4> devices,
 // The name of the image option of a kind ("--tx").
 const char* OptionOf(FirmwareKind kind);
 // The status query named in failure messages.
-const char* StatusRequestOf(FirmwareKind kind);
+using operations::StatusRequestOf;
 
 }  // namespace lumetra::cli

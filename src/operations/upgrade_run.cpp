@@ -22,12 +22,13 @@ FirmwareKind TxFirmwareKind(int firmwareType) {
 
 DeviceUpgrade UpgradeDevice(const Ipv4& device, FirmwareKind kind, std::span<const uint8_t> image,
                             UpgradeProgress& progress, std::stop_token stop,
-                            std::chrono::milliseconds watchLimit) {
+                            std::chrono::milliseconds watchLimit,
+                            const std::function<void()>& between) {
   if (kind == FirmwareKind::kRx) {
-    IptvRxUpgradeFirmware(device, image, progress, stop, watchLimit);
+    IptvRxUpgradeFirmware(device, image, progress, stop, watchLimit, between);
   } else {
     IptvTxUpgradeFirmware(device, kind == FirmwareKind::kTx ? kTxFirmware : kEncoderFirmware, image,
-                          progress, stop, watchLimit);
+                          progress, stop, watchLimit, between);
   }
   DeviceUpgrade out;
   out.status = progress.upgradeStatus;
@@ -49,7 +50,8 @@ UpgradeRunResult RunUpgrades(std::span<const Ipv4> devices, std::span<const uint
     {
       // Joined on every way out of this block.
       std::jthread worker([&] {
-        result = UpgradeDevice(devices[i], options.kind, image, progress, stop, options.watchLimit);
+        result = UpgradeDevice(devices[i], options.kind, image, progress, stop, options.watchLimit,
+                               options.between);
         const std::lock_guard lock(mutex);
         done = true;
         ended.notify_all();

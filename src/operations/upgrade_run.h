@@ -21,6 +21,17 @@ enum class FirmwareKind { kTx, kEncoder, kRx };
 // The kind of a transmitter's upload request firmware type (1 Tx firmware, 2 encoder firmware).
 FirmwareKind TxFirmwareKind(int firmwareType);
 
+// Whether a device of this family takes images of `kind`: a transmitter its own and its
+// encoder's firmware, a receiver only receiver firmware.
+constexpr bool FirmwareKindFits(FirmwareKind kind, bool transmitter) {
+  return transmitter ? kind != FirmwareKind::kRx : kind == FirmwareKind::kRx;
+}
+
+// The status query a failure message names for a kind.
+constexpr const char* StatusRequestOf(FirmwareKind kind) {
+  return kind == FirmwareKind::kRx ? "IptvRxGetUpgradeStatus" : "IptvTxGetUpgradeStatus";
+}
+
 struct DeviceUpgrade {
   int32_t status = 0;          // the final code of upgrade_status.h
   int32_t uploadPosition = 0;  // the chunk being sent when it ended
@@ -29,10 +40,11 @@ struct DeviceUpgrade {
 
 // One device, on the calling thread: the chunks, then the status queries until a final code or
 // `watchLimit`. `progress` is written as it goes (another thread may watch it); `stop` is looked
-// at before every chunk and every status query.
+// at before every chunk and every status query, and `between` (when set) called there.
 DeviceUpgrade UpgradeDevice(const Ipv4& device, FirmwareKind kind, std::span<const uint8_t> image,
                             UpgradeProgress& progress, std::stop_token stop,
-                            std::chrono::milliseconds watchLimit = kUpgradeWatchLimit);
+                            std::chrono::milliseconds watchLimit = kUpgradeWatchLimit,
+                            const std::function<void()>& between = {});
 
 struct UpgradeRunOptions {
   FirmwareKind kind = FirmwareKind::kTx;
@@ -47,6 +59,8 @@ struct UpgradeRunOptions {
   std::function<void(size_t device, const UpgradeProgress& progress)> onTick;
   // Called on the calling thread when a device's upgrade ended.
   std::function<void(size_t device, const DeviceUpgrade& result)> finished;
+  // Called on the transfer's thread before every chunk and status query (see UpgradeDevice).
+  std::function<void()> between;
 };
 
 struct UpgradeRunResult {

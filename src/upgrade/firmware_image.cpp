@@ -42,18 +42,22 @@ File OpenImage(const std::string& path, uint64_t* size, std::string* error) {
   }
   // Devices and pipes have no size to check here; reading them is checked as it goes.
   *size = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
-  if (S_ISREG(info.st_mode) && *size == 0) {
-    *error = Quoted(path) + " is empty";
-    return nullptr;
-  }
-  if (*size > kMaxFirmwareImageSize) {
-    *error = Quoted(path) + " is too large for a firmware image (2 GB or more)";
-    return nullptr;
+  if (S_ISREG(info.st_mode)) {
+    if (const std::string problem = FirmwareImageSizeProblem(*size); !problem.empty()) {
+      *error = Quoted(path) + " " + problem;
+      return nullptr;
+    }
   }
   return file;
 }
 
 }  // namespace
+
+std::string FirmwareImageSizeProblem(uint64_t size) {
+  if (size == 0) return "is empty";
+  if (size > kMaxFirmwareImageSize) return "is too large for a firmware image (2 GB or more)";
+  return "";
+}
 
 std::string CheckFirmwareImage(const std::string& path) {
   std::string error;
@@ -74,7 +78,7 @@ std::optional<std::vector<uint8_t>> ReadFirmwareImage(const std::string& path, s
       const size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
       image.insert(image.end(), buffer, buffer + n);
       if (image.size() > kMaxFirmwareImageSize) {
-        *error = Quoted(path) + " is too large for a firmware image (2 GB or more)";
+        *error = Quoted(path) + " " + FirmwareImageSizeProblem(image.size());
         return std::nullopt;
       }
       if (n < sizeof buffer) break;
@@ -88,7 +92,7 @@ std::optional<std::vector<uint8_t>> ReadFirmwareImage(const std::string& path, s
     return std::nullopt;
   }
   if (image.empty()) {
-    *error = Quoted(path) + " is empty";
+    *error = Quoted(path) + " " + FirmwareImageSizeProblem(0);
     return std::nullopt;
   }
   return image;

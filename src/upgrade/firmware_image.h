@@ -14,6 +14,10 @@ namespace lumetra {
 // The largest image: 2 GB less one byte.
 inline constexpr uint64_t kMaxFirmwareImageSize = (uint64_t{1} << 31) - 1;
 
+// Why an image of `size` bytes cannot be sent ("is empty", "is too large ..."); empty when it
+// can. The file checks below use it, and so does lumetrad for an uploaded image.
+std::string FirmwareImageSizeProblem(uint64_t size);
+
 // Checks without reading the contents: the file opens for reading and holds 1 byte to
 // kMaxFirmwareImageSize bytes. Empty when usable, else the reason (naming the file).
 std::string CheckFirmwareImage(const std::string& path);

@@ -61,7 +61,8 @@ int GetUpgradeStatus(const Ipv4& device, int& state) {
 // Sends every chunk; false when the transfer ended here (unanswered or refused chunk).
 // `result` receives the result of the last chunk request.
 bool SendChunks(const Ipv4& device, uint8_t firmwareType, std::span<const uint8_t> image,
-                UpgradeProgress& progress, const std::stop_token& stop, int& result) {
+                UpgradeProgress& progress, const std::stop_token& stop,
+                const std::function<void()>& between, int& result) {
   // The chunk is built in place in the request's value: one working buffer per transfer.
   CommandSet request;
   request.commandId = kCmdFirmwareChunk;
@@ -80,6 +81,7 @@ bool SendChunks(const Ipv4& device, uint8_t firmwareType, std::span<const uint8_
   int budget = kAttemptBudget;
   size_t position = 0;
   while (image.size() - position > 0) {
+    if (between) between();
     if (Stopped(stop, progress)) {
       result = -1;
       return false;
@@ -122,12 +124,14 @@ bool SendChunks(const Ipv4& device, uint8_t firmwareType, std::span<const uint8_
 // Queries the upgrade state every 200 ms until the device reports success or failure, stops
 // answering within the attempt budget, or the watch limit has passed.
 void FollowUpgrade(const Ipv4& device, UpgradeProgress& progress, int statusBudget,
-                   const std::stop_token& stop, std::chrono::milliseconds watchLimit) {
+                   const std::stop_token& stop, std::chrono::milliseconds watchLimit,
+                   const std::function<void()>& between) {
   const auto deadline = std::chrono::steady_clock::now() + watchLimit;
   int budget = kAttemptBudget;
   for (;;) {
     int state = 0;
     for (;;) {
+      if (between) between();
       if (Stopped(stop, progress)) return;
       if (GetUpgradeStatus(device, state) == 0) break;
       if (--budget < 1) {
@@ -150,10 +154,10 @@ void FollowUpgrade(const Ipv4& device, UpgradeProgress& progress, int statusBudg
 
 int UpgradeFirmware(const Ipv4& device, uint8_t firmwareType, std::span<const uint8_t> image,
                     UpgradeProgress& progress, int statusBudget, const std::stop_token& stop,
-                    std::chrono::milliseconds watchLimit) {
+                    std::chrono::milliseconds watchLimit, const std::function<void()>& between) {
   int result = -1;
-  if (!SendChunks(device, firmwareType, image, progress, stop, result)) return result;
-  FollowUpgrade(device, progress, statusBudget, stop, watchLimit);
+  if (!SendChunks(device, firmwareType, image, progress, stop, between, result)) return result;
+  FollowUpgrade(device, progress, statusBudget, stop, watchLimit, between);
   return progress.upgradeStatus == kUpgradeStopped ? -1 : result;
 }
 
@@ -161,16 +165,18 @@ int UpgradeFirmware(const Ipv4& device, uint8_t firmwareType, std::span<const ui
 
 int IptvTxUpgradeFirmware(const Ipv4& device, int firmwareType, std::span<const uint8_t> image,
                           UpgradeProgress& progress, std::stop_token stop,
-                          std::chrono::milliseconds watchLimit) {
+                          std::chrono::milliseconds watchLimit,
+                          const std::function<void()>& between) {
   return UpgradeFirmware(device, static_cast<uint8_t>(firmwareType), image, progress,
-                         kTxStatusBudget, stop, watchLimit);
+                         kTxStatusBudget, stop, watchLimit, between);
 }
 
 int IptvRxUpgradeFirmware(const Ipv4& device, std::span<const uint8_t> image,
                           UpgradeProgress& progress, std::stop_token stop,
-                          std::chrono::milliseconds watchLimit) {
+                          std::chrono::milliseconds watchLimit,
+                          const std::function<void()>& between) {
   return UpgradeFirmware(device, kRxFirmwareType, image, progress, kRxStatusBudget, stop,
-                         watchLimit);
+                         watchLimit, between);
 }
 
 int IptvTxUpgradeFirmware(const Ipv4& device, int firmwareType, std::span<const uint8_t> image,

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stop_token>
 
@@ -41,12 +42,17 @@ int IptvRxUpgradeFirmware(const Ipv4& device, std::span<const uint8_t> image,
 // and every status query, and ends the pause between status queries. A stopped transfer sets
 // upgradeStatus to kUpgradeStopped and returns -1. Without a stop request the transfer runs
 // exactly as above. `watchLimit`: how long the status queries go on without a final state.
+// `between`, when set, is called on the calling thread before every chunk and every status
+// query: a caller that owns the link runs its other device requests there, one at a time with
+// the transfer's.
 int IptvTxUpgradeFirmware(const Ipv4& device, int firmwareType, std::span<const uint8_t> image,
                           UpgradeProgress& progress, std::stop_token stop,
-                          std::chrono::milliseconds watchLimit = kUpgradeWatchLimit);
+                          std::chrono::milliseconds watchLimit = kUpgradeWatchLimit,
+                          const std::function<void()>& between = {});
 int IptvRxUpgradeFirmware(const Ipv4& device, std::span<const uint8_t> image,
                           UpgradeProgress& progress, std::stop_token stop,
-                          std::chrono::milliseconds watchLimit = kUpgradeWatchLimit);
+                          std::chrono::milliseconds watchLimit = kUpgradeWatchLimit,
+                          const std::function<void()>& between = {});
 
 // One status query: 0 when reply 40 arrived (state = its first byte, untouched when the reply
 // has no value), -1 otherwise.

@@ -1,0 +1,231 @@
+#include "api/firmware_endpoints.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "api/api_reply.h"
+#include "api/device_service.h"
+#include "api/device_snapshot.h"
+#include "api/echo_text.h"
+#include "api/guarded_server.h"
+#include "api/json_answer.h"
+#include "discovery/device_info.h"
+#include "link/ipv4.h"
+#include "upgrade/firmware_image.h"
+
+namespace lumetra::api {
+namespace {
+
+using nlohmann::json;
+using operations::FirmwareKind;
+
+constexpr int kRetryAfterSeconds = 5;
+
+// A refusal before the body is read: the connection closes after it, the body unread.
+void Refuse(httplib::Response& res, ApiReply reply) {
+  CloseConnectionAfterAnswer(res);
+  Send(res, std::move(reply));
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> items;
+  size_t begin = 0;
+  for (;;) {
+    const size_t comma = text.find(',', begin);
+    items.push_back(text.substr(begin, comma - begin));
+    if (comma == std::string::npos) return items;
+    begin = comma + 1;
+  }
+}
+
+std::optional<uint64_t> JobId(const std::string& text) {
+  uint64_t id = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return id;
+}
+
+ApiReply NoSuchJob(const std::string& id) {
+  return ErrorReply(kHttpNotFound, "no_such_job", "no job " + QuotedEcho(id));
+}
+
+ApiReply JobAnswer(const UpgradeJob& job) {
+  const std::string follow = std::string(kJobsPath) + "/" + std::to_string(job.id());
+  ApiReply reply{kHttpAccepted, {{"job", job.Json()}, {"follow", follow}}};
+  reply.headers.emplace_back("Location", follow);
+  return reply;
+}
+
+}  // namespace
+
+FirmwareEndpoints::FirmwareEndpoints(DeviceService& service, std::shared_ptr<EventLog> events)
+    : service_(service), events_(std::move(events)) {}
+
+FirmwareEndpoints::~FirmwareEndpoints() {
+  StopAll();
+}
+
+std::shared_ptr<UploadFolder> FirmwareEndpoints::Folder(std::string* error) {
+  std::lock_guard lock(folderMutex_);
+  if (!folder_) folder_ = UploadFolder::Make(error);
+  return folder_;
+}
+
+void FirmwareEndpoints::UploadToDevice(const std::string& mac, const httplib::Request& req,
+                                       httplib::Response& res,
+                                       const httplib::ContentReader& reader) {
+  Upload({mac}, false, req, res, reader);
+}
+
+void FirmwareEndpoints::UploadToDevices(const httplib::Request& req, httplib::Response& res,
+                                        const httplib::ContentReader& reader) {
+  const std::string list = req.get_param_value("devices");
+  if (list.empty()) {
+    Refuse(res, ErrorReply(kHttpBadRequest, "bad_devices",
+                           "?devices= must list the devices' hardware addresses, comma-separated"));
+    return;
+  }
+  bool keepGoing = false;
+  if (req.has_param("keepGoing")) {
+    const std::string value = req.get_param_value("keepGoing");
+    if (value != "true" && value != "false") {
+      Refuse(res, ErrorReply(kHttpBadRequest, "bad_field", "keepGoing must be true or false"));
+      return;
+    }
+    keepGoing = value == "true";
+  }
+  Upload(SplitList(list), keepGoing, req, res, reader);
+}
+
+void FirmwareEndpoints::Upload(const std::vector<std::string>& macs, bool keepGoing,
+                               const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& reader) {
+  // Everything that can be said without the body is said before any of it is read.
+  const std::string kindText = req.get_param_value("image");
+  const std::optional<FirmwareKind> kind = FirmwareKindNamed(kindText);
+  if (!kind) {
+    Refuse(res, ErrorReply(kHttpBadRequest, "bad_image",
+                           "?image= must be tx, encoder or rx, not " + QuotedEcho(kindText)));
+    return;
+  }
+  const std::shared_ptr<const DeviceSnapshot> snapshot = service_.Snapshot();
+  std::vector<JobTarget> targets;
+  for (const std::string& text : macs) {
+    const auto mac = ParseMac(text);
+    if (!mac) {
+      Refuse(res,
+             ErrorReply(kHttpBadRequest, "bad_mac", "not a hardware address: " + QuotedEcho(text)));
+      return;
+    }
+    const DeviceInfo* device = snapshot->Find(*mac);
+    if (!device) {
+      Refuse(res, ErrorReply(kHttpNotFound, "no_such_device",
+                             "no listed device has address " + FormatMac(*mac)));
+      return;
+    }
+    const bool transmitter = device->kind == kKindTx;
+    if (!operations::FirmwareKindFits(*kind, transmitter)) {
+      Refuse(res, ErrorReply(kHttpBadRequest, "wrong_image",
+                             FormatMac(*mac) + " is a " +
+                                 (transmitter ? "transmitter: it takes tx or encoder images"
+                                              : "receiver: it takes rx images") +
+                                 ", not " + kindText));
+      return;
+    }
+    const JobTarget target{FormatMac(*mac), device->Ip()};
+    if (std::none_of(targets.begin(), targets.end(),
+                     [&](const JobTarget& t) { return t.mac == target.mac; })) {
+      targets.push_back(target);
+    }
+  }
+  // The request rules let only a Content-Length within kMaxImageBytes through.
+  const uint64_t length = std::stoull(req.get_header_value("Content-Length"));
+  if (const std::string problem = FirmwareImageSizeProblem(length); !problem.empty()) {
+    Refuse(res, ErrorReply(kHttpBadRequest, "empty_image", "the image " + problem));
+    return;
+  }
+  std::string error;
+  const std::shared_ptr<UploadFolder> folder = Folder(&error);
+  if (!folder) {
+    Refuse(res, ErrorReply(kHttpInternalError, "upload_storage", error));
+    return;
+  }
+  bool full = false;
+  std::unique_ptr<UploadFile> file = UploadFile::Make(folder, kMaxOpenImages, &error, &full);
+  if (!file) {
+    ApiReply reply = full ? ErrorReply(kHttpServiceUnavailable, "too_many_uploads",
+                                       error + ": try again when a job has ended")
+                          : ErrorReply(kHttpInternalError, "upload_storage", error);
+    if (full) reply.headers.emplace_back("Retry-After", std::to_string(kRetryAfterSeconds));
+    Refuse(res, std::move(reply));
+    return;
+  }
+
+  AllowLongerRequest(length, std::chrono::milliseconds(length * 1000 / kUploadBytesPerSecond));
+  bool storeFailed = false;
+  const bool read = reader([&](const char* data, size_t size) {
+    storeFailed = !file->Append(data, size, &error);
+    return !storeFailed;
+  });
+  if (storeFailed || !read || file->size() != length) {
+    CloseConnectionAfterAnswer(res);
+    if (storeFailed) {
+      SendError(res, kHttpInternalError, "upload_storage", error);
+    } else if (RequestTimedOut()) {
+      SendError(res, kHttpRequestTimeout, "request_timeout",
+                "the image did not arrive in time (at least " +
+                    std::to_string(kUploadBytesPerSecond / 1024) + " KiB/s are needed)");
+    } else {
+      SendError(res, kHttpBadRequest, "bad_framing", "the image could not be read whole");
+    }
+    return;
+  }
+  if (!file->Map(&error)) {
+    SendError(res, kHttpInternalError, "upload_storage", error);
+    return;
+  }
+
+  const std::shared_ptr<UpgradeJob> job =
+      jobs_.Add(*kind, std::move(targets), std::move(file), keepGoing, events_);
+  DeviceService& service = service_;
+  const auto ticket = service_.SubmitLongJob([job, &service]() -> ApiReply {
+    job->Run([&service] { return service.RunBeside(); });
+    return {kHttpOk};
+  });
+  if (!ticket) {
+    jobs_.Remove(job->id());  // with it goes its image
+    Send(res, QueueFullReply());
+    return;
+  }
+  Send(res, JobAnswer(*job));
+}
+
+void FirmwareEndpoints::ListJobs(httplib::Response& res) {
+  Send(res, {kHttpOk, jobs_.List()});
+}
+
+void FirmwareEndpoints::ShowJob(const std::string& id, httplib::Response& res) {
+  const auto number = JobId(id);
+  const std::shared_ptr<UpgradeJob> job = number ? jobs_.Find(*number) : nullptr;
+  Send(res, job ? ApiReply{kHttpOk, job->Json()} : NoSuchJob(id));
+}
+
+void FirmwareEndpoints::StopJob(const std::string& id, httplib::Response& res) {
+  const auto number = JobId(id);
+  const std::shared_ptr<UpgradeJob> job = number ? jobs_.Find(*number) : nullptr;
+  if (!job) {
+    Send(res, NoSuchJob(id));
+    return;
+  }
+  if (job->Ended()) {
+    ApiReply reply = ErrorReply(kHttpConflict, "job_ended", "job " + id + " has ended already");
+    reply.body["job"] = job->Json();
+    Send(res, std::move(reply));
+    return;
+  }
+  job->Stop();
+  Send(res, JobAnswer(*job));
+}
+
+}  // namespace lumetra::api

@@ -27,8 +27,12 @@ def text(driver, css):
 
 
 def wait_text(driver, what, css, part, seconds=20):
-    return h.wait_for(what, lambda: (lambda t: t if t and part in t else None)(text(driver, css)),
-                      seconds)
+    try:
+        return h.wait_for(what, lambda: (lambda t: t if t and part in t else None)(
+            text(driver, css)), seconds)
+    except AssertionError as e:
+        raise AssertionError("%s (%s shows %r, the status line %r)" % (
+            e, css, text(driver, css), text(driver, "#status"))) from None
 
 
 def answer_confirm(driver, ok):
@@ -83,7 +87,7 @@ def check_device_page(rig, driver, device, name, shots, tag):
                            ".map((o) => o.value);")
     assert images == (["tx", "encoder"] if device["kind"] == "tx" else ["rx"]), images
     problems = layout_problems(driver)
-    assert not problems, problems
+    assert not problems, (tag, problems)
     if shots:
         driver.screenshot(os.path.join(shots, "device-%s.png" % tag))
 
@@ -128,6 +132,48 @@ def check_device_page(rig, driver, device, name, shots, tag):
         driver.wait_script("the confirmation", "return document.getElementById('confirm').open;")
         driver.screenshot(os.path.join(shots, "device-%s-confirm.png" % tag))
         answer_confirm(driver, False)
+
+
+def upgrade(rig, driver, sim, device, shots, tag):
+    """An image file chosen and sent: the bar runs to the end and the device's result shows.
+    Then, the devices not answering, an upgrade that hangs is stopped with Stop."""
+    mac = device["mac"]
+    image = os.path.join(rig.workdir, "image-%s.bin" % tag)
+    with open(image, "wb") as f:
+        f.write(os.urandom(300000))
+    driver.click("#firmware-upgrade")
+    assert "Choose an image file" in text(driver, "#firmware-result")
+    driver.type("#firmware-file", image)
+    driver.click("#firmware-upgrade")
+    asked = answer_confirm(driver, True)
+    assert os.path.basename(image) in asked and "293.0 KiB" in asked, asked
+    done = wait_text(driver, "the upgrade's end", "#firmware-result", "Upgrade done")
+    assert "Success" in done, done
+    assert driver.script("return document.querySelector('#firmware-progress').value;") == 100
+    jobs = [j for j in rig.get("/api/v1/jobs")[1]["jobs"]
+            if [d["mac"] for d in j["devices"]] == [mac]]
+    assert [j["state"] for j in jobs] == ["done"] and jobs[0]["image"] == device["kind"], jobs
+
+    sim.send_signal(signal.SIGSTOP)
+    try:
+        driver.click("#firmware-upgrade")
+        answer_confirm(driver, True)
+        wait_text(driver, "the upgrade running", "#firmware-phase", "Sending to the device")
+        assert driver.script("return !document.querySelector('#firmware-stop').disabled && "
+                             "document.querySelector('#firmware-upgrade').disabled;")
+        if shots:
+            driver.screenshot(os.path.join(shots, "device-%s-upgrade.png" % tag))
+        driver.click("#firmware-stop")
+        stopped = wait_text(driver, "the upgrade stopped", "#firmware-result", "Upgrade stopped")
+    finally:
+        sim.send_signal(signal.SIGCONT)
+    assert "stopped before it ended" in stopped, stopped
+    assert "Upgrade stopped" in text(driver, "#status")
+    assert driver.script("return document.querySelector('#firmware-stop').disabled && "
+                         "!document.querySelector('#firmware-upgrade').disabled;")
+    states = [j["state"] for j in rig.get("/api/v1/jobs")[1]["jobs"]
+              if [d["mac"] for d in j["devices"]] == [mac]]
+    assert states == ["done", "stopped"], states
 
 
 def failed_reboot(rig, driver, sim, mac, shots, tag):
@@ -177,8 +223,10 @@ def main():
                                         (devices[1], NAMES[1], h.PHONE, "phone")]:
             driver = rig.browser(size)
             check_device_page(rig, driver, device, name, shots, tag)
+            upgrade(rig, driver, sim, device, shots, tag)
             failed_reboot(rig, driver, sim, device["mac"], shots, tag)
-            print("device page at %dx%d: %s shown, updated, refused, failed and rebooted"
+            print("device page at %dx%d: %s shown, updated, refused, upgraded, stopped, "
+                  "failed and rebooted"
                   % (size + (device["mac"],)))
         return 0
     finally:

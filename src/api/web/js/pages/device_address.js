@@ -15,7 +15,8 @@ const FIELDS = [
 export function addressSection(ctx, mac, label, isAlive) {
   const node = section("Address", "device-address");
   const form = el("form", { class: "fields", id: "address-form", novalidate: true });
-  const apply = el("button", { type: "submit", class: "primary", id: "address-apply",
+  const apply = el("button", { type: "submit", form: "address-form", class: "primary",
+                               id: "address-apply",
                                text: "Apply", disabled: true });
   const reread = el("button", { type: "button", id: "address-read", text: "Read again" });
   const force = el("button", { type: "button", id: "address-force", text: "Apply anyway",

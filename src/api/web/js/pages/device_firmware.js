@@ -71,10 +71,10 @@ export function firmwareSection(ctx, mac, kind, label, isAlive) {
     followEnd();
     stop.disabled = true;
     upgrade.disabled = false;
-    const why = d.message || j.message || j.error || "";
+    const why = d.message || d.result || j.message || "";
     if (j.state === "done") {
       progress(1, "Done");
-      showResult(line, "Upgrade done.", "ok");
+      showResult(line, "Upgrade done" + (d.result ? ": " + d.result : "."), "ok");
       ctx.notify(isolate(label()) + ": upgrade done", "ok");
     } else {
       const text = (j.state === "stopped" ? "Upgrade stopped" : "Upgrade failed") +

@@ -75,7 +75,7 @@ export function setupSection(ctx, mac, isAlive) {
   const node = section("Setup", "device-setup");
   const form = el("form", { class: "fields", id: "setup-form", novalidate: true });
   const fixed = el("dl", { class: "facts", id: "setup-fixed" });
-  const update = el("button", { type: "submit", class: "primary", id: "setup-update",
+  const update = el("button", { type: "submit", form: "setup-form", class: "primary", id: "setup-update",
                                 text: "Update", disabled: true });
   const reread = el("button", { type: "button", id: "setup-read", text: "Read again" });
   const line = resultLine("setup-result");
@@ -90,7 +90,7 @@ export function setupSection(ctx, mac, isAlive) {
     clear(fixed);
     clear(form);
     for (const [key, value] of Object.entries(setup)) {
-      if (ADDRESS.has(key)) continue;
+      if (ADDRESS.has(key) || key === "kind") continue;  // the address section's; the title's
       const label = LABELS[key] || key;
       if (READ_ONLY.has(key)) {
         fixed.append(el("dt", { text: label }),

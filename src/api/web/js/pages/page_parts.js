@@ -63,7 +63,9 @@ export function fieldRow(id, label, control, note) {
   control.id = id;
   const result = el("span", { class: "field-result", id: id + "-result" });
   control.setAttribute("aria-describedby", result.id);
-  return { row: el("div", { class: "field" }, el("label", { for: id, text: label }), control,
+  const check = control.type === "checkbox";
+  return { row: el("div", { class: check ? "field check" : "field" },
+                   el("label", { for: id, text: label }), control,
                    note ? el("span", { class: "field-note", text: note }) : null, result),
            result };
 }

@@ -89,6 +89,7 @@ export function firmwareSection(ctx, mac, kind, label, isAlive) {
   function follow(j) {
     followEnd();
     job = j;
+    showResult(line, "", "");
     offs.push(ctx.events.on("job.progress", showJob), ctx.events.on("job.done", showJob));
     const tick = async () => {
       poll = null;

@@ -16,53 +16,10 @@ import signal
 import sys
 
 import panel_harness as h
+from page_checks import answer_confirm, layout_problems, status_line, text, wait_text
 
 # Names that would be markup if inserted as HTML, running right to left in part.
 NAMES = ["<b>Lobby</b> \u05e9\u05dc\u05d5\u05dd", "<img src=x onerror=x=1> \u05e9\u05dc\u05d5\u05dd"]
-
-
-def text(driver, css):
-    return driver.script("const e = document.querySelector(arguments[0]);"
-                         "return e ? e.textContent : null;", css)
-
-
-def wait_text(driver, what, css, part, seconds=20):
-    try:
-        return h.wait_for(what, lambda: (lambda t: t if t and part in t else None)(
-            text(driver, css)), seconds)
-    except AssertionError as e:
-        raise AssertionError("%s (%s shows %r, the status line %r)" % (
-            e, css, text(driver, css), text(driver, "#status"))) from None
-
-
-def answer_confirm(driver, ok):
-    """The shell's in-page confirmation: wait for it, read it, answer it."""
-    asked = driver.wait_script("the confirmation", """
-        const d = document.getElementById('confirm');
-        return d && d.open ? document.getElementById('confirm-text').textContent : null;""")
-    driver.click("#confirm-ok" if ok else "#confirm-cancel")
-    driver.wait_script("the confirmation closed",
-                       "return !document.getElementById('confirm').open;")
-    return asked
-
-
-def layout_problems(driver):
-    """What a phone or a keyboard user would meet: controls smaller than 40 px, a page wider
-    than the screen, a control with no label."""
-    return driver.script("""
-        const out = [];
-        if (document.documentElement.scrollWidth > innerWidth + 1)
-          out.push('page wider than the screen: ' + document.documentElement.scrollWidth);
-        for (const e of document.querySelectorAll(
-            '.page button, .page input, .page select, .page a[href]')) {
-          if (e.closest('[hidden]') || e.offsetParent === null) continue;
-          const target = e.type === 'checkbox' ? e.labels[0] : e;
-          const r = target.getBoundingClientRect();
-          if (r.height < 40) out.push((e.id || e.textContent) + ' is ' + r.height + ' px high');
-          if (['INPUT', 'SELECT'].includes(e.tagName) && e.labels.length === 0)
-            out.push((e.id || e.name) + ' has no label');
-        }
-        return out;""")
 
 
 def check_device_page(rig, driver, device, name, shots, tag):
@@ -190,8 +147,7 @@ def failed_reboot(rig, driver, sim, mac, shots, tag):
     assert mac in failure and "504" in failure, failure
     assert "error" in driver.script("return document.querySelector('#maintenance-result')"
                                     ".className;")
-    shown = driver.script("const s = document.getElementById('status');"
-                          "return [s.className, s.textContent];")
+    shown = status_line(driver)
     assert "error" in shown[0] and "Reboot failed" in shown[1], shown
     assert driver.script("return !document.querySelector('#device-reboot').disabled;")
     if shots:

@@ -20,6 +20,22 @@ function saveFile(fileName, text) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
+const ENDED = new Set(["done", "refused", "stopped"]);
+const FOLLOW_MS = 500;
+
+// A run lumetrad answers 202 for (it goes on in the background): its state at `follow`, read
+// again until it has ended. Resolves to the ended state (or null once the page is left).
+async function settled(ctx, answer, isAlive) {
+  let state = answer;
+  while (state && state.follow && !ENDED.has(state.state)) {
+    await new Promise((r) => setTimeout(r, FOLLOW_MS));
+    if (!isAlive()) return null;
+    const path = String(state.follow).replace(/^\/api\/v1/, "");
+    state = Object.assign(await ctx.api.get(path), { follow: state.follow });
+  }
+  return state;
+}
+
 function valueText(v) {
   if (v === null || v === undefined) return "\u2013";
   return typeof v === "object" ? JSON.stringify(v) : String(v);
@@ -34,13 +50,15 @@ function changesTable(changes, withResult) {
                c.result === "done";
     body.append(el("tr", { class: withResult ? (ok ? "ok" : "error") : null,
                            dataset: { mac: c.mac || "", field: c.field || "" } },
-                   el("td", {}, c.name ? name(c.name) : "", " ",
+                   el("td", { "data-label": head[0] }, c.name ? name(c.name) : "", " ",
                       el("span", { class: "mac", text: macText(c.mac) })),
-                   el("td", { text: c.field }),
-                   el("td", { dir: "auto", text: valueText(c.from) }),
-                   el("td", { dir: "auto", text: valueText(c.to) }),
-                   withResult ? el("td", { text: valueText(c.result) +
-                                             (c.message ? ": " + c.message : "") }) : null));
+                   el("td", { "data-label": head[1], text: c.field }),
+                   el("td", { "data-label": head[2], dir: "auto", text: valueText(c.from) }),
+                   el("td", { "data-label": head[3], dir: "auto", text: valueText(c.to) }),
+                   withResult ? el("td", { "data-label": head[4],
+                                           text: valueText(c.result) +
+                                                 (c.message ? ": " + c.message : "") })
+                              : null));
   }
   return el("div", { class: "scroll" },
             el("table", { class: "changes" },
@@ -83,7 +101,20 @@ function downloadSection(ctx, isAlive) {
                                        text: macText(u.mac) + ": " + (u.failed || []).join(", ") }));
         }
       },
-    }, () => ctx.api.get("/site" + (withSetup.checked ? "?withSetup=true" : "")));
+    }, async () => {
+      const answer = await ctx.api.get("/site" + (withSetup.checked ? "?withSetup=true" : ""));
+      if (!answer.follow) return answer;  // the file itself
+      // The reads went on in the background: the finished export holds the file.
+      const state = await settled(ctx, answer, isAlive);
+      if (!state) return null;
+      if (state.unread && state.unread.length > 0) {
+        const err = new Error("some settings could not be read; they are empty in the file");
+        err.body = { code: "site_unread", site: state.site, unread: state.unread };
+        throw err;
+      }
+      if (state.state !== "done" || !state.site) throw new Error("the export " + state.state);
+      return state.site;
+    });
     if (!site || !isAlive()) return;
     save(site);
     const n = (site.devices || []).length;
@@ -99,6 +130,47 @@ function downloadSection(ctx, isAlive) {
   return { node };
 }
 
+// POST /site/import and, when it goes on in the background, its record until it has ended.
+// A refusal, a device that failed or a stopped run throws (with the record as `body`).
+async function importRun(ctx, site, dryRun, isAlive) {
+  const record = await settled(ctx, await ctx.api.send("POST", "/site/import", { site, dryRun }),
+                               isAlive);
+  if (!record) return null;
+  const fail = (message) => {
+    const err = new Error(message);
+    err.body = record;
+    throw err;
+  };
+  if (record.state === "refused") fail((record.refusal && record.refusal.error) || "refused");
+  if (record.summary && record.summary.failed > 0) {
+    fail("some devices did not take the file (see the table)");
+  }
+  if (record.state === "stopped") fail("the import stopped before it had gone through every device");
+  return record;
+}
+
+// What an import record tells beside its changes: the problems met, a refusal's reasons, the
+// devices the file and the lists do not share.
+function recordNotes(record) {
+  const notes = [];
+  for (const p of (record.refusal && record.refusal.problems) || []) notes.push(["error", p]);
+  for (const p of record.problems || []) notes.push(["error", p]);
+  for (const d of record.devices || []) {
+    if (d.result === "failed") notes.push(["error", macText(d.mac) + " (" + d.ip + "): failed"]);
+  }
+  const summary = record.summary || {};
+  if ((summary.notFound || []).length) {
+    notes.push(["", "In the file but not in the lists (left alone): " +
+                    summary.notFound.map(macText).join(", ")]);
+  }
+  if ((summary.notInFile || []).length) {
+    notes.push(["", "In the lists but not in the file (left alone): " +
+                    summary.notInFile.map(macText).join(", ")]);
+  }
+  return el("ul", { class: "results", id: "site-notes" },
+            notes.map(([cls, t]) => el("li", { class: cls || null, text: t })));
+}
+
 function importSection(ctx, isAlive) {
   const node = section("Import", "site-import");
   const file = el("input", { type: "file", name: "site", accept: ".json,application/json" });
@@ -112,12 +184,21 @@ function importSection(ctx, isAlive) {
               el("div", { class: "fields" }, fieldRow("site-file", "Site file", file).row),
               el("div", { class: "buttons" }, check, apply), line, list);
 
-  let checked = null;  // {site, changes} of the last dry run
+  let checked = null;  // {site, changes, devices} of the last dry run
 
   function reset() {
     checked = null;
     apply.hidden = true;
+    check.className = "primary";
     clear(list);
+  }
+  function showRecord(record, withResult) {
+    clear(list);
+    if (!record || typeof record !== "object") return;
+    if (Array.isArray(record.changes) && record.changes.length) {
+      list.append(changesTable(record.changes, withResult));
+    }
+    list.append(recordNotes(record));
   }
   file.addEventListener("change", () => {
     reset();
@@ -140,23 +221,27 @@ function importSection(ctx, isAlive) {
       showResult(line, isolate(chosen.name) + " is not a site file (JSON): " + e.message, "error");
       return;
     }
-    const answer = await runAction(ctx, { button: check, line, what: "Checking the file", isAlive },
-                                   () => ctx.api.send("POST", "/site/import",
-                                                      { site, dryRun: true }));
-    if (!answer || !isAlive()) return;
-    const changes = answer.changes || [];
+    const record = await runAction(ctx, { button: check, line, what: "Checking the file", isAlive,
+                                          onError: (err) => showRecord(err.body, false) },
+                                   () => importRun(ctx, site, true, isAlive));
+    if (!record || !isAlive()) return;
+    showRecord(record, false);
+    const changes = record.changes || [];
     if (changes.length === 0) {
       showResult(line, "The devices already hold what " + isolate(chosen.name) +
                            " holds: nothing to send.", "ok");
       return;
     }
     const devices = new Set(changes.map((c) => c.mac)).size;
-    checked = { site, changes, devices, fileName: chosen.name };
-    list.append(changesTable(changes, false));
+    checked = { site, changes, devices };
     showResult(line, changes.length + (changes.length === 1 ? " change" : " changes") + " on " +
-                         devices + (devices === 1 ? " device" : " devices") + ". Nothing has been sent.", "");
+                         devices + (devices === 1 ? " device" : " devices") +
+                         ". Nothing has been sent.", "");
     apply.textContent = "Apply " + changes.length + (changes.length === 1 ? " change" : " changes");
     apply.hidden = false;
+    // The next step is the one drawn as the main button.
+    apply.className = "primary";
+    check.className = "";
   });
 
   apply.addEventListener("click", async () => {
@@ -170,27 +255,19 @@ function importSection(ctx, isAlive) {
       ok: "Apply",
     });
     if (!ok || !isAlive()) return;
-    const shown = (b) => {
-      clear(list);
-      if (b && Array.isArray(b.changes)) list.append(changesTable(b.changes, true));
-    };
-    const answer = await runAction(ctx, {
-      button: [apply, check], line, what: "Import", isAlive,
-      onError: (err) => shown(err.body),
-    }, () => ctx.api.send("POST", "/site/import", { site, dryRun: false }));
-    apply.hidden = true;
-    checked = null;
-    if (!answer || !isAlive()) return;
-    shown(answer);
-    showResult(line, "Import done" + (answer.summary ? ": " + summaryText(answer.summary) : "."), "ok");
-    ctx.notify("Import done", "ok");
+    reset();
+    const record = await runAction(ctx, { button: [apply, check], line, what: "Import", isAlive,
+                                          onError: (err) => showRecord(err.body, true) },
+                                   () => importRun(ctx, site, false, isAlive));
+    if (!record || !isAlive()) return;
+    showRecord(record, true);
+    const sm = record.summary || {};
+    const text = "Import done: " + (sm.changed || 0) + " devices changed, " +
+                 (sm.unchanged || 0) + " unchanged.";
+    showResult(line, text, "ok");
+    ctx.notify(text, "ok");
   });
   return { node };
-}
-
-function summaryText(summary) {
-  if (typeof summary === "string") return summary;
-  return Object.entries(summary).map(([k, v]) => k + " " + v).join(", ");
 }
 
 export function mount(root, ctx) {

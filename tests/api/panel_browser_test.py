@@ -1,63 +1,32 @@
 #!/usr/bin/env python3
-"""The browser panel in headless Chromium, driven through chromedriver's WebDriver protocol:
-load the page against lumetrad and simulated devices on loopback, see names that look like
-markup or run right to left shown as isolated text, route one receiver by clicking its cell,
-and see the cell marked. Then a page of another site (on another loopback address) tries to
-route through the operator's browser and moves nothing. Exit 77 (skipped) when Chromium is not
-installed.
+"""The browser console in headless Chromium against lumetrad and simulated devices on loopback,
+at a desktop (1024x768) and a phone (390x844) viewport. One case per run:
 
-usage: panel_browser_test.py LUMETRAD LUMETRA_DEVSIM LUMETRACTL
+  security  names that look like markup or run right to left are shown as isolated text; a
+            click in the matrix routes; a page of another site cannot route through the browser
+  token     with a token set, the console asks for it (kept for the tab, never in the URL)
+  devices   the lists (MAC, IP, channel as text), search, sort, a change of name, a change that
+            a silent device does not take shown to the operator, a scan with its progress
+  routing   route by click, by keyboard, by the narrow list's picker; a silent receiver's route
+            shown failed; a route made elsewhere shown live; the filter
+  modes     store (asking before a replace), apply after a preview, delete after a question
+
+Exit 77 (skipped) when Chromium is not installed.
+
+usage: panel_browser_test.py CASE LUMETRAD LUMETRA_DEVSIM LUMETRACTL
 """
 import json
 import os
-import shutil
-import socket
-import subprocess
+import signal
 import sys
-import tempfile
 import threading
-import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-import urllib.error
-import urllib.request
 
-SKIP = 77
-CHROMIUM_FLAGS = [
-    "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--disable-dev-shm-usage",
-]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from panel_harness import (DESKTOP, PHONE, SKIP, Rig, have_browser, http,  # noqa: E402
+                           wait_for)
 
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def http(method, url, body=None, timeout=30):
-    data = None if body is None else json.dumps(body).encode()
-    req = urllib.request.Request(url, data=data, method=method,
-                                 headers={"Content-Type": "application/json"})
-    try:
-        with urllib.request.urlopen(req, timeout=timeout) as res:
-            return res.status, json.loads(res.read() or b"{}")
-    except urllib.error.HTTPError as e:
-        return e.code, json.loads(e.read() or b"{}")
-
-
-def wait_for(what, check, seconds=20):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        try:
-            value = check()
-            if value:
-                return value
-        except (OSError, urllib.error.URLError, KeyError, ValueError):
-            pass
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
-
+SIZES = [("desktop", DESKTOP), ("phone", PHONE)]
 
 # A page of another site that tries to re-route a receiver through the browser: a no-cors POST
 # as text (no preflight), a mode apply without a body, and a JSON POST (preflighted).
@@ -93,161 +62,392 @@ def serve_page(address, page):
     return server
 
 
-class WebDriver:
-    ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+def status_line(d):
+    return d.script("const s = document.getElementById('status');"
+                    "return [s.className, s.textContent];")
 
-    def __init__(self, port, profile):
-        self.base = "http://127.0.0.1:%d" % port
-        status, reply = http("POST", self.base + "/session", {"capabilities": {"alwaysMatch": {
-            "browserName": "chrome",
-            "goog:chromeOptions": {"binary": shutil.which("chromium"),
-                                   "args": CHROMIUM_FLAGS + ["--user-data-dir=" + profile]},
-        }}}, timeout=60)
-        assert status == 200, reply
-        self.session = self.base + "/session/" + reply["value"]["sessionId"]
 
-    def call(self, method, path, body=None):
-        status, reply = http(method, self.session + path, body)
-        assert status == 200, (path, reply)
-        return reply["value"]
+def wait_status(d, what, kind, text):
+    return wait_for(what, lambda: (lambda s: s if kind in s[0] and text in s[1] else None)(
+        status_line(d)))
 
-    def script(self, source, *args):
-        return self.call("POST", "/execute/sync", {"script": source, "args": list(args)})
 
-    def click(self, css):
-        element = self.call("POST", "/element", {"using": "css selector", "value": css})
-        self.call("POST", "/element/%s/click" % element[self.ELEMENT], {})
+def routes_of(rig):
+    return {r["rx"]: r for r in rig.get("/api/v1/routes")[1]["routes"]}
 
-    def quit(self):
-        http("DELETE", self.session)
+
+def devices_of(rig):
+    return rig.get("/api/v1/devices")[1]["devices"]
+
+
+def open_page(d, rig, page, ready_css):
+    d.go(rig.api + "/#/" + page)
+    d.wait_script(page + " drawn", "return document.querySelectorAll(arguments[0]).length > 0;",
+                  ready_css)
+
+
+# Each visible text of the element's subtree, with whether it is an isolated run.
+SHOWN_NAMES = """
+return [...document.querySelectorAll(arguments[0] + ' bdi')].map((b) => ({
+  text: b.textContent, bidi: getComputedStyle(b).unicodeBidi, children: b.children.length}));"""
+
+
+def check_isolated(d, scope, names):
+    shown = d.script(SHOWN_NAMES, scope)
+    for n in names:
+        assert {"text": n, "bidi": "isolate", "children": 0} in shown, (scope, n, shown)
+    assert d.script("return document.querySelectorAll('#view img, #view b').length;") == 0
+    assert d.script("return window.x === undefined;")
+
+
+def case_security(rig):
+    rig.simulator(2, 3)
+    found = json.loads(rig.tool("--json", "scan", "--time", "0"))
+    names = {found["tx"][0]["mac"]: "<img src=x onerror=window.x=1>",
+             found["rx"][0]["mac"]: "\u05e9\u05dc\u05d5\u05dd <b>rx</b>"}
+    for mac, n in names.items():
+        rig.tool("name", mac, n)
+    rig.daemon()
+    rig.wait_lists()
+    txs = [x["mac"] for x in devices_of(rig) if x["kind"] == "tx"]
+    d = rig.browser(DESKTOP)
+
+    open_page(d, rig, "devices", ".dev-row")
+    check_isolated(d, ".page-devices", names.values())
+    open_page(d, rig, "routing", ".vg-cell")
+    check_isolated(d, ".vgrid", names.values())
+    # No hover-only text: a cell names its receiver and transmitter in its accessible name.
+    labels = d.script("return [...document.querySelectorAll('.vg-cell')].map((c) => "
+                      "c.getAttribute('aria-label'));")
+    for n in names.values():
+        assert any("\u2068" + n + "\u2069" in t for t in labels), labels
+
+    # The first receiver, routed to the transmitter it is not on now, by a click.
+    routes = list(routes_of(rig).values())
+    rx = routes[0]["rx"]
+    target = txs[1] if routes[0]["tx"] == txs[0] else txs[0]
+    cell = ".vg-cell[data-rx='%s'][data-tx='%s']" % (rx, target)
+    assert "routed" not in d.script("return document.querySelector(arguments[0]).className;", cell)
+    d.click(cell)
+    d.wait_script("the routed cell", "const c = document.querySelector(arguments[0]);"
+                  "return c && c.classList.contains('routed');", cell)
+    wait_status(d, "the route's outcome", "ok", "routed")
+    marked = d.script("return document.querySelectorAll(\".vg-cell.routed[data-rx='\" + "
+                      "arguments[0] + \"']\").length;", rx)
+    assert marked == 1, marked
+    assert routes_of(rig)[rx]["tx"] == target
+    print("console routed %s to %s" % (rx, target))
+
+    # A page on another loopback address, opened in the same browser, cannot move it back.
+    other = txs[0] if target == txs[1] else txs[1]
+    attack = serve_page("127.0.0.2", ATTACK_PAGE % {
+        "api": json.dumps(rig.api), "body": json.dumps({"rx": rx, "tx": other})})
+    try:
+        d.go("http://127.0.0.2:%d/" % attack.server_port)
+        results = wait_for("the attack page", lambda: (lambda r: r if "done" in r else None)(
+            d.script("return window.results || [];")))
+    finally:
+        attack.shutdown()
+    # The server answered the requests a page may send without asking (so they reached it)
+    # and refused them; the preflighted one never went out.
+    assert "text answered" in results and "apply answered" in results, results
+    assert "json failed" in results, results
+    assert routes_of(rig)[rx]["tx"] == target
+    print("a page of another site routed nothing: %s" % ", ".join(results))
+
+
+def case_token(rig):
+    token = "a-token-of-the-test-0123456789"
+    rig.simulator(1, 1)
+    rig.daemon(env={"LUMETRA_API_TOKEN": token})
+    rig.wait_lists({"Authorization": "Bearer " + token})
+    for name, size in SIZES:
+        d = rig.browser(size)
+        d.go(rig.api + "/#/devices")
+        d.wait_script("the token prompt", "return document.getElementById('token').open;")
+        d.type("#token-input", "wrong-token-000000000")
+        d.click("#token button.primary")
+        # A wrong token asks again; the right one fills the lists and the stream goes live.
+        d.wait_script("the prompt again", "return document.getElementById('token').open && "
+                      "document.getElementById('token-text').textContent.includes('did not take');")
+        d.type("#token-input", token)
+        d.click("#token button.primary")
+        d.wait_script("the lists", "return document.querySelectorAll('.dev-row').length === 2;")
+        d.wait_script("the live stream", "return document.getElementById('live').textContent "
+                      "=== 'Live';")
+        assert d.script("return sessionStorage.getItem('lumetraToken');") == token
+        assert token not in d.script("return location.href;")
+        print("%s: the token was asked for and taken" % name)
+
+
+def case_devices(rig):
+    rig.simulator(3, 5)
+    # One more receiver on other addresses, stopped once listed: a device that stays silent.
+    silent = rig.simulator(0, 1, first_ip="127.0.3.1", seed=7)
+    rig.daemon()
+    rig.wait_lists()
+    listed = devices_of(rig)
+    assert len(listed) == 9, listed
+    mute = [x for x in listed if x["ip"] == "127.0.3.1"][0]
+    os.kill(silent.pid, signal.SIGSTOP)
+
+    for label, size in SIZES:
+        listed = devices_of(rig)
+        d = rig.browser(size)
+        open_page(d, rig, "devices", ".dev-row")
+        # Every device with its MAC, IP and channel as visible text.
+        rows = d.script("""return [...document.querySelectorAll('.dev-row')].map((r) => ({
+            mac: r.dataset.mac, text: r.innerText}));""")
+        assert len(rows) == 9, rows
+        for x in listed:
+            text = [r["text"] for r in rows if r["mac"] == x["mac"]][0]
+            mac = ":".join(x["mac"][i:i + 2] for i in range(0, 12, 2))
+            for part in (mac, x["ip"], str(x["channel"]), x["name"]):
+                assert part in text, (label, part, text)
+        # Touch targets of at least 40 px.
+        small = d.script("""return [...document.querySelectorAll(
+            '#view button, #view a, #view input, nav a')].filter((e) => e.offsetParent && e.getBoundingClientRect().height < 40)
+            .map((e) => e.outerHTML.slice(0, 80));""")
+        assert not small, small
+
+        # Search: by part of a MAC.
+        d.type("#device-search", listed[4]["mac"][-4:].lower())
+        d.wait_script("the search", "return [...document.querySelectorAll('.dev-row')]"
+                      ".filter((r) => !r.hidden).length === 1;")
+        d.clear("#device-search")
+        d.script("document.getElementById('device-search').dispatchEvent(new Event('input'));")
+        d.wait_script("all again", "return [...document.querySelectorAll('.dev-row')]"
+                      ".filter((r) => !r.hidden).length === 9;")
+
+        # Sort the receivers by channel, descending (a header on the desktop, a choice when
+        # narrow).
+        if label == "desktop":
+            d.click(".dev-grid-rx button.sort[data-key='channel']")
+            d.click(".dev-grid-rx button.sort[data-key='channel']")
+        else:
+            d.script("const s = document.querySelectorAll('.sort-narrow select')[1];"
+                     "s.value = 'channel:-1'; s.dispatchEvent(new Event('change'));")
+        order = d.script("""return [...document.querySelectorAll('.dev-section')[1]
+            .querySelectorAll('.dev-row')].filter((r) => !r.hidden)
+            .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)
+            .map((r) => r.dataset.mac);""")
+        channels = {x["mac"]: x["channel"] for x in listed}
+        assert [channels[m] for m in order] == sorted((channels[m] for m in order), reverse=True)
+
+        # A change of name, in place: the field's result and the new name in the list.
+        target = [x for x in listed if x["kind"] == "tx"][0]
+        new_name = "Renamed %s" % label
+        d.click(".dev-row[data-mac='%s'] button.edit" % target["mac"])
+        field = "#edit-%s-name" % target["mac"]
+        d.wait_script("the editor", "return !!document.querySelector(arguments[0]);", field)
+        d.clear(field)
+        d.type(field, new_name)
+        d.click(".dev-row.editing button.save")
+        wait_status(d, "the change's result", "ok", "name sent")
+        d.wait_script("the new name", "const r = document.querySelector(\".dev-row[data-mac='\" +"
+                      " arguments[0] + \"']\"); return r && r.innerText.includes(arguments[1]) &&"
+                      " !r.classList.contains('editing');", target["mac"], new_name)
+        assert [x["name"] for x in devices_of(rig) if x["mac"] == target["mac"]] == [new_name]
+
+        # A change the silent device never takes: the operator sees it fail.
+        d.click(".dev-row[data-mac='%s'] button.edit" % mute["mac"])
+        field = "#edit-%s-channel" % mute["mac"]
+        d.wait_script("the editor", "return !!document.querySelector(arguments[0]);", field)
+        d.clear(field)
+        d.type(field, "77")
+        d.click(".dev-row.editing button.save")
+        wait_for("the failure", lambda: (lambda s: s if "error" in s[0] else None)(
+            status_line(d)), seconds=40)
+        message = d.script("return document.querySelector('.dev-row.editing .editor-message')"
+                           ".textContent;")
+        assert "channel failed" in message, message
+        assert "channel failed" in status_line(d)[1], status_line(d)
+        d.click(".dev-row.editing button.cancel")
+        badge = d.script("return document.querySelector(\".dev-row[data-mac='\" + arguments[0] +"
+                         " \"'] .result-error\").textContent;", mute["mac"])
+        assert "failed" in badge, badge
+        print("%s: listed, searched, sorted, renamed; the silent device's failure shown (%s)"
+              % (label, message))
+
+    # A scan: the button waits, the progress shows, the end is told, and the silent device,
+    # which the scan no longer finds, leaves the list.
+    d.script("window.scrollTo(0, 0);")
+    d.click("#scan")
+    d.wait_script("the scan running", "return document.getElementById('scan').disabled && "
+                  "!document.querySelector('.scan progress').hidden;", seconds=5)
+    wait_status(d, "the scan's end", "ok", "Scan done")
+    assert not d.script("return document.getElementById('scan').disabled;")
+    d.wait_script("the silent device gone", "return document.querySelectorAll('.dev-row')"
+                  ".length === 8 && !document.querySelector(\".dev-row[data-mac='\" + arguments[0]"
+                  " + \"']\");", mute["mac"])
+
+
+def case_routing(rig):
+    rig.simulator(4, 40)
+    silent = rig.simulator(0, 1, first_ip="127.0.3.1", seed=7)
+    rig.daemon()
+    rig.wait_lists()
+    listed = devices_of(rig)
+    txs = [x for x in listed if x["kind"] == "tx"]
+    rxs = [x for x in listed if x["kind"] == "rx"]
+    mute = [x for x in rxs if x["ip"] == "127.0.3.1"][0]
+    answering = [x for x in rxs if x is not mute]
+    os.kill(silent.pid, signal.SIGSTOP)
+
+    def other_tx(rx_mac):
+        now = routes_of(rig)[rx_mac]["channel"]
+        return [t for t in txs if t["channel"] != now][0]
+
+    # The desktop: the matrix.
+    d = rig.browser(DESKTOP)
+    open_page(d, rig, "routing", ".vg-cell")
+    # Only what is in view is drawn, and the headers stay in view when scrolled.
+    cells = d.script("return document.querySelectorAll('.vg-cell').length;")
+    assert 0 < cells < 41 * 4, cells
+    d.script("document.querySelector('.vgrid').scrollTop = 1000;")
+    d.wait_script("the scrolled rows", "return [...document.querySelectorAll('.vg-rowhead')]"
+                  ".some((h) => !h.hidden && h.getAttribute('aria-rowindex') > 20);")
+    tops = d.script("""const g = document.querySelector('.vgrid').getBoundingClientRect();
+        const h = [...document.querySelectorAll('.vg-colhead')].find((e) => !e.hidden);
+        return [g.top, h.getBoundingClientRect().top];""")
+    assert abs(tops[0] - tops[1]) < 3, tops
+    d.script("document.querySelector('.vgrid').scrollTop = 0;")
+
+    # By keyboard: the grid takes the focus; arrows move, Enter routes.
+    rx0 = answering[0]
+    row = rxs.index(rx0)
+    goal = other_tx(rx0["mac"])
+    col = [t["mac"] for t in txs].index(goal["mac"])
+    d.script("document.querySelector('.vgrid').focus();")
+    # Down twice, Up twice, Home, Down x row, Right x col, Enter.
+    d.keys("\ue015\ue015\ue013\ue013\ue011" + "\ue015" * row + "\ue014" * col + "\ue007")
+    cell = ".vg-cell[data-rx='%s'][data-tx='%s']" % (rx0["mac"], goal["mac"])
+    d.wait_script("the routed cell", "const c = document.querySelector(arguments[0]);"
+                  "return c && c.classList.contains('routed') && c.classList.contains('active');",
+                  cell)
+    assert routes_of(rig)[rx0["mac"]]["channel"] == goal["channel"]
+
+    # The silent receiver: its cell shows the failure, and so does the status line.
+    goal = other_tx(mute["mac"])
+    d.type("#rx-filter", mute["mac"][-6:].lower())
+    d.wait_script("the filtered rows", "return [...document.querySelectorAll('.vg-rowhead')]"
+                  ".filter((h) => !h.hidden).length === 1;")
+    cell = ".vg-cell[data-rx='%s'][data-tx='%s']" % (mute["mac"], goal["mac"])
+    d.click(cell)
+    d.wait_script("the pending cell", "const c = document.querySelector(arguments[0]);"
+                  "return c && /pending|failed/.test(c.className);", cell, seconds=5)
+    wait_for("the failed cell", lambda: "failed" in d.script(
+        "return document.querySelector(arguments[0]).className;", cell), seconds=40)
+    assert "error" in status_line(d)[0], status_line(d)
+    d.clear("#rx-filter")
+    d.script("document.getElementById('rx-filter').dispatchEvent(new Event('input'));")
+
+    # A route made by another client shows up from the event stream.
+    rx1 = answering[1]
+    goal = other_tx(rx1["mac"])
+    status, reply = http("POST", rig.api + "/api/v1/routes", {"rx": rx1["mac"], "tx": goal["mac"]})
+    assert status == 200, (status, reply)
+    cell = ".vg-cell[data-rx='%s'][data-tx='%s']" % (rx1["mac"], goal["mac"])
+    d.wait_script("the live route", "const c = document.querySelector(arguments[0]);"
+                  "return c && c.classList.contains('routed');", cell)
+    print("desktop: routed by keyboard, a silent receiver shown failed, a route seen live")
+
+    # The phone: a list and a picker.
+    p = rig.browser(PHONE)
+    open_page(p, rig, "routing", ".route-row")
+    assert p.script("return document.querySelectorAll('.vg-cell').length;") == 0
+    rx2 = answering[2]
+    goal = other_tx(rx2["mac"])
+    p.click("button.pick[data-rx='%s']" % rx2["mac"])
+    p.wait_script("the picker", "return !!document.querySelector('dialog.picker[open]');")
+    p.type("#picker-search", goal["mac"][-4:].lower())
+    p.wait_script("the search", "return [...document.querySelectorAll('.picker-option')]"
+                  ".filter((b) => !b.hidden).length === 1;")
+    p.click(".picker-option[data-tx='%s']" % goal["mac"])
+    p.wait_script("the row's new transmitter", "const b = document.querySelector("
+                  "\"button.pick[data-rx='\" + arguments[0] + \"']\"); return b && "
+                  "b.textContent.includes(arguments[1]) && !/pending|failed/.test(b.className);",
+                  rx2["mac"], goal["name"])
+    assert routes_of(rig)[rx2["mac"]]["channel"] == goal["channel"]
+    print("phone: routed through the picker")
+
+
+def case_modes(rig):
+    rig.simulator(3, 6, extra=["--demo-modes", rig.env["LUMETRA_MODE_FILE"]])
+    rig.daemon()
+    rig.wait_lists()
+    demo = rig.get("/api/v1/modes")[1]["modes"]
+    assert len(demo) >= 2, demo
+
+    for label, size in SIZES:
+        d = rig.browser(size)
+        open_page(d, rig, "modes", ".mode-button")
+        # Store the routing as it is under a new name.
+        stored = "Evening " + label
+        d.type("#mode-name", stored)
+        d.click("#mode-store")
+        wait_status(d, "the stored mode", "ok", "Stored the mode")
+        assert stored in rig.get("/api/v1/modes")[1]["modes"]
+        d.wait_script("the mode shown", "return document.getElementById('mode-detail')"
+                      ".textContent.includes(arguments[0]);", stored)
+        # The same name again asks first; Cancel keeps the mode as it was.
+        d.type("#mode-name", stored)
+        d.click("#mode-store")
+        d.wait_script("the question", "return document.getElementById('confirm').open;")
+        assert "Replace" in d.script("return document.getElementById('confirm-title').textContent;")
+        d.click("#confirm-cancel")
+        d.wait_script("the question closed", "return !document.getElementById('confirm').open;")
+
+        # Apply the other demo mode: a preview of the changes, then they are made.
+        name = demo[1] if label == "desktop" else demo[0]
+        d.click(".mode-button[data-mode='%s']" % name)
+        d.wait_script("the mode's rows", "return document.querySelectorAll('.mode-rows .mode-row')"
+                      ".length > 0 && document.getElementById('mode-detail').textContent"
+                      ".includes(arguments[0]);", name)
+        d.click("#mode-apply")
+        d.wait_script("the preview", "return document.getElementById('confirm').open;")
+        preview = d.script("return document.getElementById('confirm-text').innerText;")
+        assert "would change" in preview and "\u2192" in preview, preview
+        before = devices_of(rig)
+        d.click("#confirm-ok")
+        wait_status(d, "the applied mode", "ok", "Applied")
+        after = devices_of(rig)
+        assert before != after
+        # Applying again has nothing left to change.
+        d.click("#mode-apply")
+        wait_status(d, "nothing to change", "ok", "nothing to send")
+
+        # Delete the stored one, after a question.
+        d.click(".mode-button[data-mode='%s']" % stored)
+        d.wait_script("the mode shown", "return document.getElementById('mode-detail')"
+                      ".textContent.includes(arguments[0]);", stored)
+        d.click("#mode-delete")
+        d.wait_script("the question", "return document.getElementById('confirm').open;")
+        d.click("#confirm-ok")
+        wait_status(d, "the deleted mode", "ok", "Deleted")
+        assert stored not in rig.get("/api/v1/modes")[1]["modes"]
+        d.wait_script("the list without it", "return !document.querySelector("
+                      "\".mode-button[data-mode='\" + arguments[0] + \"']\");", stored)
+        print("%s: stored, asked before a replace, applied %s after its preview, deleted"
+              % (label, name))
+
+
+CASES = {"security": case_security, "token": case_token, "devices": case_devices,
+         "routing": case_routing, "modes": case_modes}
 
 
 def main():
-    lumetrad, devsim, lumetractl = sys.argv[1], sys.argv[2], sys.argv[3]
-    if not shutil.which("chromium") or not shutil.which("chromedriver"):
+    case, lumetrad, devsim, lumetractl = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+    if not have_browser():
         print("chromium or chromedriver is not installed (scripts/install-deps.sh installs them): "
               "browser test skipped")
         return SKIP
-
-    processes = []
-    workdir = tempfile.mkdtemp(prefix="lumetra-panel-")
-    env = dict(os.environ, LUMETRA_MODE_FILE=os.path.join(workdir, "modes.xml"),
-               LUMETRA_QUIET_DUMPS="1")
-    env.pop("LUMETRA_API_TOKEN", None)
-
-    def start(args, **kw):
-        p = subprocess.Popen(args, env=env, **kw)
-        processes.append(p)
-        return p
-
-    driver = None
+    rig = Rig(lumetrad, devsim, lumetractl)
     try:
-        sim = start([devsim, "--tx", "2", "--rx", "3"], stdout=subprocess.PIPE,
-                    stderr=subprocess.DEVNULL, text=True)
-        assert sim.stdout.readline().strip() == "ready", "the simulator did not start"
-
-        # Names that would be markup if inserted as HTML, and one that runs right to left,
-        # given before lumetrad takes the reply ports.
-        tool = [lumetractl, "--local", "127.0.0.1", "--mask", "255.0.0.0"]
-        found = json.loads(subprocess.run(tool + ["--json", "scan", "--time", "0"], env=env,
-                                          check=True, capture_output=True, text=True).stdout)
-        names = {found["tx"][0]["mac"]: "<img src=x onerror=window.x=1>",
-                 found["rx"][0]["mac"]: "\u05e9\u05dc\u05d5\u05dd <b>rx</b>"}
-        for mac, name in names.items():
-            subprocess.run(tool + ["name", mac, name], env=env, check=True,
-                           stdout=subprocess.DEVNULL)
-
-        api_port = free_port()
-        api_log = open(os.path.join(workdir, "lumetrad.err"), "w+")
-        start([lumetrad, "--local", "127.0.0.1", "--mask", "255.0.0.0",
-               "--listen", "127.0.0.1:%d" % api_port], stderr=api_log)
-        api = "http://127.0.0.1:%d" % api_port
-        # lumetrad serves at once; its first scan fills the lists in the background.
-        wait_for("lumetrad's first scan",
-                 lambda: http("GET", api + "/api/v1/devices")[1].get("generation", 0) >= 1)
-        status, devices = http("GET", api + "/api/v1/devices")
-        txs = [d["mac"] for d in devices["devices"] if d["kind"] == "tx"]
-        assert len(txs) == 2, devices
-
-        driver_port = free_port()
-        start(["chromedriver", "--port=%d" % driver_port], stdout=subprocess.DEVNULL,
-              stderr=subprocess.DEVNULL)
-        wait_for("chromedriver", lambda: http(
-            "GET", "http://127.0.0.1:%d/status" % driver_port)[1]["value"]["ready"])
-        driver = WebDriver(driver_port, os.path.join(workdir, "profile"))
-
-        driver.call("POST", "/url", {"url": api + "/"})
-        cells = wait_for("the matrix", lambda: driver.script(
-            "return document.querySelectorAll('#matrix td.cell').length;") == 6)
-        assert cells
-
-        # Each name is the text of its own isolated element; none became markup.
-        shown = driver.script("""
-            return [...document.querySelectorAll('#matrix th bdi')].map((b) => ({
-              text: b.textContent, bidi: getComputedStyle(b).unicodeBidi,
-              children: b.children.length}));""")
-        for name in names.values():
-            assert {"text": name, "bidi": "isolate", "children": 0} in shown, shown
-        assert driver.script("return document.querySelectorAll('#matrix img, #matrix b').length;"
-                             ) == 0
-        assert driver.script("return window.x === undefined;")
-        titles = driver.script(
-            "return [...document.querySelectorAll('#matrix td')].map((t) => t.title);")
-        for name in names.values():
-            assert any("\u2068" + name + "\u2069" in t for t in titles), titles
-
-        # The first receiver, routed to the transmitter it is not on now.
-        status, routes = http("GET", api + "/api/v1/routes")
-        rx = routes["routes"][0]["rx"]
-        target = txs[1] if routes["routes"][0]["tx"] == txs[0] else txs[0]
-        cell = "#matrix td[data-rx='%s'][data-tx='%s']" % (rx, target)
-        assert "routed" not in driver.script(
-            "return document.querySelector(arguments[0]).className;", cell)
-        driver.click(cell)
-
-        wait_for("the routed cell", lambda: "routed" in driver.script(
-            "const c = document.querySelector(arguments[0]); return c ? c.className : '';",
-            cell))
-        outcome = driver.script("return document.getElementById('outcome').textContent;")
-        assert "done" in outcome, outcome
-        # One mark per row: the old cell is no longer marked.
-        marked = driver.script(
-            "return document.querySelectorAll(\"#matrix td.routed[data-rx='\" + arguments[0] + "
-            "\"']\").length;", rx)
-        assert marked == 1, marked
-        status, routes = http("GET", api + "/api/v1/routes")
-        assert [r["tx"] for r in routes["routes"] if r["rx"] == rx] == [target], routes
-        print("panel routed %s to %s" % (rx, target))
-
-        # A page on another loopback address, opened in the same browser, cannot move it back.
-        other = txs[0] if target == txs[1] else txs[1]
-        attack = serve_page("127.0.0.2", ATTACK_PAGE % {
-            "api": json.dumps(api), "body": json.dumps({"rx": rx, "tx": other})})
-        try:
-            driver.call("POST", "/url", {"url": "http://127.0.0.2:%d/" % attack.server_port})
-            results = wait_for("the attack page", lambda: (lambda r: r if "done" in r else None)(
-                driver.script("return window.results || [];")))
-        finally:
-            attack.shutdown()
-        # The server answered the requests a page may send without asking (so they reached
-        # it) and refused them; the preflighted one never went out.
-        assert "text answered" in results and "apply answered" in results, results
-        assert "json failed" in results, results
-        status, routes = http("GET", api + "/api/v1/routes")
-        assert [r["tx"] for r in routes["routes"] if r["rx"] == rx] == [target], routes
-        print("a page of another site routed nothing: %s" % ", ".join(results))
+        CASES[case](rig)
         return 0
     finally:
-        if driver:
-            driver.quit()
-        for p in reversed(processes):
-            p.terminate()
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-        shutil.rmtree(workdir, ignore_errors=True)
+        rig.stop()
 
 
 if __name__ == "__main__":

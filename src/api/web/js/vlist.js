@@ -99,16 +99,15 @@ export class VList {
       e.classList.add("vrow");
       e.style.transform = "translateY(" + this.top(i) + "px)";
       e.style.height = this.height(i) + "px";
-      e.hidden = false;
       if (e.parentNode !== this.scroller) this.scroller.appendChild(e);
     }
   }
 
-  // A row element out of view: pooled ones are hidden for reuse, the page's own are taken out
+  // A row element out of view: pooled ones are kept for reuse out of the document, the page's own are taken out
   // (unless still shown at another index).
   release(e) {
     if (!e.vlistOwn) {
-      e.hidden = true;
+      e.remove();
       if (!this.pool.includes(e)) this.pool.push(e);
     } else if (![...this.shown.values()].includes(e)) {
       e.remove();
@@ -215,8 +214,9 @@ export class VGrid {
     this.draw(true);
   }
 
+  // Out of view: kept for reuse, out of the document (so nothing finds a stale one).
   put(kind, e) {
-    e.hidden = true;
+    e.remove();
     this.pools[kind].push(e);
   }
 
@@ -226,9 +226,8 @@ export class VGrid {
       e = document.createElement("div");
       e.className = cls;
       e.setAttribute("role", role);
-      parent.appendChild(e);
     }
-    e.hidden = false;
+    parent.appendChild(e);
     return e;
   }
 

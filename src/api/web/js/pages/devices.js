@@ -12,6 +12,9 @@ const COLUMNS = {
        ["source", "Showing"]],
 };
 const FIELD_NAMES = { name: "name", channel: "channel", deviceId: "device id" };
+// The failures of a change, in the operator's words (the server's message otherwise).
+const FAILURES = { device_silent: "the device did not answer", device_refused: "the device refused",
+                   deadline: "the server gave up waiting" };
 
 // What a search matches in a device, kept per record (records are replaced when they change).
 const searchText = new WeakMap();
@@ -270,7 +273,7 @@ export function mount(root, ctx) {
       const body = err.body || {};
       if (body.device) store.update(body.device);
       const summary = fieldSummary(body.fields);
-      const text = err.message + (summary ? " (" + summary + ")" : "");
+      const text = (FAILURES[err.code] || err.message) + (summary ? " (" + summary + ")" : "");
       results.set(d.mac, { text: "✕ " + (summary || "failed"), ok: false });
       e.busy = false;
       e.save.disabled = false;

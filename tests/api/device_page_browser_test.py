@@ -68,6 +68,18 @@ def check_device_page(rig, driver, device, name, shots, tag):
     # The lists take the new name, and the page's title with them.
     wait_text(driver, "the new name in the title", "#device-title", new_name)
 
+    # A value that is no number is held back in the page; one out of range lumetrad refuses,
+    # its message next to the field. Neither sends anything.
+    for value, where, part in [("x1", "#setup-result", "nothing was sent"),
+                               ("70000", "#setup-result", "Update failed")]:
+        driver.clear("#setup-channel")
+        driver.type("#setup-channel", value)
+        driver.click("#setup-update")
+        wait_text(driver, "the refused channel " + value, where, part)
+        assert "must be" in text(driver, "#setup-channel-result"), value
+    assert "0 to 65535" in text(driver, "#setup-channel-result")
+    assert rig.get("/api/v1/devices/%s/setup" % mac)[1] == after
+
     # An address the policy refuses: its message next to the field, nothing sent.
     status, address = rig.get("/api/v1/devices/%s/address" % mac)
     driver.clear("#address-gateway")
@@ -83,6 +95,10 @@ def check_device_page(rig, driver, device, name, shots, tag):
     driver.click("#device-reboot")
     asked = answer_confirm(driver, False)
     assert "Reboot" in asked and new_name in asked, asked
+    assert text(driver, "#maintenance-result") == ""
+    driver.click("#device-factory-reset")
+    asked = answer_confirm(driver, False)
+    assert "factory settings" in asked and new_name in asked, asked
     assert text(driver, "#maintenance-result") == ""
     if shots:
         driver.click("#device-reboot")

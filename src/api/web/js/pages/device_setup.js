@@ -166,8 +166,10 @@ export function setupSection(ctx, mac, isAlive) {
           show(body.setup);
           fieldResults({ fields: results });
         }
-        if (body.field && fields.has(body.field)) {
-          const f = fields.get(body.field);
+        // The address policy names its field as people read it ("MAC address").
+        const key = body.field === "MAC address" ? "mac" : body.field;
+        if (key && fields.has(key)) {
+          const f = fields.get(key);
           f.result.textContent = err.message;
           f.result.className = "field-result error";
         }

@@ -117,6 +117,14 @@ ApiReply DeviceService::RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit, bool 
   return queue_.Wait(ticket, deadline);
 }
 
+bool DeviceService::PauseLongJob() {
+  // Bounded: a status watch that queues its next read at once must not hold the job up.
+  constexpr int kMostJobsPerPause = 8;
+  for (int i = 0; i < kMostJobsPerPause && queue_.RunOneBesideScan(); ++i) {
+  }
+  return queue_.Stopping();
+}
+
 // --- Scans ----------------------------------------------------------------------------------
 
 void DeviceService::ScanOnWorker(int seconds) {

@@ -76,9 +76,10 @@ class DeviceService {
   ApiReply RunDeviceJob(DeviceQueue::Job job, DeviceQueue::Fit fit) {
     return RunJob(std::move(job), fit);
   }
-  // Queues a long job (a firmware upgrade) that runs alone, however late it starts, and is not
-  // waited for; nullptr when the queue is full or stopping. Between its device requests it
-  // calls RunBeside, so routes and status requests wait for it no longer than a scan.
+  // Queues a long job (a firmware upgrade, a site export or import) that runs alone, however
+  // late it starts, and is not waited for; nullptr when the queue is full or stopping. Between
+  // its device requests it calls RunBeside (or PauseLongJob), so routes and status requests
+  // wait for it no longer than a scan.
   std::shared_ptr<DeviceQueue::Ticket> SubmitLongJob(DeviceQueue::Job job) {
     return queue_.Submit(std::move(job), DeviceQueue::Fit::kAlone,
                          DeviceQueue::Clock::time_point::max(), false);
@@ -90,6 +91,9 @@ class DeviceService {
     queue_.RunOneBesideScan();
     return !queue_.Stopping();
   }
+  // For a long job on the worker, between two devices: runs the waiting jobs that may run
+  // beside a scan (routes, status), a bounded number; true when the service stops.
+  bool PauseLongJob();
   // Makes `snapshot` the lists (on the worker, by a job that changed devices), telling the
   // events of the change.
   void PublishChange(std::shared_ptr<const DeviceSnapshot> snapshot) {

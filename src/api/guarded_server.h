@@ -56,6 +56,9 @@ bool PeerClosed();
 // For a handler of the current request, before it reads the body: the request may be `bytes`
 // longer and take `time` longer than the connection rules allow (a large upload).
 void AllowLongerRequest(size_t bytes, std::chrono::milliseconds time);
+// For the pre-routing handler: the current request (its head read) may take `moreBytes` more
+// and arrive `moreTime` later than ConnectionRules lets other requests.
+void WidenCurrentRequest(size_t moreBytes, std::chrono::milliseconds moreTime);
 // For a handler of the current request: the request did not arrive within its time.
 bool RequestTimedOut();
 // For a handler of the current request: the request was longer than its byte limit.

@@ -44,6 +44,7 @@ constexpr char kAnyAddress[] = "0.0.0.0";
 // The API document in both forms; not panel files.
 constexpr char kOpenApiFile[] = "openapi.json";
 constexpr char kApiYamlFile[] = "api.yaml";
+constexpr char kSiteImportPath[] = "/api/v1/site/import";
 
 // The addresses of this machine's adapters: the names a server on 0.0.0.0 answers for.
 std::vector<std::string> AdapterAddresses() {
@@ -110,6 +111,7 @@ struct ApiServer::Impl {
   void DeviceRoutes();
   void ModeRoutes();
   void FirmwareRoutes();
+  void SiteRoutes();
   void PanelRoutes();
 
   DeviceService& service;
@@ -121,6 +123,7 @@ struct ApiServer::Impl {
   std::unique_ptr<RequestRules> rules;  // made by Bind, which knows the port
   std::unique_ptr<EventStreams> streams;
   std::unique_ptr<FirmwareEndpoints> firmware;
+  std::unique_ptr<SiteRuns> sites;
   std::thread thread;
   std::atomic<bool> ended{false};  // the serving loop has returned
 };
@@ -129,6 +132,7 @@ ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std
   if (!config.events) config.events = std::make_shared<EventLog>();
   streams = std::make_unique<EventStreams>(config.events, config.eventStreams);
   firmware = std::make_unique<FirmwareEndpoints>(service, config.events);
+  sites = std::make_unique<SiteRuns>(service, config.events, config.siteAnswerWait);
   if (config.tls) {
     auto tls = std::make_unique<GuardedServer<httplib::SSLServer>>(
         config.connections, config.tls->certificate.c_str(), config.tls->privateKey.c_str());
@@ -149,6 +153,7 @@ ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std
   DeviceRoutes();
   ModeRoutes();
   FirmwareRoutes();
+  SiteRoutes();
   PanelRoutes();
 }
 
@@ -191,8 +196,10 @@ std::vector<std::string> ApiServer::Impl::MethodsOf(const std::string& path) con
 }
 
 void ApiServer::Impl::Checks() {
-  // The request rules hold every body but an image upload's to config.maxBodyBytes.
-  server->set_payload_max_length(std::max(config.maxBodyBytes, kMaxImageBytes));
+  // The library's own limit is the largest a route takes; the rules and each route's reading
+  // hold the others to theirs.
+  server->set_payload_max_length(
+      std::max({config.maxBodyBytes, kMaxImageBytes, config.maxSiteImportBytes}));
   server->set_keep_alive_max_count(config.connections.maxRequests);
   server->set_keep_alive_timeout(
       std::chrono::duration_cast<std::chrono::seconds>(config.connections.idle).count());
@@ -200,7 +207,13 @@ void ApiServer::Impl::Checks() {
   // Host, origin, framing, token, method and type: before any body is read.
   server->set_pre_routing_handler([this](const Request& req, Response& res) {
     const std::optional<EarlyAnswer> early = rules->Check(req);
-    if (!early) return httplib::Server::HandlerResponse::Unhandled;
+    if (!early) {
+      // A route that takes a larger body gets the bytes and the time for it.
+      if (const size_t limit = rules->BodyLimit(req); limit > config.maxBodyBytes) {
+        WidenCurrentRequest(limit - config.maxBodyBytes, config.siteImportTime);
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
     for (const auto& [name, value] : early->headers) res.set_header(name, value);
     if (early->status == kHttpNoContent) {
       res.status = kHttpNoContent;
@@ -360,12 +373,31 @@ void ApiServer::Impl::DeviceRoutes() {
          }
          Send(res, FactoryResetDevice(service, req.matches[1].str()));
        });
+}
+
+void ApiServer::Impl::SiteRoutes() {
   Get("/api/v1/site", "/api/v1/site", [this](const Request& req, Response& res) {
     // ?withSetup=true adds the setup page's fields, as lumetractl export --with-setup does.
     const auto withSetup = BoolParam(req, "withSetup", res);
     if (!withSetup) return;
-    Send(res, SiteReply(service, *withSetup));
+    Send(res, sites->Export(*withSetup));
   });
+  Get("/api/v1/site/export", "/api/v1/site/export",
+      [this](const Request&, Response& res) { Send(res, sites->ExportState()); });
+  Post(kSiteImportPath, kSiteImportPath,
+       [this](const Request&, Response& res, const ContentReader& reader) {
+         const auto body = ReadJsonObject(reader, config.maxSiteImportBytes, res);
+         if (!body) return;
+         Send(res, sites->Import(*body));
+       });
+  Get(kSiteImportPath, kSiteImportPath,
+      [this](const Request&, Response& res) { Send(res, sites->ImportState()); });
+  Delete(kSiteImportPath, kSiteImportPath,
+         [this](const Request&, Response& res, const ContentReader& reader) {
+           const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
+           if (!body) return;
+           Send(res, sites->StopImport());
+         });
 }
 
 void ApiServer::Impl::ApiRoutes() {
@@ -524,7 +556,8 @@ bool ApiServer::Bind(const std::string& host, int port, std::string* error) {
   impl_->rules = std::make_unique<RequestRules>(
       OriginPolicy(config.tls ? "https" : "http", port_, hosts, config.allowedOrigins),
       config.token, config.maxBodyBytes,
-      [impl = impl_.get()](const std::string& path) { return impl->MethodsOf(path); });
+      [impl = impl_.get()](const std::string& path) { return impl->MethodsOf(path); },
+      std::vector<LargerBody>{{"POST", kSiteImportPath, config.maxSiteImportBytes}});
   for (const char* path : {R"(/api/v1/devices/[^/]+/firmware)", "/api/v1/upgrades"}) {
     impl_->rules->AddUploadRoute(
         {"POST", std::regex(path), "application/octet-stream", kMaxImageBytes});

@@ -3,6 +3,7 @@
 // method, the body's size, framing and type.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "api/event_log.h"
 #include "api/event_stream.h"
 #include "api/guarded_server.h"
+#include "api/site_endpoint.h"
 
 namespace lumetra::api {
 
@@ -34,6 +36,13 @@ struct ServerConfig {
   std::vector<std::string> allowedHosts{};
   // Origins (as NormalOrigin gives them) of other sites whose pages may call the API.
   std::vector<std::string> allowedOrigins{};
+  // POST /api/v1/site/import alone takes a body up to this long, within a request time
+  // `siteImportTime` longer than `connections.request`.
+  size_t maxSiteImportBytes = kMaxSiteImportBytes;
+  std::chrono::milliseconds siteImportTime{10000};
+  // How long a request that starts an export or import of the site waits for it to end
+  // before it answers 202 (the run goes on in the background).
+  std::chrono::milliseconds siteAnswerWait = kSiteAnswerWait;
   ConnectionRules connections{};
   // What GET /api/v1/events streams; unset: a log of the server's own (no device events).
   std::shared_ptr<EventLog> events{};

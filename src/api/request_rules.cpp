@@ -61,11 +61,20 @@ std::string AllowValue(const std::vector<std::string>& methods) {
 }
 
 RequestRules::RequestRules(OriginPolicy origins, std::optional<std::string> token,
-                           size_t maxBodyBytes, MethodsOfPath methods)
+                           size_t maxBodyBytes, MethodsOfPath methods,
+                           std::vector<LargerBody> largerBodies)
     : origins_(std::move(origins)),
       token_(std::move(token)),
       maxBodyBytes_(maxBodyBytes),
-      methods_(std::move(methods)) {}
+      methods_(std::move(methods)),
+      largerBodies_(std::move(largerBodies)) {}
+
+size_t RequestRules::BodyLimit(const httplib::Request& req) const {
+  for (const LargerBody& b : largerBodies_) {
+    if (b.method == req.method && b.path == req.path) return b.maxBytes;
+  }
+  return maxBodyBytes_;
+}
 
 std::optional<EarlyAnswer> RequestRules::Check(const httplib::Request& req) {
   if (auto refusal = CheckSite(req)) return refusal;
@@ -164,7 +173,7 @@ std::optional<EarlyAnswer> RequestRules::CheckFraming(const httplib::Request& re
       return Refuse(kHttpBadRequest, "bad_framing", "Content-Length is not a number");
     }
     length = std::stoull(text);
-    const size_t limit = upload ? upload->maxBytes : maxBodyBytes_;
+    const size_t limit = upload ? upload->maxBytes : BodyLimit(req);
     if (length > limit) {
       return Refuse(
           kHttpPayloadTooLarge, "body_too_large",

@@ -40,10 +40,20 @@ struct UploadRoute {
   size_t maxBytes = 0;
 };
 
+// A route whose bodies may be longer than the others' (a site file to import).
+struct LargerBody {
+  std::string method;
+  std::string path;
+  size_t maxBytes = 0;
+};
+
 class RequestRules {
  public:
   RequestRules(OriginPolicy origins, std::optional<std::string> token, size_t maxBodyBytes,
-               MethodsOfPath methods);
+               MethodsOfPath methods, std::vector<LargerBody> largerBodies = {});
+
+  // The longest body `req`'s route takes.
+  size_t BodyLimit(const httplib::Request& req) const;
 
   // Before the server serves: `route` takes its bodies by its own rules.
   void AddUploadRoute(UploadRoute route) { uploads_.push_back(std::move(route)); }
@@ -71,6 +81,7 @@ class RequestRules {
   size_t maxBodyBytes_;
   MethodsOfPath methods_;
   std::vector<UploadRoute> uploads_;
+  std::vector<LargerBody> largerBodies_;
   FailureLimiter failures_;
 };
 

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "api_fixture.h"
 
@@ -43,6 +47,79 @@ class SetupSiteEndpointsTest : public ApiTest {
     const auto r = c.Get(SetupPath(device));
     EXPECT_TRUE(r && r->status == 200);
     return CommandsTaken(device);
+  }
+
+  // The events of `type` added to the suite's log after `afterId`.
+  static std::vector<json> EventsAfter(uint64_t afterId, const std::string& type) {
+    const std::atomic<bool> cancel{false};
+    std::vector<json> found;
+    for (const Event& e :
+         events_->WaitAfter(afterId, std::chrono::steady_clock::now(), cancel).events) {
+      if (e.type == type) found.push_back(json::parse(e.data));
+    }
+    return found;
+  }
+
+  // The site file of the listed devices with their setup fields.
+  static json SiteFile() {
+    auto c = Client();
+    const auto r = c.Get("/api/v1/site?withSetup=true");
+    EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "");
+    return Body(r);
+  }
+  static json& EntryOf(json& site, size_t device) {
+    for (json& d : site["devices"]) {
+      if (d["mac"] == Hex(device)) return d;
+    }
+    ADD_FAILURE() << "no entry for " << Hex(device);
+    static json none;
+    return none;
+  }
+
+  // The simulated device's settings an import can change.
+  static json StateOf(size_t device) {
+    const devsim::DeviceState d = Sim().Device(device);
+    return {{"name", d.name},          {"channel", d.groupId}, {"deviceId", d.deviceId},
+            {"ip", FormatIpv4(d.ip)},  {"dhcp", d.dhcp},       {"baudrate", d.baudrate},
+            {"reboots", d.rebootCount}};
+  }
+  static std::vector<json> AllStates() {
+    std::vector<json> all;
+    for (size_t i = 0; i < kTx + kRx; ++i) all.push_back(StateOf(i));
+    return all;
+  }
+
+  // Waits until the run at `path` has ended; its state.
+  static json Followed(httplib::Client& c, const std::string& path) {
+    for (int i = 0; i < 400; ++i) {
+      const json state = Body(c.Get(path));
+      if (state["state"] != "queued" && state["state"] != "running") return state;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ADD_FAILURE() << path << " did not end";
+    return json();
+  }
+
+  // Puts the devices back as they were and lists them again.
+  static void Restore(const std::vector<devsim::DeviceState>& before) {
+    for (size_t i = 0; i < before.size(); ++i) {
+      Sim().UpdateDevice(i, [&](devsim::DeviceState& d) {
+        d.name = before[i].name;
+        d.groupId = before[i].groupId;
+        d.deviceId = before[i].deviceId;
+        d.ip = before[i].ip;
+        d.mask = before[i].mask;
+        d.gateway = before[i].gateway;
+        d.dhcp = before[i].dhcp;
+        d.baudrate = before[i].baudrate;
+      });
+    }
+    ASSERT_EQ(service_->Scan(0).status, 200);
+  }
+  static std::vector<devsim::DeviceState> Devices() {
+    std::vector<devsim::DeviceState> all;
+    for (size_t i = 0; i < kTx + kRx; ++i) all.push_back(Sim().Device(i));
+    return all;
   }
 };
 
@@ -180,6 +257,256 @@ TEST_F(SetupSiteEndpointsTest, PatchOnASilentOrRefusingDeviceSendsNothingAndSays
     EXPECT_TRUE(body["setup"].is_null());
   }
   EXPECT_EQ(Sim().Device(rx).groupId, before.groupId);
+}
+
+TEST_F(SetupSiteEndpointsTest, ImportDryRunShowsTheDifferencesAndSendsNothingThenTheImportSends) {
+  auto c = Client();
+  const std::vector<devsim::DeviceState> before = Devices();
+  const size_t tx = 0, rx = kTx + 2;
+  json site = SiteFile();
+  EntryOf(site, rx)["name"] = "Stage monitor";
+  EntryOf(site, rx)["channel"] = before[rx].groupId + 11;
+  EntryOf(site, rx)["address"]["ip"] = "127.0.60.9";
+  EntryOf(site, rx)["address"]["dhcp"] = false;
+  EntryOf(site, tx)["setup"]["baudrate"] = before[tx].baudrate == 9600 ? 19200 : 9600;
+  const std::vector<json> states = AllStates();
+
+  const auto dry =
+      c.Post("/api/v1/site/import", json({{"site", site}, {"dryRun", true}}).dump(), kJsonType);
+  ASSERT_TRUE(dry);
+  ASSERT_EQ(dry->status, 200) << dry->body;
+  const json preview = Body(dry);
+  EXPECT_EQ(preview["dryRun"], true);
+  EXPECT_EQ(preview["state"], "done");
+  std::set<std::string> fields;
+  for (const json& change : preview["changes"]) {
+    EXPECT_FALSE(change.contains("result"));
+    fields.insert(change["mac"].get<std::string>() + " " + change["field"].get<std::string>());
+  }
+  EXPECT_EQ(fields, (std::set<std::string>{Hex(rx) + " name", Hex(rx) + " channel",
+                                           Hex(rx) + " address.ip", Hex(tx) + " setup.baudrate"}));
+  for (const json& change : preview["changes"]) {
+    if (change["field"] == "name") {
+      EXPECT_EQ(change["from"], before[rx].name);
+      EXPECT_EQ(change["to"], "Stage monitor");
+      EXPECT_EQ(change["kind"], "rx");
+    }
+  }
+  EXPECT_EQ(preview["summary"]["toChange"], 2);
+  EXPECT_EQ(preview["summary"]["unchanged"], kTx + kRx - 2);
+  // Nothing was sent: every simulated device is as it was.
+  EXPECT_EQ(AllStates(), states);
+
+  const uint64_t lastEvent = events_->LatestId();
+  const auto r = c.Post("/api/v1/site/import", json({{"site", site}}).dump(), kJsonType);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  const json done = Body(r);
+  EXPECT_EQ(done["dryRun"], false);
+  EXPECT_EQ(done["changes"].size(), 4u);
+  for (const json& change : done["changes"]) EXPECT_EQ(change["result"], "sent") << change;
+  EXPECT_EQ(done["summary"]["changed"], 2);
+  EXPECT_EQ(done["summary"]["failed"], 0);
+  EXPECT_EQ(Sim().Device(rx).name, "Stage monitor");
+  EXPECT_EQ(Sim().Device(rx).groupId, before[rx].groupId + 11);
+  EXPECT_EQ(FormatIpv4(Sim().Device(rx).ip), "127.0.60.9");
+  EXPECT_EQ(Sim().Device(rx).rebootCount, before[rx].rebootCount + 1);
+  EXPECT_NE(Sim().Device(tx).baudrate, before[tx].baudrate);
+  // The lists show what the devices took, the new address included, as device.changed events.
+  const json listed = Body(c.Get("/api/v1/devices/" + Hex(rx)))["device"];
+  EXPECT_EQ(listed["name"], "Stage monitor");
+  EXPECT_EQ(listed["channel"], before[rx].groupId + 11);
+  EXPECT_EQ(listed["ip"], "127.0.60.9");
+  bool told = false;
+  for (const json& e : EventsAfter(lastEvent, "device.changed")) {
+    told = told || (e["device"]["mac"] == Hex(rx) && e["device"]["ip"] == "127.0.60.9");
+  }
+  EXPECT_TRUE(told);
+  EXPECT_EQ(EventsAfter(lastEvent, "site.import.done").size(), 1u);
+  EXPECT_EQ(Body(c.Get("/api/v1/site/import"))["id"], done["id"]);
+  Restore(before);
+}
+
+TEST_F(SetupSiteEndpointsTest, ImportRefusesBadFilesAndSendsNothing) {
+  auto c = Client();
+  const std::vector<json> states = AllStates();
+  const json site = SiteFile();
+  json twins = site;  // two devices given one fixed address
+  twins["devices"][kTx]["address"] = twins["devices"][kTx + 1]["address"];
+  twins["devices"][kTx]["address"]["dhcp"] = false;
+  twins["devices"][kTx + 1]["address"]["dhcp"] = false;
+  json otherKind = site;
+  EntryOf(otherKind, 0)["kind"] = "rx";
+  EntryOf(otherKind, 0).erase("setup");
+  json badMac = site;
+  badMac["devices"][0]["mac"] = "not-a-mac";
+  struct Case {
+    const char* what;
+    json body;
+    int status;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"no site", json::object(), 400, "bad_field"},
+      {"site not an object", {{"site", "x"}}, 400, "bad_field"},
+      {"unknown member", {{"site", site}, {"replace", true}}, 400, "bad_field"},
+      {"dryRun not a boolean", {{"site", site}, {"dryRun", "yes"}}, 400, "bad_field"},
+      {"bad hardware address", {{"site", badMac}}, 400, "bad_site"},
+      {"no devices", {{"site", {{"version", 3}}}}, 400, "bad_site"},
+      {"one address twice", {{"site", twins}}, 400, "address_refused"},
+      {"another kind", {{"site", otherKind}}, 409, "site_refused"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const auto r = c.Post("/api/v1/site/import", k.body.dump(), kJsonType);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, k.status) << r->body;
+    EXPECT_EQ(Body(r)["code"], k.code) << r->body;
+  }
+  EXPECT_EQ(AllStates(), states);
+
+  // Larger than other bodies may be (devices the lists do not have): taken, and left alone.
+  json large = site;
+  for (int i = 0; i < 100; ++i) {
+    json extra = site["devices"][0];
+    extra["mac"] = FormatMac(MacAddress{0x0E, 0, 0, 0, 1, static_cast<uint8_t>(i)});
+    extra["address"] = nullptr;
+    large["devices"].push_back(extra);
+  }
+  const std::string text = json({{"site", large}, {"dryRun", true}}).dump();
+  ASSERT_GT(text.size(), 4 * kMaxBodyBytes);
+  const auto taken = c.Post("/api/v1/site/import", text, kJsonType);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->status, 200) << taken->body.substr(0, 300);
+  EXPECT_EQ(Body(taken)["summary"]["notFound"].size(), 100u);
+  // The larger limit is this route's alone, and has its own bound.
+  const auto elsewhere = c.Post("/api/v1/routes", text, kJsonType);
+  ASSERT_TRUE(elsewhere);
+  EXPECT_EQ(elsewhere->status, 413);
+  const auto small = StartServer({.maxSiteImportBytes = 8192});
+  auto s = Client(*small);
+  const auto tooLong = s.Post("/api/v1/site/import", text, kJsonType);
+  ASSERT_TRUE(tooLong);
+  EXPECT_EQ(tooLong->status, 413);
+  EXPECT_EQ(Body(tooLong)["code"], "body_too_large");
+}
+
+TEST_F(SetupSiteEndpointsTest, ImportGoesOnPastSilentAndRefusingDevices) {
+  auto c = Client();
+  const std::vector<devsim::DeviceState> before = Devices();
+  const size_t silent = kTx, refusing = kTx + 1, fine = kTx + 2;
+  json site = SiteFile();
+  for (json& d : site["devices"]) d.erase("setup");  // fewer reads to wait through
+  for (size_t d : {silent, refusing, fine}) EntryOf(site, d)["channel"] = before[d].groupId + 5;
+  Sim().SetFaults(silent, {.silent = true});
+  Sim().SetFaults(refusing, {.replyIdOverride = 0xFFFE});
+  const auto r = c.Post("/api/v1/site/import", json({{"site", site}}).dump(), kJsonType);
+  Sim().SetFaults(silent, {});
+  Sim().SetFaults(refusing, {});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 502) << r->body;
+  const json body = Body(r);
+  EXPECT_EQ(body["code"], "import_failed");
+  EXPECT_EQ(body["summary"]["failed"], 2);
+  EXPECT_EQ(body["summary"]["changed"], 1);
+  for (const json& d : body["devices"]) {
+    EXPECT_EQ(d["result"], d["mac"] == Hex(fine)                      ? "changed"
+                           : d["mac"] == Hex(0) || d["mac"] == Hex(1) ? "unchanged"
+                                                                      : "failed")
+        << d;
+  }
+  EXPECT_FALSE(body["problems"].empty());
+  EXPECT_EQ(Sim().Device(fine).groupId, before[fine].groupId + 5);
+  EXPECT_EQ(Sim().Device(silent).groupId, before[silent].groupId);
+  Restore(before);
+}
+
+TEST_F(SetupSiteEndpointsTest, LongRunsAnswer202AndAreFollowedToTheirEnd) {
+  // A server that answers at once: every run goes on in the background.
+  const auto server = StartServer({.siteAnswerWait = std::chrono::milliseconds(0)});
+  auto c = Client(*server);
+  const std::vector<devsim::DeviceState> before = Devices();
+
+  const auto started = c.Get("/api/v1/site");
+  ASSERT_TRUE(started);
+  ASSERT_EQ(started->status, 202) << started->body;
+  EXPECT_EQ(Body(started)["follow"], "/api/v1/site/export");
+  EXPECT_EQ(started->get_header_value("Location"), "/api/v1/site/export");
+  const json exported = Followed(c, "/api/v1/site/export");
+  EXPECT_EQ(exported["state"], "done");
+  EXPECT_EQ(exported["total"], kTx + kRx);
+  EXPECT_EQ(exported["done"], kTx + kRx);
+  ASSERT_EQ(exported["site"]["devices"].size(), kTx + kRx);
+  EXPECT_TRUE(exported["unread"].empty());
+
+  // An import stopped while its first device answers slowly: the devices after it are not
+  // gone through.
+  json site = exported["site"];
+  const size_t slow = kTx;
+  std::swap(site["devices"][0], EntryOf(site, slow));
+  for (json& d : site["devices"]) d["deviceId"] = d["deviceId"].get<int>() == 7 ? 8 : 7;
+  Sim().SetFaults(slow, {.delayMs = 400});
+  Sim().ClearRequests();
+  const uint64_t lastEvent = events_->LatestId();
+  const auto r = c.Post("/api/v1/site/import", json({{"site", site}}).dump(), kJsonType);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 202) << r->body;
+  EXPECT_EQ(Body(r)["follow"], "/api/v1/site/import");
+  const auto second = c.Post("/api/v1/site/import", json({{"site", site}}).dump(), kJsonType);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->status, 409);
+  EXPECT_EQ(Body(second)["code"], "import_running");
+  // Once the first device is being read, the stop comes before the next one.
+  for (int i = 0; i < 200 && CommandsTaken(slow).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto stop = c.Delete("/api/v1/site/import", "{}", kJsonType);
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->status, 202) << stop->body;
+  const json stopped = Followed(c, "/api/v1/site/import");
+  Sim().SetFaults(slow, {});
+  EXPECT_EQ(stopped["state"], "stopped");
+  EXPECT_EQ(stopped["done"], 1);
+  EXPECT_EQ(stopped["summary"]["changed"], 1);
+  EXPECT_EQ(stopped["summary"]["notGoneThrough"], kTx + kRx - 1);
+  for (size_t i = 0; i < kTx + kRx; ++i) {
+    if (i == slow) {
+      EXPECT_NE(Sim().Device(i).deviceId, before[i].deviceId);
+    } else {
+      EXPECT_EQ(Sim().Device(i).deviceId, before[i].deviceId) << i;
+    }
+  }
+  const std::vector<json> ends = EventsAfter(lastEvent, "site.import.done");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0]["state"], "stopped");
+  EXPECT_FALSE(EventsAfter(lastEvent, "site.import.progress").empty());
+  const auto none = c.Delete("/api/v1/site/import", "{}", kJsonType);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 409);
+  Restore(before);
+}
+
+TEST_F(SetupSiteEndpointsTest, AnAddressChangeIsListedAtOnce) {
+  auto c = Client();
+  const std::vector<devsim::DeviceState> before = Devices();
+  const size_t rx = kTx + 1;
+  const uint64_t lastEvent = events_->LatestId();
+  const auto put = c.Put("/api/v1/devices/" + Hex(rx) + "/address",
+                         json({{"ip", "127.0.61.4"}, {"dhcp", false}}).dump(), kJsonType);
+  ASSERT_TRUE(put);
+  ASSERT_EQ(put->status, 202) << put->body;
+  EXPECT_EQ(Body(c.Get("/api/v1/devices/" + Hex(rx)))["device"]["ip"], "127.0.61.4");
+  const std::vector<json> changed = EventsAfter(lastEvent, "device.changed");
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0]["device"]["ip"], "127.0.61.4");
+  EXPECT_EQ(changed[0]["before"]["ip"], FormatIpv4(before[rx].address));
+  bool listed = false;
+  const json devices = Body(c.Get("/api/v1/devices"));
+  for (const json& d : devices["devices"]) {
+    listed = listed || (d["mac"] == Hex(rx) && d["ip"] == "127.0.61.4");
+  }
+  EXPECT_TRUE(listed) << devices;
+  Restore(before);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "support/sim_network.h"
@@ -144,6 +145,37 @@ TEST_F(UpgradeRunTest, OneDeviceOnTheCallingThreadByKind) {
       EXPECT_EQ(chunk.value[0], c.type);
     }
   }
+}
+
+TEST_F(UpgradeRunTest, BetweenRunsBeforeEveryRequestOnTheTransfersThread) {
+  const Bytes image = Image();
+  UpgradeRunOptions options;
+  options.kind = FirmwareKind::kTx;
+  // What the devices had taken each time it ran, and on which thread it ran.
+  std::vector<size_t> requestsSeen;
+  std::thread::id ranOn;
+  options.between = [&] {
+    requestsSeen.push_back(Sim().Requests().size());
+    ranOn = std::this_thread::get_id();
+  };
+  const std::vector<Ipv4> one = {Address(0)};
+  const UpgradeRunResult run = RunUpgrades(one, image, options, {});
+  ASSERT_EQ(run.devices.size(), 1u);
+  EXPECT_EQ(run.devices[0].status, kUpgradeSucceeded);
+  const size_t requests = Sim().Requests().size();  // the chunks and the status queries
+  EXPECT_EQ(requests, kChunks + RequestsTo(0, kCmdUpgradeStatus).size());
+  ASSERT_EQ(requestsSeen.size(), requests);
+  for (size_t i = 0; i < requestsSeen.size(); ++i) EXPECT_EQ(requestsSeen[i], i);
+  EXPECT_NE(ranOn, std::this_thread::get_id());
+}
+
+TEST(FirmwareKindTest, ATransmitterTakesItsOwnAndItsEncodersImagesAReceiverOnlyItsOwn) {
+  EXPECT_TRUE(FirmwareKindFits(FirmwareKind::kTx, true));
+  EXPECT_TRUE(FirmwareKindFits(FirmwareKind::kEncoder, true));
+  EXPECT_FALSE(FirmwareKindFits(FirmwareKind::kRx, true));
+  EXPECT_TRUE(FirmwareKindFits(FirmwareKind::kRx, false));
+  EXPECT_FALSE(FirmwareKindFits(FirmwareKind::kTx, false));
+  EXPECT_FALSE(FirmwareKindFits(FirmwareKind::kEncoder, false));
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ TEST_F(AddressSetupEndpointsTest, ReadAndChangeTheAddress) {
     d.gateway = before.gateway;
     d.dhcp = before.dhcp;
   });
+  // The lists took the new address; the simulated device serves on its own still.
+  ASSERT_EQ(service_->Scan(0).status, 200);
 }
 
 TEST_F(AddressSetupEndpointsTest, RefusedAddressesSendNothing) {

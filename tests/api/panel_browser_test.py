@@ -10,6 +10,8 @@ at a desktop (1024x768) and a phone (390x844) viewport. One case per run:
   routing   route by click, by keyboard, by the narrow list's picker; a silent receiver's route
             shown failed; a route made elsewhere shown live; the filter
   modes     store (asking before a replace), apply after a preview, delete after a question
+  live      lumetrad restarted under the open page: the page says it is reconnecting, then
+            reads the lists again (resync) and shows what changed meanwhile
 
 Exit 77 (skipped) when Chromium is not installed.
 
@@ -121,6 +123,15 @@ def case_security(rig):
                       "c.getAttribute('aria-label'));")
     for n in names.values():
         assert any("\u2068" + n + "\u2069" in t for t in labels), labels
+
+    # Every page runs within the content policy, and none logs an error.
+    open_page(d, rig, "modes", ".mode-list li")
+    d.script("console.error('probe: the log is read');")
+    logged = d.console()
+    assert any("probe: the log is read" in e["message"] for e in logged), logged
+    bad = [e for e in logged if e["level"] == "SEVERE" and "probe:" not in e["message"]]
+    assert not bad, bad
+    open_page(d, rig, "routing", ".vg-cell")
 
     # The first receiver, routed to the transmitter it is not on now, by a click.
     routes = list(routes_of(rig).values())
@@ -271,7 +282,7 @@ def case_devices(rig):
 
     # A scan: the button waits, the progress shows, the end is told, and the silent device,
     # which the scan no longer finds, leaves the list.
-    d.script("window.scrollTo(0, 0);")
+    d.script("document.getElementById('view').scrollTop = 0;")
     d.click("#scan")
     d.wait_script("the scan running", "return document.getElementById('scan').disabled && "
                   "!document.querySelector('.scan progress').hidden;", seconds=5)
@@ -356,6 +367,15 @@ def case_routing(rig):
     p = rig.browser(PHONE)
     open_page(p, rig, "routing", ".route-row")
     assert p.script("return document.querySelectorAll('.vg-cell').length;") == 0
+    # Scrolled down and back, the rows still stand in the document in their order (Tab goes
+    # down the list), and only some of the 41 are drawn.
+    for top in (1500, 700, 0):
+        p.script("document.querySelector('.route-list').scrollTop = arguments[0];", top)
+        p.wait_script("the scroll drawn", "return new Promise((r) => requestAnimationFrame(() => "
+                      "requestAnimationFrame(() => r(true))));")
+    tops = p.script("return [...document.querySelectorAll('.route-row')].map((r) => "
+                    "r.getBoundingClientRect().top);")
+    assert tops == sorted(tops) and 0 < len(tops) < 41, tops
     rx2 = answering[2]
     goal = other_tx(rx2["mac"])
     p.click("button.pick[data-rx='%s']" % rx2["mac"])
@@ -374,10 +394,18 @@ def case_routing(rig):
 
 def case_modes(rig):
     rig.simulator(3, 6, extra=["--demo-modes", rig.env["LUMETRA_MODE_FILE"]])
+    silent = rig.simulator(0, 1, first_ip="127.0.3.1", seed=7)
     rig.daemon()
     rig.wait_lists()
     demo = rig.get("/api/v1/modes")[1]["modes"]
     assert len(demo) >= 2, demo
+    # A mode that the receiver on 127.0.3.1 will not take: stored with its channel now, the
+    # receiver moved while it answers, then silent.
+    mute = [x for x in devices_of(rig) if x["ip"] == "127.0.3.1"][0]
+    assert http("PUT", rig.api + "/api/v1/modes/Unreachable", {})[0] == 200
+    tx = [x for x in devices_of(rig) if x["kind"] == "tx" and x["channel"] != mute["channel"]][0]
+    assert http("POST", rig.api + "/api/v1/routes", {"rx": mute["mac"], "tx": tx["mac"]})[0] == 200
+    os.kill(silent.pid, signal.SIGSTOP)
 
     for label, size in SIZES:
         d = rig.browser(size)
@@ -431,9 +459,68 @@ def case_modes(rig):
         print("%s: stored, asked before a replace, applied %s after its preview, deleted"
               % (label, name))
 
+    # The mode the silent receiver does not take: the page says which device failed.
+    d.click(".mode-button[data-mode='Unreachable']")
+    d.wait_script("the mode shown", "return document.getElementById('mode-detail')"
+                  ".textContent.includes('Unreachable');")
+    d.click("#mode-apply")
+    d.wait_script("the preview", "return document.getElementById('confirm').open;")
+    assert mute["name"] in d.script("return document.getElementById('confirm-text').innerText;")
+    d.click("#confirm-ok")
+    wait_for("the failure", lambda: (lambda s: s if "error" in s[0] else None)(status_line(d)),
+             seconds=40)
+    outcome = d.script("return document.getElementById('mode-outcome').innerText;")
+    assert "1 failed" in outcome and mute["name"] in outcome and "channel not taken" in outcome, \
+        outcome
+    print("phone: the silent receiver's failure shown: %s" % outcome.replace("\n", " "))
+
+
+def case_live(rig):
+    rig.simulator(2, 2)
+    api = rig.daemon()
+    rig.wait_lists()
+    port = int(api.rsplit(":", 1)[1])
+    target = [x for x in devices_of(rig) if x["kind"] == "rx"][0]
+    d = rig.browser(PHONE)
+    open_page(d, rig, "devices", ".dev-row")
+    d.wait_script("the live stream", "return document.getElementById('live').textContent === 'Live';")
+
+    # lumetrad stops; the device is renamed meanwhile; lumetrad starts again on the same port.
+    rig.api_process.terminate()
+    rig.api_process.wait(timeout=10)
+    d.wait_script("the stream lost", "return document.getElementById('live').textContent "
+                  "=== 'Reconnecting…';")
+    rig.tool("name", target["mac"], "Renamed while away")
+    rig.daemon(port=port)
+    rig.wait_lists()
+    d.wait_script("the stream back", "return document.getElementById('live').textContent === 'Live';")
+    d.wait_script("the new name", "const r = document.querySelector(\".dev-row[data-mac='\" + "
+                  "arguments[0] + \"']\"); return r && r.innerText.includes('Renamed while away');",
+                  target["mac"])
+
+    # Again, with an event seen before the stop: the stream resumes from its id, and the new
+    # server answers with "resync".
+    rx = [x for x in devices_of(rig) if x["kind"] == "rx"][1]
+    tx = [x for x in devices_of(rig) if x["kind"] == "tx" and x["channel"] != rx["channel"]][0]
+    assert http("POST", rig.api + "/api/v1/routes", {"rx": rx["mac"], "tx": tx["mac"]})[0] == 200
+    d.wait_script("the route's event", "const r = document.querySelector(\".dev-row[data-mac='\""
+                  " + arguments[0] + \"']\"); return r && r.innerText.includes('Channel ' + "
+                  "arguments[1]);", rx["mac"], tx["channel"])
+    d.script("window.lumetra.events.on('resync', () => { window.resynced = true; });")
+    rig.api_process.terminate()
+    rig.api_process.wait(timeout=10)
+    rig.tool("name", target["mac"], "Renamed again")
+    rig.daemon(port=port)
+    rig.wait_lists()
+    d.wait_script("the resync", "return window.resynced === true;")
+    d.wait_script("the second name", "const r = document.querySelector(\".dev-row[data-mac='\" + "
+                  "arguments[0] + \"']\"); return r && r.innerText.includes('Renamed again');",
+                  target["mac"])
+    print("the page reconnected, read the lists again and showed the new names")
+
 
 CASES = {"security": case_security, "token": case_token, "devices": case_devices,
-         "routing": case_routing, "modes": case_modes}
+         "routing": case_routing, "modes": case_modes, "live": case_live}
 
 
 def main():

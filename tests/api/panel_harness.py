@@ -68,6 +68,7 @@ class WebDriver:
         status, reply = http("POST", self.base + "/session", {"capabilities": {"alwaysMatch": {
             "browserName": "chrome",
             "goog:chromeOptions": {"binary": shutil.which("chromium"), "args": flags},
+            "goog:loggingPrefs": {"browser": "ALL"},
         }}}, timeout=60)
         assert status == 200, reply
         self.session = self.base + "/session/" + reply["value"]["sessionId"]
@@ -116,6 +117,11 @@ class WebDriver:
             actions += [{"type": "keyDown", "value": ch}, {"type": "keyUp", "value": ch}]
         self.call("POST", "/actions", {"actions": [{"type": "key", "id": "kb", "actions": actions}]})
 
+    def console(self):
+        """The browser's console messages since the last call (errors, policy violations)."""
+        status, reply = http("POST", self.session + "/se/log", {"type": "browser"})
+        return reply.get("value", []) if status == 200 else []
+
     def screenshot(self, path):
         with open(path, "wb") as f:
             f.write(base64.b64decode(self.call("GET", "/screenshot")))
@@ -160,14 +166,15 @@ class Rig:
                               + list(args), env=self.env, check=True, capture_output=True,
                               text=True).stdout
 
-    def daemon(self, extra=(), env=None):
-        port = free_port()
+    def daemon(self, extra=(), env=None, port=None):
+        port = port or free_port()
         log = open(os.path.join(self.workdir, "lumetrad.err"), "w+")
         if env:
             self.env.update(env)
         self.start([self.lumetrad, "--local", "127.0.0.1", "--mask", "255.0.0.0",
                     "--listen", "127.0.0.1:%d" % port] + list(extra), stderr=log)
         self.api = "http://127.0.0.1:%d" % port
+        self.api_process = self.processes[-1]
         return self.api
 
     def wait_lists(self, headers=None):

@@ -28,7 +28,13 @@ function notify(text, kind) {
   s.textContent = String(text);
   clearTimeout(notifyTimer);
   // Successes fade after a while; errors stay until the next message.
-  if (kind !== "error") notifyTimer = setTimeout(() => { if (s.textContent === String(text)) s.textContent = ""; }, 8000);
+  if (kind !== "error") {
+    notifyTimer = setTimeout(() => {
+      if (s.textContent !== String(text)) return;
+      s.textContent = "";
+      s.className = "status";
+    }, 8000);
+  }
 }
 
 // --- dialogs ---------------------------------------------------------------------------
@@ -83,10 +89,13 @@ function confirm(options) {
   });
 }
 
-// The token prompt; several requests that meet a 401 at once share one prompt.
+// The token prompt; several requests that meet a 401 at once share one prompt. Once the
+// operator declined it, only their next action asks again (not the event stream's retries).
 let tokenAsk = null;
-function askToken() {
+let declined = false;
+function askToken(options) {
   if (tokenAsk) return tokenAsk;
+  if (declined && options && options.background) return Promise.resolve(false);
   tokenAsk = serial(async () => {
     const input = $("token-input");
     const value = await runDialog($("token"), () => {
@@ -97,9 +106,11 @@ function askToken() {
       setTimeout(() => input.focus(), 0);
     });
     if (value !== "ok" || !input.value) {
+      declined = true;
       notify("No access token: the server answers nothing without one.", "error");
       return false;
     }
+    declined = false;
     api.setToken(input.value.trim());
     input.value = "";
     events.restart();
@@ -175,10 +186,10 @@ function showLive() {
 }
 
 function main() {
-  api.onUnauthorized(askToken);
+  api.onUnauthorized(() => askToken());
   events.on("open", showLive);
   events.on("closed", showLive);
-  events.start({ onUnauthorized: askToken });
+  events.start({ onUnauthorized: () => askToken({ background: true }) });
   store.start().catch((e) => notify("The device lists could not be read: " + e.message, "error"));
   window.addEventListener("hashchange", route);
   route();

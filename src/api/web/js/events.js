@@ -34,10 +34,16 @@ export function isConnected() {
   return connected;
 }
 
-function setConnected(value) {
+let connections = 0;
+
+// "open" tells whether the server was asked for what was missed (resumed: a Last-Event-ID went
+// with the request); a reconnection that could not ask (no event had come yet) has to read the
+// lists again.
+function setConnected(value, resumed) {
   if (connected === value) return;
   connected = value;
-  emit(value ? "open" : "closed", { connected: value });
+  if (value) connections += 1;
+  emit(value ? "open" : "closed", { connected: value, resumed: !!resumed, first: connections === 1 });
 }
 
 // One event block's lines -> dispatch.
@@ -68,14 +74,15 @@ function dispatch(lines) {
 async function readOnce() {
   controller = new AbortController();
   const headers = authHeaders({ Accept: "text/event-stream" });
-  if (lastId !== null) headers["Last-Event-ID"] = lastId;
+  const resumed = lastId !== null;
+  if (resumed) headers["Last-Event-ID"] = lastId;
   const res = await fetch("/api/v1/events", { headers, cache: "no-store", signal: controller.signal });
   if (res.status === 401) {
     if (onUnauthorized && (await onUnauthorized())) return;  // try again at once with the token
     throw new Error("unauthorized");
   }
   if (!res.ok || !res.body) throw new Error("HTTP " + res.status);
-  setConnected(true);
+  setConnected(true, resumed);
   const reader = res.body.getReader();
   const decoder = new TextDecoder();
   let buffer = "";

@@ -127,10 +127,10 @@ export function start() {
   started = true;
   for (const t of ["device.appeared", "device.changed", "device.gone", "route"]) events.on(t, onEvent(t));
   events.on("resync", () => load().catch(() => {}));
-  // After a reconnect without a gap the stream sends what was missed; a first connection or
-  // a failed load reads the lists (again).
-  events.on("open", () => {
-    if (baseGeneration < 0 || error) load().catch(() => {});
+  // A stream resumed with Last-Event-ID sends what was missed (or "resync"); a reconnection
+  // that could not resume, or a load that failed, reads the lists again.
+  events.on("open", (info) => {
+    if (baseGeneration < 0 || error || (!info.first && !info.resumed)) load().catch(() => {});
   });
   return load();
 }

@@ -99,12 +99,19 @@ export class VList {
       e.classList.add("vrow");
       e.style.transform = "translateY(" + this.top(i) + "px)";
       e.style.height = this.height(i) + "px";
-      if (e.parentNode !== this.scroller) this.scroller.appendChild(e);
+    }
+    // The rows stand in the document in their order, so that Tab goes from one to the next;
+    // only those out of place move (a row with the focus keeps it).
+    let prev = this.sizer;
+    for (let i = first; i <= last; i++) {
+      const e = this.shown.get(i);
+      if (e.previousSibling !== prev || e.parentNode !== this.scroller) this.scroller.insertBefore(e, prev.nextSibling);
+      prev = e;
     }
   }
 
-  // A row element out of view: pooled ones are kept for reuse out of the document, the page's own are taken out
-  // (unless still shown at another index).
+  // A row element out of view: pooled ones are kept for reuse out of the document; the page's
+  // own are taken out (unless still shown at another index).
   release(e) {
     if (!e.vlistOwn) {
       e.remove();
@@ -136,7 +143,8 @@ export class VGrid {
     this.cells = new Map();  // r * cols + c -> el
     this.rowHeads = new Map();
     this.colHeads = new Map();
-    this.pools = { cell: [], row: [], col: [] };
+    this.bodyRows = new Map();  // r -> the row element holding that row's cells
+    this.pools = { cell: [], row: [], col: [], brow: [] };
     this.id = "vg" + Math.random().toString(36).slice(2, 8);
 
     const s = (this.scroller = document.createElement("div"));
@@ -151,11 +159,16 @@ export class VGrid {
     this.top.setAttribute("role", "row");
     this.cornerEl = document.createElement("div");
     this.cornerEl.className = "vg-corner";
+    this.cornerEl.setAttribute("role", "columnheader");
     this.top.appendChild(this.cornerEl);
+    // The row headers stay in view on the left, apart from their rows' cells; each cell's
+    // label names its row, so they are left out of the accessibility tree.
     this.left = document.createElement("div");
     this.left.className = "vg-left";
+    this.left.setAttribute("aria-hidden", "true");
     this.body = document.createElement("div");
     this.body.className = "vg-body";
+    this.body.setAttribute("role", "rowgroup");
     this.canvas.append(this.top, this.left, this.body);
     s.appendChild(this.canvas);
     host.appendChild(s);
@@ -254,6 +267,7 @@ export class VGrid {
       }
     }
     for (const [r, e] of this.rowHeads) if (r < r0 || r > r1) { this.rowHeads.delete(r); this.put("row", e); }
+    for (const [r, e] of this.bodyRows) if (r < r0 || r > r1) { this.bodyRows.delete(r); this.put("brow", e); }
     for (const [c, e] of this.colHeads) if (c < c0 || c > c1) { this.colHeads.delete(c); this.put("col", e); }
     for (let c = c0; c <= c1; c++) {
       let e = this.colHeads.get(c);
@@ -272,7 +286,7 @@ export class VGrid {
       let e = this.rowHeads.get(r);
       if (!(e && !all)) {
         if (!e) {
-          e = this.take("row", this.left, "vg-rowhead", "rowheader");
+          e = this.take("row", this.left, "vg-rowhead", "presentation");
           this.rowHeads.set(r, e);
         }
         e.style.transform = "translateY(" + r * o.rowHeight + "px)";
@@ -281,20 +295,26 @@ export class VGrid {
         e.setAttribute("aria-rowindex", String(r + 2));
         o.rowHeader(r, e);
       }
+      let row = this.bodyRows.get(r);
+      if (!row) {
+        row = this.take("brow", this.body, "vg-brow", "row");
+        this.bodyRows.set(r, row);
+        row.style.transform = "translateY(" + (o.colHeaderHeight + r * o.rowHeight) + "px)";
+        row.style.height = o.rowHeight + "px";
+        row.setAttribute("aria-rowindex", String(r + 2));
+      }
       for (let c = c0; c <= c1; c++) {
         const k = r * C + c;
         let cell = this.cells.get(k);
         if (cell && !all) continue;
         if (!cell) {
-          cell = this.take("cell", this.body, "vg-cell", "gridcell");
+          cell = this.take("cell", row, "vg-cell", "gridcell");
           this.cells.set(k, cell);
-          cell.style.transform = "translate(" + (o.rowHeaderWidth + c * o.colWidth) + "px," +
-            (o.colHeaderHeight + r * o.rowHeight) + "px)";
+          cell.style.transform = "translateX(" + (o.rowHeaderWidth + c * o.colWidth) + "px)";
           cell.style.width = o.colWidth + "px";
           cell.style.height = o.rowHeight + "px";
           cell.dataset.r = r;
           cell.dataset.c = c;
-          cell.setAttribute("aria-rowindex", String(r + 2));
           cell.setAttribute("aria-colindex", String(c + 2));
         }
         const isActive = r === this.active.r && c === this.active.c;

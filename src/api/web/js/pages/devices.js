@@ -113,7 +113,7 @@ export function mount(root, ctx) {
       el("div", { class: "dev-table", role: "table", "aria-label": title }, head, scroller));
     root.append(section);
 
-    const list = new VList(scroller, { rowHeight: rowHeight(), render: (i, reused) => renderRow(kind, rows[i], reused) });
+    const list = new VList(scroller, { rowHeight: rowHeight(kind), render: (i, reused) => renderRow(kind, rows[i], reused) });
 
     function value(d, key) {
       if (key === "source") {
@@ -144,8 +144,9 @@ export function mount(root, ctx) {
     return { list, rebuild, rowsOf: () => rows, kind, section };
   }
 
-  function rowHeight() {
-    return narrow.matches ? 100 : 44;
+  // A card on a narrow screen: a line each for the name, MAC, IP, channel (and the source).
+  function rowHeight(kind) {
+    return narrow.matches ? (kind === "rx" ? 124 : 104) : 44;
   }
   function editorHeight() {
     return narrow.matches ? 236 : 100;
@@ -303,7 +304,7 @@ export function mount(root, ctx) {
   });
   search.addEventListener("input", onSearch);
   const onNarrow = () => {
-    for (const l of lists) l.list.rowHeight = rowHeight();
+    for (const l of lists) l.list.rowHeight = rowHeight(l.kind);
     redraw(true);
   };
   narrow.addEventListener("change", onNarrow);

@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Pictures of the browser console's pages at desktop (1024x768) and phone (390x844) width, in
+headless Chromium against lumetrad and simulated devices on loopback.
+
+usage: panel_screenshots.py BINDIR OUTDIR   (writes OUTDIR/console-PAGE-desktop.png, ...-phone.png)
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "api"))
+from panel_harness import DESKTOP, PHONE, Rig, have_browser  # noqa: E402
+
+
+def settle(d):
+    # Two frames after the last change, and the live stream connected.
+    d.wait_script("the page", "return document.getElementById('live').textContent === 'Live';")
+    time.sleep(0.4)
+
+
+def main():
+    bindir, out = sys.argv[1], sys.argv[2]
+    if not have_browser():
+        print("chromium or chromedriver is not installed", file=sys.stderr)
+        return 1
+    os.makedirs(out, exist_ok=True)
+    rig = Rig(os.path.join(bindir, "lumetrad"), os.path.join(bindir, "lumetra-devsim"))
+    try:
+        rig.simulator(8, 24, extra=["--demo-modes", rig.env["LUMETRA_MODE_FILE"]])
+        rig.daemon(["--status-every", "0"])
+        rig.wait_lists()
+        rx = [x for x in rig.get("/api/v1/devices")[1]["devices"] if x["kind"] == "rx"][1]
+        modes = rig.get("/api/v1/modes")[1]["modes"]
+        for label, size in (("desktop", DESKTOP), ("phone", PHONE)):
+            d = rig.browser(size)
+
+            def shot(page):
+                path = os.path.join(out, "console-%s-%s.png" % (page, label))
+                d.screenshot(path)
+                print("wrote " + path)
+
+            d.go(rig.api + "/#/devices")
+            settle(d)
+            shot("devices")
+            d.click(".dev-row[data-mac='%s'] button.edit" % rx["mac"])
+            time.sleep(0.3)
+            shot("device-change")
+            d.go(rig.api + "/#/routing")
+            settle(d)
+            shot("routing")
+            if label == "phone":
+                d.click("button.pick[data-rx='%s']" % rx["mac"])
+                time.sleep(0.3)
+                shot("routing-picker")
+            d.go(rig.api + "/#/modes")
+            settle(d)
+            d.click(".mode-button[data-mode='%s']" % modes[0])
+            time.sleep(0.5)
+            shot("modes")
+            d.click("#mode-apply")
+            d.wait_script("the preview", "return document.getElementById('confirm').open;")
+            time.sleep(0.2)
+            shot("mode-preview")
+    finally:
+        rig.stop()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -38,6 +38,7 @@ function statusSection(ctx, mac, isAlive) {
     put("link", s.link, "Link Up", "Link Down");
     put("videoLock", s.videoLock, "Lock", "Unlock");
     put("hdcp", s.hdcp !== 0, "On", "Off");
+    values.hdcp.className = "";  // neither way a fault
     showResult(line, "As of " + new Date().toLocaleTimeString(), "");
   }
 
@@ -95,8 +96,10 @@ export function mount(root, ctx) {
   const missing = el("p", { class: "result error", id: "device-missing", role: "status",
                             hidden: true });
   const back = el("a", { href: "#/devices", class: "back", text: "\u2190 Devices" });
-  root.append(el("div", { class: "device-page" }, back, title, identity, missing));
-  const page = root.firstChild;
+  const identityPanel = section("Device", "device-about");
+  identityPanel.append(identity);
+  const sections = el("div", { class: "sections" }, identityPanel);
+  root.append(el("div", { class: "device-page" }, back, title, missing, sections));
 
   let device = ctx.store.device(mac);
   const label = () => (device && device.name) || macText(mac);
@@ -124,8 +127,7 @@ export function mount(root, ctx) {
     const address = addressSection(ctx, mac, label, isAlive);
     const firmware = firmwareSection(ctx, mac, device.kind, label, isAlive);
     const maintenance = maintenanceSection(ctx, mac, label, isAlive);
-    page.append(el("div", { class: "sections" }, status.node, setup.node, address.node,
-                   firmware.node, maintenance.node));
+    sections.append(status.node, setup.node, address.node, firmware.node, maintenance.node);
     disposers.push(status.dispose, firmware.dispose);
     // One after the other: lumetrad does device work one request at a time anyway.
     (async () => {

@@ -161,8 +161,8 @@ export function mount(root, ctx) {
   if (device) showSections();
   else lookUp();
 
-  disposers.push(ctx.store.subscribe(() => {
-    if (!alive) return;
+  disposers.push(ctx.store.subscribe((change) => {
+    if (!alive || (change && !change.reload && !change.macs.has(mac))) return;
     const d = ctx.store.device(mac);
     if (!d) {
       // Gone from the lists (a scan did not find it): the page stays, and says so.

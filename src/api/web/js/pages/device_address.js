@@ -146,7 +146,14 @@ export function addressSection(ctx, mac, label, isAlive) {
     clearResults();
     send(body);
   });
-  reread.addEventListener("click", read);
+  reread.addEventListener("click", async () => {
+    if (record && Object.keys(changes()).length > 0 &&
+        !(await ctx.confirm({ title: "Read again", text: "Drop the changes that have not been sent?",
+                              ok: "Drop them" }))) {
+      return;
+    }
+    if (isAlive()) read();
+  });
 
   return { node, read };
 }

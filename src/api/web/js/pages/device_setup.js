@@ -127,6 +127,11 @@ export function setupSection(ctx, mac, isAlive) {
     }
   }
 
+  // Fields the operator changed and has not sent.
+  function edited() {
+    return [...fields.values()].some((f) => f.row.classList.contains("changed"));
+  }
+
   async function read() {
     const answer = await runAction(ctx, { button: [reread, update], line, what: "Reading the setup",
                                           isAlive }, () => ctx.api.get("/devices/" + mac + "/setup"));
@@ -182,7 +187,14 @@ export function setupSection(ctx, mac, isAlive) {
     showResult(line, "Update done: " + sent + (sent === 1 ? " field" : " fields") + " sent.", "ok");
     ctx.notify("Update done", "ok");
   });
-  reread.addEventListener("click", read);
+  reread.addEventListener("click", async () => {
+    if (edited() && !(await ctx.confirm({ title: "Read again",
+                                          text: "Drop the changes that have not been sent?",
+                                          ok: "Drop them" }))) {
+      return;
+    }
+    if (isAlive()) read();
+  });
 
   return { node, read };
 }

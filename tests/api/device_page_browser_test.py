@@ -45,6 +45,13 @@ def check_device_page(rig, driver, device, name, shots, tag):
     assert images == (["tx", "encoder"] if device["kind"] == "tx" else ["rx"]), images
     problems = layout_problems(driver)
     assert not problems, (tag, problems)
+    # Tab goes from the status to the setup form's first field, with a visible focus ring.
+    driver.script("document.querySelector('#status-read').focus();")
+    driver.keys("\ue004")
+    focused = driver.script("const e = document.activeElement, s = getComputedStyle(e);"
+                            "return [e.id, s.outlineStyle, parseFloat(s.outlineWidth)];")
+    assert focused[0] in ("setup-name", "setup-channel") and focused[1] != "none" and \
+        focused[2] >= 2, focused
     if shots:
         driver.screenshot(os.path.join(shots, "device-%s.png" % tag))
 
@@ -56,7 +63,9 @@ def check_device_page(rig, driver, device, name, shots, tag):
     assert text(driver, "#setup-name-result") == "changed"
     driver.script("const s = document.querySelector('#setup-baudrate'); s.value = '9600';"
                   "s.dispatchEvent(new Event('change'));")
-    driver.click("#setup-update")
+    # By keyboard: Enter in a field sends the form, as Update does.
+    driver.call("POST", "/element/%s/click" % driver.find("#setup-name"), {})
+    driver.keys("\ue007")
     wait_text(driver, "the Update's result", "#setup-result", "Update done")
     assert text(driver, "#setup-name-result") == "sent"
     assert text(driver, "#setup-baudrate-result") == "sent"

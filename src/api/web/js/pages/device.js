@@ -123,7 +123,7 @@ export function mount(root, ctx) {
     if (sectionsShown || !device) return;
     sectionsShown = true;
     const status = statusSection(ctx, mac, isAlive);
-    const setup = setupSection(ctx, mac, isAlive);
+    const setup = setupSection(ctx, mac, label, isAlive);
     const address = addressSection(ctx, mac, label, isAlive);
     const firmware = firmwareSection(ctx, mac, device.kind, label, isAlive);
     const maintenance = maintenanceSection(ctx, mac, label, isAlive);

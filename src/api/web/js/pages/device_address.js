@@ -86,9 +86,11 @@ export function addressSection(ctx, mac, label, isAlive) {
     const answer = await runAction(ctx, { button: [reread, apply], line,
                                           what: "Reading the address", isAlive },
                                    () => ctx.api.get("/devices/" + mac + "/address"));
-    if (!answer || !isAlive()) return;
-    show(answer);
-    showResult(line, "", "");
+    if (isAlive() && answer) {
+      show(answer);
+      showResult(line, "", "");
+    }
+    apply.disabled = !record;  // nothing to compare with before a record was read
   }
 
   async function send(body) {

@@ -1,7 +1,7 @@
 // The device page's setup form: the fields of GET /devices/{mac}/setup (the address members
 // are the address section's), Update sending only what the operator changed (PATCH), and each
 // field's result next to it.
-import { el, clear } from "../dom.js";
+import { el, clear, isolate } from "../dom.js";
 import { section, resultLine, showResult, runAction, fieldRow } from "./page_parts.js";
 
 // The setup pages' labels; the lists the pages offer, by code.
@@ -71,17 +71,17 @@ function control(key, value) {
   return { input, value: () => input.value, set: (v) => { input.value = String(v); } };
 }
 
-export function setupSection(ctx, mac, isAlive) {
+export function setupSection(ctx, mac, label, isAlive) {
   const node = section("Setup", "device-setup");
   const form = el("form", { class: "fields", id: "setup-form", novalidate: true });
   const fixed = el("dl", { class: "facts", id: "setup-fixed" });
-  const update = el("button", { type: "submit", form: "setup-form", class: "primary", id: "setup-update",
-                                text: "Update", disabled: true });
+  const update = el("button", { type: "submit", form: "setup-form", class: "primary",
+                                id: "setup-update", text: "Update", disabled: true });
   const reread = el("button", { type: "button", id: "setup-read", text: "Read again" });
   const line = resultLine("setup-result");
   node.append(fixed, form, el("div", { class: "buttons" }, reread, update), line);
 
-  let fields = new Map();  // key -> {ctl, result, shown}
+  let fields = new Map();  // key -> {ctl, result, row}
   let record = null;
 
   function show(setup) {
@@ -123,7 +123,8 @@ export function setupSection(ctx, mac, isAlive) {
     for (const [key, f] of fields) {
       const r = results[key];
       f.result.textContent = r ? RESULT_TEXT[r] || r : "";
-      f.result.className = "field-result" + (r === "failed" || r === "not sent" ? " error" : r ? " ok" : "");
+      const bad = r === "failed" || r === "not sent";
+      f.result.className = "field-result" + (bad ? " error" : r ? " ok" : "");
     }
   }
 
@@ -133,11 +134,14 @@ export function setupSection(ctx, mac, isAlive) {
   }
 
   async function read() {
-    const answer = await runAction(ctx, { button: [reread, update], line, what: "Reading the setup",
-                                          isAlive }, () => ctx.api.get("/devices/" + mac + "/setup"));
-    if (!answer || !isAlive()) return;
-    show(answer.setup);
-    showResult(line, "", "");
+    const answer = await runAction(ctx, { button: [reread, update], line,
+                                          what: "Reading the setup", isAlive },
+                                   () => ctx.api.get("/devices/" + mac + "/setup"));
+    if (isAlive() && answer) {
+      show(answer.setup);
+      showResult(line, "", "");
+    }
+    update.disabled = fields.size === 0;  // nothing to send before a record was read
   }
 
   form.addEventListener("submit", async (ev) => {
@@ -185,7 +189,7 @@ export function setupSection(ctx, mac, isAlive) {
     fieldResults(answer);
     const sent = Object.values(answer.fields || {}).filter((r) => r === "sent").length;
     showResult(line, "Update done: " + sent + (sent === 1 ? " field" : " fields") + " sent.", "ok");
-    ctx.notify("Update done", "ok");
+    ctx.notify(isolate(label()) + ": update done", "ok");
   });
   reread.addEventListener("click", async () => {
     if (edited() && !(await ctx.confirm({ title: "Read again",

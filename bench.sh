@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 benches=(cipher_bench roundtrip_bench firmware_bench scan_bench remote_scan_bench devsim_bench
          mode_apply_bench bulk_upgrade_bench ui_bench setup_ui_bench matrix_bench activity_bench
-         api_bench api_load_bench api_event_bench api_abuse_bench api_upload_bench)
+         api_bench api_load_bench api_event_bench api_abuse_bench api_upload_bench
+         status_sweep_bench)
 # Programs the benchmarks and scripts/bench-processes.sh start as whole processes.
 programs=(lumetractl lumetra-devsim lumetrad maxrss)
 scripts/install-deps.sh

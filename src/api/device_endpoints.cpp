@@ -1,6 +1,5 @@
 #include "api/device_endpoints.h"
 
-#include <functional>
 #include <string>
 
 #include "api/device_service.h"
@@ -12,8 +11,8 @@
 #include "modes/device_row.h"
 #include "modes/list_update.h"
 #include "operations/address_update.h"
+#include "operations/device_restart.h"
 #include "operations/setup_read.h"
-#include "protocol/broadcast_commands.h"
 #include "protocol/engine.h"
 #include "setup/setting_limits.h"
 #include "setup/setup_shown.h"
@@ -22,8 +21,6 @@ namespace lumetra::api {
 namespace {
 
 using nlohmann::json;
-
-constexpr Ipv4 kEveryone = {255, 255, 255, 255};
 
 // A whole number field within `limit`, or the refusal.
 std::optional<uint16_t> LimitedField(const json& body, const char* name, NumberLimit limit,
@@ -57,17 +54,16 @@ Lookup Listed(const DeviceSnapshot& snapshot, std::string_view text) {
   return {mac, {}};
 }
 
-// One by-address request on the worker: 200 {"mac", "request"} when the device took it; 504
-// when it did not answer, 502 when it refused.
-ApiReply SendByMac(DeviceService& service, std::string_view text, const char* request,
-                   const std::function<int(const MacAddress&)>& send) {
+// A reboot or factory reset by hardware address on the worker: 200 {"mac", "request"} when the
+// device took it; 504 when it did not answer, 502 when it refused.
+ApiReply SendRestart(DeviceService& service, std::string_view text, operations::Restart what) {
   const Lookup found = Listed(*service.Snapshot(), text);
   if (!found.mac) return found.error;
   const MacAddress mac = *found.mac;
   return service.RunDeviceJob(
-      [mac, request, send]() -> ApiReply {
-        ClearLastRequestResult();
-        if (send(mac) != 0) {
+      [mac, what]() -> ApiReply {
+        const char* request = operations::RestartText(what);
+        if (!operations::SendRestart(what, mac)) {
           return DeviceRequestFailure(request, FormatMac(mac));
         }
         return {kHttpOk, {{"mac", FormatMac(mac)}, {"request", request}}};
@@ -188,13 +184,11 @@ ApiReply PatchDevice(DeviceService& service, std::string_view text, const Device
 }
 
 ApiReply RebootDevice(DeviceService& service, std::string_view mac) {
-  return SendByMac(service, mac, "reboot",
-                   [](const MacAddress& m) { return IptvRxSetDeviceReboot(kEveryone, m); });
+  return SendRestart(service, mac, operations::Restart::kReboot);
 }
 
 ApiReply FactoryResetDevice(DeviceService& service, std::string_view mac) {
-  return SendByMac(service, mac, "factory reset",
-                   [](const MacAddress& m) { return IptvRxSetDeviceFactoryReset(kEveryone, m); });
+  return SendRestart(service, mac, operations::Restart::kFactoryReset);
 }
 
 ApiReply DeviceAddressReply(DeviceService& service, std::string_view text) {

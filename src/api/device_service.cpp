@@ -11,6 +11,7 @@
 #include "modes/device_row.h"
 #include "modes/mode_apply.h"
 #include "modes/mode_file.h"
+#include "operations/device_status.h"
 #include "operations/route_receiver.h"
 #include "operations/scan_run.h"
 #include "protocol/engine.h"
@@ -340,26 +341,20 @@ ApiReply DeviceService::Status(std::string_view mac, bool background) {
                             "the device at " + FormatIpv4(ip) + " is " + FormatMac(there) +
                                 ", not " + wantedText + ": the list is out of date, scan again");
         }
-        int linkUp = 0, locked = 0, hdcp = 0;
-        // The unicast gets both families share, under their Tx names.
-        ClearLastRequestResult();
-        if (IptvTxGetLanStatus(ip, linkUp) != 0) {
-          return DeviceFailure("the link status request", device);
+        const operations::StatusRead read = operations::ReadDeviceStatus(ip);
+        if (read.failed) {
+          static constexpr const char* kWhat[] = {"the link status request",
+                                                  "the video lock request", "the HDCP request",
+                                                  "the transmitter address request"};
+          return DeviceFailure(kWhat[static_cast<int>(*read.failed)], device);
         }
-        ClearLastRequestResult();
-        if (IptvTxGetVideoLockMode(ip, locked) != 0) {
-          return DeviceFailure("the video lock request", device);
-        }
-        ClearLastRequestResult();
-        if (IptvTxGetVideoHdcpMode(ip, hdcp) != 0) {
-          return DeviceFailure("the HDCP request", device);
-        }
+        const operations::DeviceStatus& status = read.status;
         return {kHttpOk,
                 {{"mac", wantedText},
                  {"kind", device.kind == kKindTx ? "tx" : "rx"},
-                 {"link", linkUp != 0},
-                 {"videoLock", locked != 0},
-                 {"hdcp", hdcp}}};
+                 {"link", status.link != 0},
+                 {"videoLock", status.videoLock != 0},
+                 {"hdcp", status.hdcp}}};
       },
       DeviceQueue::Fit::kBesideScan, background);
 }

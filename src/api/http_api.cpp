@@ -579,6 +579,7 @@ void ApiServer::Start() {
 void ApiServer::Stop() {
   impl_->firmware->StopAll();  // the device worker is not held by an upgrade as lumetrad stops
   impl_->streams->Stop();      // the streams end, so their workers can be joined
+  impl_->sites->Stop();        // so do the waits for the site's runs
   impl_->server->stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }

@@ -114,6 +114,7 @@ struct SiteRuns::Shared {
   std::condition_variable ended;
   std::shared_ptr<Run> latestImport, latestExport;
   uint64_t runs = 0;
+  bool serverStopping = false;  // requests wait no longer
 
   static const char* Kind(const Run& run) { return run.import ? "import" : "export"; }
 
@@ -201,7 +202,8 @@ SiteRuns::~SiteRuns() = default;
 
 ApiReply SiteRuns::Answer(const std::shared_ptr<Run>& run) {
   std::unique_lock lock(shared_->mutex);
-  shared_->ended.wait_for(lock, answerWait_, [&] { return run->Ended(); });
+  shared_->ended.wait_for(lock, answerWait_,
+                          [&] { return run->Ended() || shared_->serverStopping; });
   if (!run->Ended()) {
     ApiReply reply{kHttpAccepted, shared_->StateJson(*run)};
     const char* path = run->import ? kImportPath : kExportPath;
@@ -233,6 +235,14 @@ ApiReply SiteRuns::Answer(const std::shared_ptr<Run>& run) {
     return {kHttpBadGateway, std::move(body)};
   }
   return {kHttpOk, std::move(body)};
+}
+
+void SiteRuns::Stop() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->serverStopping = true;
+  }
+  shared_->ended.notify_all();
 }
 
 // --- Export ---------------------------------------------------------------------------------

@@ -55,6 +55,9 @@ class SiteRuns {
   // none runs.
   ApiReply StopImport();
 
+  // The requests waiting for a run answer now (202), as the server stops; the runs go on.
+  void Stop();
+
  private:
   struct Run;
   struct Shared;

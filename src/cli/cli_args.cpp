@@ -59,6 +59,10 @@ constexpr Option kAddressScanTime = {
 constexpr Option kFindTime = {"--time", "S", "how long the scan that finds DEVICE runs (default 3)",
                               ""};
 
+// After a reboot or factory reset, wait for the device to answer again at its address.
+constexpr Option kRestartWait = {
+    "--wait", "", "then wait until it answers again at its address (at most about 2 min)", ""};
+
 const std::vector<CommandDef>& Commands() {
   static const std::vector<CommandDef> commands = {
       {"scan", {{"scan [--time SECONDS]", "devices found, Tx then Rx"}}, {kScanTime}, 0, 0},
@@ -77,10 +81,14 @@ const std::vector<CommandDef>& Commands() {
         kAddressScanTime},
        1,
        1},
-      {"reboot", {{"reboot DEVICE", "restart a device (asks first)"}}, {kFindTime}, 1, 1},
+      {"reboot",
+       {{"reboot DEVICE [--wait]", "restart a device (asks first)"}},
+       {kRestartWait, kFindTime},
+       1,
+       1},
       {"factory-reset",
-       {{"factory-reset DEVICE", "a device back to its factory settings (asks first)"}},
-       {kFindTime},
+       {{"factory-reset DEVICE [--wait]", "a device back to its factory settings (asks first)"}},
+       {kRestartWait, kFindTime},
        1,
        1},
       {"show",
@@ -427,8 +435,9 @@ std::optional<Command> BuildCommand(const CommandDef& def,
   if (name == "reboot" || name == "factory-reset") {
     RebootArgs a{*device};
     if (!scanTime(a.seconds)) return std::nullopt;
+    a.wait = given.count("--wait") != 0;
     if (name == "reboot") return a;
-    return FactoryResetArgs{a.device, a.seconds};
+    return FactoryResetArgs{a.device, a.seconds, a.wait};
   }
 
   // ip

@@ -71,10 +71,12 @@ struct IpArgs {
 struct RebootArgs {
   DeviceRef device;
   int seconds = 3;
+  bool wait = false;  // then wait until it answers again
 };
 struct FactoryResetArgs {
   DeviceRef device;
   int seconds = 3;
+  bool wait = false;
 };
 struct ShowArgs {
   DeviceRef device;

@@ -1,4 +1,4 @@
-// name, group, id, reboot, factory-reset: one broadcast request to the device named by its
+// name, group, id: one broadcast request to the device named by its
 // hardware address (found by a scan when the device is named by its address).
 #include <functional>
 #include <span>
@@ -80,18 +80,6 @@ int RunId(const GlobalOptions& options, const IdArgs& a) {
       options, a.device, a.seconds, "IptvRxSetDeviceId",
       [&](const MacAddress& mac) { return IptvRxSetDeviceId(kEveryone, a.deviceId, mac); },
       {{"deviceId", a.deviceId}});
-}
-
-int RunReboot(const GlobalOptions& options, const RebootArgs& a) {
-  return SendByMac(options, a.device, a.seconds, "IptvRxSetDeviceReboot",
-                   [&](const MacAddress& mac) { return IptvRxSetDeviceReboot(kEveryone, mac); },
-                   {});
-}
-
-int RunFactoryReset(const GlobalOptions& options, const FactoryResetArgs& a) {
-  return SendByMac(
-      options, a.device, a.seconds, "IptvRxSetDeviceFactoryReset",
-      [&](const MacAddress& mac) { return IptvRxSetDeviceFactoryReset(kEveryone, mac); }, {});
 }
 
 }  // namespace lumetra::cli

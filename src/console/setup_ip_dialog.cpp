@@ -15,7 +15,7 @@
 #include "link/link.h"
 #include "link/log.h"
 #include "operations/address_update.h"
-#include "protocol/broadcast_commands.h"
+#include "operations/device_restart.h"
 #include "setup/address_policy.h"
 #include "ui/busy_cursor.h"
 #include "ui/controls.h"
@@ -24,11 +24,6 @@
 namespace lumetra {
 
 namespace {
-
-// Every request goes to the broadcast address; the hardware address names the device.
-Ipv4 BroadcastTarget() {
-  return {255, 255, 255, 255};
-}
 
 // The reboot pause after an address change: 4 x 500 ms.
 constexpr int kRebootPauses = 4;
@@ -262,9 +257,8 @@ void IPTV_SETUP_IP::OnBnClickedButtonFactoryReset() {
   okCancleMessage.setMessage(QStringLiteral("are you sure Factory Reset"));
   if (okCancleMessage.DoModal() == ui::kIdOk) {
     LogLine("okCancleMessage ok\n");
-    const int sent = IptvRxSetDeviceFactoryReset(BroadcastTarget(), DeviceMac());
-    RecordDeviceChange(DeviceMac(), QStringLiteral("Setup IP: factory reset"),
-                       RequestResult(sent >= 0));
+    const bool sent = operations::SendRestart(operations::Restart::kFactoryReset, DeviceMac());
+    RecordDeviceChange(DeviceMac(), QStringLiteral("Setup IP: factory reset"), RequestResult(sent));
     EndDialog(ui::kIdOk);
   } else {
     LogLine("okCancleMessage cancle\n");

@@ -21,8 +21,8 @@
 #include "discovery/registry.h"
 #include "link/log.h"
 #include "modes/device_row.h"
-#include "protocol/unicast_common.h"
-#include "protocol/unicast_rx.h"
+#include "operations/device_restart.h"
+#include "operations/device_status.h"
 #include "ui/app_icon.h"
 #include "ui/controls.h"
 #include "ui/ip_address_edit.h"
@@ -530,17 +530,12 @@ void SetupPage::StatusPollThread(std::stop_token stop) {
       if (!ui::SleepFor(stop, unit_.load())) break;
       continue;
     }
-    int lan = 0;
-    int lock = 0;
-    int hdcp = 0;
-    Ipv4 txIp{};
-    const bool ok =
-        IptvTxGetLanStatus(device, lan) == 0 && IptvTxGetVideoLockMode(device, lock) == 0 &&
-        IptvTxGetVideoHdcpMode(device, hdcp) == 0 && (!rx || IptvRxGetTxIp(device, txIp) == 0);
-    if (!ok) {
-      lan = lock = hdcp = 0;
-      txIp = {};
-    }
+    // A failed read shows as "no link" (all zero).
+    const operations::DeviceStatus status = operations::ReadDeviceStatus(device, rx).status;
+    const int lan = status.link;
+    const int lock = status.videoLock;
+    const int hdcp = status.hdcp;
+    const Ipv4 txIp = status.txIp;
 
     // Only what changed is written; the decisions are made here, the writes on the UI thread.
     const bool lanChanged = lan != lastLan;
@@ -602,13 +597,22 @@ bool SetupPage::SetCaption(int id, const QString& text) {
   return ui::Invoke(this, [&] { ui::item<QPushButton>(this, id)->setText(text); });
 }
 
-bool SetupPage::CountDown(std::stop_token stop, int id, const QString& caption) {
-  for (int n = kCountdown; n >= 0; --n) {
-    // "Reboot(10)" .. "Reboot(0)"
-    if (!SetCaption(id, QStringLiteral("%1(%2)").arg(caption).arg(n))) return false;
-    if (!ui::SleepFor(stop, unit_.load())) return false;
-  }
-  return SetCaption(id, caption);
+operations::WaitEnd SetupPage::WaitForDevice(std::stop_token stop, const Ipv4& address, int id,
+                                             const QString& caption, int looks) {
+  operations::RestartWait wait;
+  wait.countdown = kCountdown;
+  wait.looks = looks;
+  wait.unit = unit_.load();
+  wait.sleep = [&](std::chrono::milliseconds) { return ui::SleepFor(stop, unit_.load()); };
+  wait.progress = [&](operations::WaitStep step, int n) {
+    // "Reboot(10)" .. "Reboot(0)", then the caption again.
+    if (step == operations::WaitStep::kCountdown) {
+      return SetCaption(id, QStringLiteral("%1(%2)").arg(caption).arg(n));
+    }
+    if (step == operations::WaitStep::kCountdownOver) return SetCaption(id, caption);
+    return true;
+  };
+  return operations::WaitForRestart(address, wait);
 }
 
 QString SetupPage::DeviceLabel(const DeviceInfo& entry) {
@@ -647,10 +651,14 @@ void SetupPage::OnRebootClicked() {
 
 void SetupPage::RebootThread(std::stop_token stop, Ipv4 device, MacAddress mac,
                              std::optional<Ipv4> newAddress) {
-  const int r = family_ == DeviceFamily::kTx ? IptvTxSetReboot(device) : IptvRxSetReboot(device);
-  if (r != 0) LogLine("reboot is failed\n");
-  RecordDeviceChange(mac, QStringLiteral("reboot"), RequestResult(r == 0));
-  if (!CountDown(stop, ids_.reboot, QStringLiteral("Reboot"))) return;
+  const bool sent = operations::SendRestart(operations::Restart::kReboot, family_, device);
+  if (!sent) LogLine("reboot is failed\n");
+  RecordDeviceChange(mac, QStringLiteral("reboot"), RequestResult(sent));
+  // The countdown only: the status poll then looks for the device at its address.
+  if (WaitForDevice(stop, device, ids_.reboot, QStringLiteral("Reboot"), 0) ==
+      operations::WaitEnd::kStopped) {
+    return;
+  }
   ui::Invoke(this, [&] {
     // By hardware address: the list may have been refreshed during the countdown.
     const int index = IndexOfMac(mac);
@@ -682,22 +690,15 @@ void SetupPage::OnFactoryResetClicked() {
 }
 
 void SetupPage::FactoryResetThread(std::stop_token stop, Ipv4 device, MacAddress mac) {
-  const int r =
-      family_ == DeviceFamily::kTx ? IptvTxSetFactoryReset(device) : IptvRxSetFactoryReset(device);
-  if (r != 0) LogLine("factory reset is failed\n");
-  RecordDeviceChange(mac, QStringLiteral("factory reset"), RequestResult(r == 0));
-  if (!CountDown(stop, ids_.factoryReset, QStringLiteral("Factory Reset"))) {
-    return;
-  }
+  const bool sent = operations::SendRestart(operations::Restart::kFactoryReset, family_, device);
+  if (!sent) LogLine("factory reset is failed\n");
+  RecordDeviceChange(mac, QStringLiteral("factory reset"), RequestResult(sent));
   // A reset device may come back at another address: the wait is bounded (and ends with the
   // page), and a device that does not come back is not re-read.
-  bool back = false;
-  for (int attempt = 0; attempt < kResetWaitUnits && !back; ++attempt) {
-    int lanStatus = 0;
-    back = IptvTxGetLanStatus(device, lanStatus) == 0 && lanStatus == 1;
-    if (!back && !ui::SleepFor(stop, unit_.load())) return;
-  }
-  if (back) {
+  const operations::WaitEnd end = WaitForDevice(stop, device, ids_.factoryReset,
+                                                QStringLiteral("Factory Reset"), kResetWaitUnits);
+  if (end == operations::WaitEnd::kStopped) return;
+  if (end == operations::WaitEnd::kBack) {
     if (!ReadAndShowFromWorker(device, mac)) return;
   } else {
     LogLine("factory reset: no link status from %s, settings not re-read\n",

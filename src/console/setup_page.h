@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "discovery/device_info.h"
+#include "operations/device_restart.h"
 #include "protocol/command_types.h"
 #include "setup/address_policy.h"
 #include "setup/setting_limits.h"
@@ -68,9 +69,9 @@ class SetupPage : public ui::Dialog {
  public:
   static constexpr std::chrono::milliseconds kDefaultTimeUnit{1000};
   // Seconds of countdown after a reboot or factory reset request (eleven captions, n = 10 .. 0).
-  static constexpr int kCountdown = 10;
+  static constexpr int kCountdown = operations::kRestartCountdown;
   // How many time units a factory reset waits for the device to report its link up again.
-  static constexpr int kResetWaitUnits = 120;
+  static constexpr int kResetWaitUnits = operations::kResetLooks;
 
   SetupPage(DeviceFamily family, ui::DialogTemplate t, const SetupPageIds& ids,
             QWidget* parent = nullptr);
@@ -259,9 +260,11 @@ class SetupPage : public ui::Dialog {
   bool StartAction(std::function<void(std::stop_token)> body);
   // Worker: the caption of one button.
   bool SetCaption(int id, const QString& text);
-  // Worker: shows "caption(n)" for n = kCountdown .. 0 on a button, one unit apart, then the
-  // caption again. False when stopped.
-  bool CountDown(std::stop_token stop, int id, const QString& caption);
+  // Worker: the wait after a reboot or reset, with "caption(n)" for n = kCountdown .. 0 on a
+  // button, one unit apart, then the caption again; then up to `looks` looks for the device's
+  // link at `address`, a unit apart.
+  operations::WaitEnd WaitForDevice(std::stop_token stop, const Ipv4& address, int id,
+                                    const QString& caption, int looks);
   void SetActionButtonsEnabled(bool enabled);
   int IndexOfMac(const MacAddress& mac) const;
 

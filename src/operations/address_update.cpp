@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/log.h"
+#include "operations/device_restart.h"
 #include "protocol/broadcast_commands.h"
 #include "protocol/engine.h"
 
@@ -122,7 +123,7 @@ AddressUpdateOutcome UpdateAddress(const AddressUpdate& update) {
   }
   if (addressChanged) {
     LogLine("ready to reboot !!!!!!\n");
-    if (!send(AddressStep::kReboot, [&] { return IptvRxSetDeviceReboot(kEveryone, mac); })) {
+    if (!send(AddressStep::kReboot, [&] { return SendRestart(Restart::kReboot, mac) ? 0 : -1; })) {
       LogLine("reboot is failed\n");
     }
   }

@@ -59,6 +59,9 @@ TEST(CliArgs, EveryCommandReadsItsArguments) {
   EXPECT_EQ(CommandOf<IdArgs>({"id", "0211aabbccdd", "255"}).deviceId, 255);
   EXPECT_EQ(CommandOf<RebootArgs>({"reboot", "0211aabbccdd"}).device, DeviceRef{kMac});
   EXPECT_EQ(CommandOf<FactoryResetArgs>({"factory-reset", "0211aabbccdd"}).device, DeviceRef{kMac});
+  EXPECT_FALSE(CommandOf<RebootArgs>({"reboot", "0211aabbccdd"}).wait);
+  EXPECT_TRUE(CommandOf<RebootArgs>({"reboot", "--wait", "0211aabbccdd"}).wait);
+  EXPECT_TRUE(CommandOf<FactoryResetArgs>({"factory-reset", "0211aabbccdd", "--wait"}).wait);
 
   const IpArgs read = CommandOf<IpArgs>({"ip", "0211aabbccdd"});
   EXPECT_FALSE(read.Changes());

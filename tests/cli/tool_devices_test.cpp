@@ -1,7 +1,11 @@
 // scan, name/group/id, ip, reboot, factory-reset: the broadcast side of the tool.
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "tool_fixture.h"
 
@@ -225,6 +229,41 @@ TEST_F(ToolTest, RebootAndFactoryResetReachOnlyTheNamedDevice) {
   EXPECT_EQ(s.factoryResetCount, 1);
   EXPECT_EQ(Device(3).name, "Kept");
   EXPECT_EQ(Device(3).factoryResetCount, 0);
+}
+
+// With --wait the tool stays until the device answers again; Ctrl-C ends the wait (the
+// request stays sent), with the device's address, "back: no" and exit code 1.
+TEST_F(ToolTest, RebootWaitEndsAtCtrlCWithTheRequestSent) {
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "factory-reset" : "reboot");
+    const auto count = [&] {
+      const devsim::DeviceState s = Device(2);
+      return reset ? s.factoryResetCount : s.rebootCount;
+    };
+    const int before = count();
+    const ToolRun run = RunWatched(
+        {reset ? "factory-reset" : "reboot", "--yes", "--wait", "--time", "0", Mac(2)},
+        [&](int pid, const OutputSoFar&) {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (count() == before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+          ::kill(pid, SIGINT);
+        });
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("waiting for " + Ip(2) + " to answer again"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("lumetractl: interrupted: stopped waiting for " + Ip(2) + " (the " +
+                           (reset ? "factory reset" : "reboot") + " was sent)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find(Ip(2)), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("back"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(reset ? "IptvRxSetDeviceFactoryReset" : "IptvRxSetDeviceReboot"),
+              std::string::npos)
+        << run.out;
+  }
 }
 
 }  // namespace

@@ -432,5 +432,35 @@ TEST_F(LargeSiteTest, ImportReportsEachDeviceAsItGoesAndStopsAtCtrlC) {
   EXPECT_TRUE(run.out.ends_with(summary)) << run.out;
 }
 
+// Ctrl-C stops an export after the device in progress; the site file is then not written at
+// all (an empty output, not a part of the site that looks whole), with exit code 1.
+TEST_F(LargeSiteTest, ExportStopsAtCtrlCAndWritesNoPartOfTheFile) {
+  for (size_t i = 0; i < kDevices; ++i) Sim().SetFaults(i, {.delayMs = 40});
+  Sim().ClearRequests();
+  const auto addressReads = [] {
+    size_t n = 0;
+    for (const auto& r : Sim().Requests()) n += r.commandId == kCmdBroadcastGetIpAddress ? 1 : 0;
+    return n;
+  };
+  size_t readWhenStopped = 0;
+  const ToolRun run = RunWatched({"export", "--time", "0"}, [&](int pid, const OutputSoFar&) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (addressReads() < 3 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    readWhenStopped = addressReads();
+    ::kill(pid, SIGINT);
+  });
+  EXPECT_GE(readWhenStopped, 3u);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("lumetractl: interrupted: stopped after "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" of " + std::to_string(kDevices) + " devices; no site file written"),
+            std::string::npos)
+      << run.err;
+  // The devices after the one in progress were not read.
+  EXPECT_LT(addressReads(), kDevices);
+}
+
 }  // namespace
 }  // namespace lumetra::cli::testing

@@ -6,6 +6,8 @@
                              the route is made on the simulated receiver)
   panel_dom_nodes_10000      elements in the document of the routing page, 10,000 devices
   panel_first_paint_ms_10000 as panel_first_paint_ms_2000 with 10,000 devices (median)
+  panel_search_ms_10000      a search typed into the device list of 10,000 to the filtered lists
+                             drawn (median of 5 searches)
   panel_scroll_frame_ms_10000  the longest frame while the matrix of 5,000 x 5,000 is scrolled
                              a screen at a time (down and right, 40 steps, one a frame)
 
@@ -66,6 +68,17 @@ requestAnimationFrame(() => { last = performance.now(); requestAnimationFrame(st
 """
 
 
+# Types a search and answers the time until the next frame after the lists are filtered.
+SEARCH = """
+const [text, done] = arguments;
+const input = document.getElementById('device-search');
+const t0 = performance.now();
+input.value = text;
+input.dispatchEvent(new Event('input'));
+requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - t0)));
+"""
+
+
 def metric(name, value, unit):
     print("metric %s %.6g %s" % (name, value, unit), flush=True)
 
@@ -122,6 +135,10 @@ def main():
     try:
         d = rig.browser(DESKTOP)
         metric("panel_first_paint_ms_10000", first_paint(d, rig, 3), "ms")
+        times = []
+        for text in ("rx 1", "", "lab", "02:25", ""):
+            times.append(d.call("POST", "/execute/async", {"script": SEARCH, "args": [text]}))
+        metric("panel_search_ms_10000", statistics.median(times), "ms")
         d.go(rig.api + "/#/routing")
         d.wait_script("the matrix", "return document.querySelectorAll('.vg-cell').length > 0;")
         metric("panel_dom_nodes_10000",

@@ -43,6 +43,8 @@ def main():
             d.go(rig.api + "/#/devices")
             settle(d)
             shot("devices")
+            if label == "phone":
+                d.click("button.show-list[data-list='rx']")
             d.click(".dev-row[data-mac='%s'] button.edit" % rx["mac"])
             time.sleep(0.3)
             shot("device-change")

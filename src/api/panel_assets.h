@@ -1,5 +1,5 @@
-// The browser panel's files (src/api/web) and the API document (docs/api.yaml and its JSON
-// form), built into lumetrad.
+// The browser console's files (src/api/web, each named by its path below it) and the API
+// document (docs/api.yaml and its JSON form), built into lumetrad.
 #pragma once
 
 #include <span>
@@ -8,7 +8,7 @@
 namespace lumetra::api {
 
 struct PanelFile {
-  std::string_view name;  // "index.html", "panel.js", ..., "api.yaml", "openapi.json"
+  std::string_view name;  // "index.html", "js/app.js", ..., "api.yaml", "openapi.json"
   std::string_view contentType;
   std::string_view content;
 };

@@ -102,6 +102,14 @@ def check_isolated(d, scope, names):
     assert d.script("return window.x === undefined;")
 
 
+def check_touch_targets(d):
+    """Every control in view is at least 40 px tall (a finger's width)."""
+    small = d.script("""return [...document.querySelectorAll(
+        'button, a, input, select, .vg-cell')].filter((e) => e.offsetParent &&
+        e.getBoundingClientRect().height < 40).map((e) => e.outerHTML.slice(0, 80));""")
+    assert not small, small
+
+
 def case_security(rig):
     rig.simulator(2, 3)
     found = json.loads(rig.tool("--json", "scan", "--time", "0"))
@@ -181,6 +189,8 @@ def case_token(rig):
         # A wrong token asks again; the right one fills the lists and the stream goes live.
         d.wait_script("the prompt again", "return document.getElementById('token').open && "
                       "document.getElementById('token-text').textContent.includes('did not take');")
+        # The refused token is not kept (the stream's retries would count it as wrong tries).
+        assert d.script("return sessionStorage.getItem('lumetraToken');") is None
         d.type("#token-input", token)
         d.click("#token button.primary")
         d.wait_script("the lists", "return document.querySelectorAll('.dev-row').length === 2;")
@@ -189,6 +199,13 @@ def case_token(rig):
         assert d.script("return sessionStorage.getItem('lumetraToken');") == token
         assert token not in d.script("return location.href;")
         print("%s: the token was asked for and taken" % name)
+
+
+# The device rows on screen, top to bottom (a hidden list's rows are not).
+ROWS_SHOWN = """[...document.querySelectorAll('.dev-row')].filter((r) => r.offsetParent)
+    .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)
+    .map((r) => ({mac: r.dataset.mac, text: r.innerText}))"""
+SHOWN_ROWS = "return " + ROWS_SHOWN + ";"
 
 
 def case_devices(rig):
@@ -206,48 +223,55 @@ def case_devices(rig):
         listed = devices_of(rig)
         d = rig.browser(size)
         open_page(d, rig, "devices", ".dev-row")
+        narrow = label == "phone"
+
+        def show(kind):
+            # Both lists are on a wide screen; a narrow one shows one at a time.
+            if narrow:
+                d.click("button.show-list[data-list='%s']" % kind)
+
         # Every device with its MAC, IP and channel as visible text.
-        rows = d.script("""return [...document.querySelectorAll('.dev-row')].map((r) => ({
-            mac: r.dataset.mac, text: r.innerText}));""")
-        assert len(rows) == 9, rows
+        rows = d.script(SHOWN_ROWS)
+        if narrow:
+            assert len(rows) == 3, rows
+            show("rx")
+            rows += d.script(SHOWN_ROWS)
+        assert sorted(r["mac"] for r in rows) == sorted(x["mac"] for x in listed), rows
         for x in listed:
             text = [r["text"] for r in rows if r["mac"] == x["mac"]][0]
             mac = ":".join(x["mac"][i:i + 2] for i in range(0, 12, 2))
             for part in (mac, x["ip"], str(x["channel"]), x["name"]):
                 assert part in text, (label, part, text)
-        # Touch targets of at least 40 px.
-        small = d.script("""return [...document.querySelectorAll(
-            '#view button, #view a, #view input, nav a')].filter((e) => e.offsetParent && e.getBoundingClientRect().height < 40)
-            .map((e) => e.outerHTML.slice(0, 80));""")
-        assert not small, small
+        check_touch_targets(d)
 
-        # Search: by part of a MAC.
-        d.type("#device-search", listed[4]["mac"][-4:].lower())
-        d.wait_script("the search", "return [...document.querySelectorAll('.dev-row')]"
-                      ".filter((r) => !r.hidden).length === 1;")
+        # Search: by part of a receiver's MAC.
+        shown = 6 if narrow else 9
+        probe = [x for x in listed if x["kind"] == "rx"][1]
+        d.type("#device-search", probe["mac"][-4:].lower())
+        d.wait_script("the search", "return " + ROWS_SHOWN + ".length === 1;")
         d.clear("#device-search")
         d.script("document.getElementById('device-search').dispatchEvent(new Event('input'));")
-        d.wait_script("all again", "return [...document.querySelectorAll('.dev-row')]"
-                      ".filter((r) => !r.hidden).length === 9;")
+        d.wait_script("all again", "return " + ROWS_SHOWN + ".length === arguments[0];",
+                      shown)
 
         # Sort the receivers by channel, descending (a header on the desktop, a choice when
         # narrow).
-        if label == "desktop":
-            d.click(".dev-grid-rx button.sort[data-key='channel']")
-            d.click(".dev-grid-rx button.sort[data-key='channel']")
-        else:
+        if narrow:
             d.script("const s = document.querySelectorAll('.sort-narrow select')[1];"
                      "s.value = 'channel:-1'; s.dispatchEvent(new Event('change'));")
-        order = d.script("""return [...document.querySelectorAll('.dev-section')[1]
-            .querySelectorAll('.dev-row')].filter((r) => !r.hidden)
-            .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)
-            .map((r) => r.dataset.mac);""")
-        channels = {x["mac"]: x["channel"] for x in listed}
-        assert [channels[m] for m in order] == sorted((channels[m] for m in order), reverse=True)
+        else:
+            d.click(".dev-grid-rx button.sort[data-key='channel']")
+            d.click(".dev-grid-rx button.sort[data-key='channel']")
+        order = [r["mac"] for r in d.script(SHOWN_ROWS)]
+        channels = {x["mac"]: x["channel"] for x in listed if x["kind"] == "rx"}
+        order = [m for m in order if m in channels]
+        assert len(order) == 6, order
+        assert [channels[m] for m in order] == sorted(channels.values(), reverse=True), order
 
         # A change of name, in place: the field's result and the new name in the list.
         target = [x for x in listed if x["kind"] == "tx"][0]
         new_name = "Renamed %s" % label
+        show("tx")
         d.click(".dev-row[data-mac='%s'] button.edit" % target["mac"])
         field = "#edit-%s-name" % target["mac"]
         d.wait_script("the editor", "return !!document.querySelector(arguments[0]);", field)
@@ -261,6 +285,7 @@ def case_devices(rig):
         assert [x["name"] for x in devices_of(rig) if x["mac"] == target["mac"]] == [new_name]
 
         # A change the silent device never takes: the operator sees it fail.
+        show("rx")
         d.click(".dev-row[data-mac='%s'] button.edit" % mute["mac"])
         field = "#edit-%s-channel" % mute["mac"]
         d.wait_script("the editor", "return !!document.querySelector(arguments[0]);", field)
@@ -288,9 +313,10 @@ def case_devices(rig):
                   "!document.querySelector('.scan progress').hidden;", seconds=5)
     wait_status(d, "the scan's end", "ok", "Scan done")
     assert not d.script("return document.getElementById('scan').disabled;")
-    d.wait_script("the silent device gone", "return document.querySelectorAll('.dev-row')"
-                  ".length === 8 && !document.querySelector(\".dev-row[data-mac='\" + arguments[0]"
-                  " + \"']\");", mute["mac"])
+    d.wait_script("the silent device gone", "return document.querySelector("
+                  "\"button.show-list[data-list='rx']\").textContent === 'Receivers (5)' && "
+                  "!document.querySelector(\".dev-row[data-mac='\" + arguments[0] + \"']\");",
+                  mute["mac"])
 
 
 def case_routing(rig):
@@ -312,6 +338,7 @@ def case_routing(rig):
     # The desktop: the matrix.
     d = rig.browser(DESKTOP)
     open_page(d, rig, "routing", ".vg-cell")
+    check_touch_targets(d)
     # Only what is in view is drawn, and the headers stay in view when scrolled.
     cells = d.script("return document.querySelectorAll('.vg-cell').length;")
     assert 0 < cells < 41 * 4, cells
@@ -378,8 +405,10 @@ def case_routing(rig):
     assert tops == sorted(tops) and 0 < len(tops) < 41, tops
     rx2 = answering[2]
     goal = other_tx(rx2["mac"])
+    check_touch_targets(p)
     p.click("button.pick[data-rx='%s']" % rx2["mac"])
     p.wait_script("the picker", "return !!document.querySelector('dialog.picker[open]');")
+    check_touch_targets(p)
     p.type("#picker-search", goal["mac"][-4:].lower())
     p.wait_script("the search", "return [...document.querySelectorAll('.picker-option')]"
                   ".filter((b) => !b.hidden).length === 1;")
@@ -432,8 +461,10 @@ def case_modes(rig):
         d.wait_script("the mode's rows", "return document.querySelectorAll('.mode-rows .mode-row')"
                       ".length > 0 && document.getElementById('mode-detail').textContent"
                       ".includes(arguments[0]);", name)
+        check_touch_targets(d)
         d.click("#mode-apply")
         d.wait_script("the preview", "return document.getElementById('confirm').open;")
+        check_touch_targets(d)
         preview = d.script("return document.getElementById('confirm-text').innerText;")
         assert "would change" in preview and "\u2192" in preview, preview
         before = devices_of(rig)

@@ -98,8 +98,12 @@ function askToken(options) {
   if (declined && options && options.background) return Promise.resolve(false);
   tokenAsk = serial(async () => {
     const input = $("token-input");
+    // A token the server refused is dropped at once: sent again (by the event stream's
+    // retries) it would count as a wrong try and soon lock this address out.
+    const refused = api.token();
+    api.setToken("");
     const value = await runDialog($("token"), () => {
-      $("token-text").textContent = api.token()
+      $("token-text").textContent = refused
         ? "The server did not take the token. Enter its access token."
         : "This server asks for its access token.";
       input.value = "";

@@ -41,7 +41,7 @@ export function append(parent, children) {
 export function name(value, cls) {
   const b = document.createElement("bdi");
   b.className = cls ? "name " + cls : "name";
-  b.textContent = value === "" ? "" : String(value ?? "");
+  b.textContent = String(value ?? "");
   return b;
 }
 

@@ -12,6 +12,7 @@ let controller = null;
 let running = false;
 let connected = false;
 let onUnauthorized = null;
+let again = false;  // reconnect at once (a new token), not after the retry time
 
 function emit(type, data, id) {
   const set = listeners.get(type);
@@ -78,8 +79,8 @@ async function readOnce() {
   if (resumed) headers["Last-Event-ID"] = lastId;
   const res = await fetch("/api/v1/events", { headers, cache: "no-store", signal: controller.signal });
   if (res.status === 401) {
-    if (onUnauthorized && (await onUnauthorized())) return;  // try again at once with the token
-    throw new Error("unauthorized");
+    if (onUnauthorized && (await onUnauthorized())) again = true;  // at once, with the token
+    return;
   }
   if (!res.ok || !res.body) throw new Error("HTTP " + res.status);
   setConnected(true, resumed);
@@ -113,7 +114,8 @@ export async function start(options) {
     }
     setConnected(false);
     if (!running) break;
-    await new Promise((r) => setTimeout(r, retryMs));
+    if (!again) await new Promise((r) => setTimeout(r, retryMs));
+    again = false;
   }
 }
 
@@ -124,6 +126,7 @@ export function stop() {
 
 // Drops the stream now and opens it again (a new token).
 export function restart() {
+  again = true;
   if (controller) controller.abort();
 }
 

@@ -6,8 +6,14 @@ import * as api from "./api.js";
 import * as events from "./events.js";
 
 const byMac = new Map();
-let txList = [];  // devices in listing order
+// The lists in listing order, made again from byMac (in the order devices were first listed)
+// only when a device came or went since: a scan that changes 10,000 devices costs one pass.
+const firstListed = new Map();  // mac -> sequence number
+let nextSeq = 0;
+let txList = [];
 let rxList = [];
+const position = new Map();  // mac -> index in its list, while the lists are current
+let stale = false;
 let baseGeneration = -1;  // the generation of the loaded lists; -1: not loaded
 let generation = 0;
 let takenAt = null;
@@ -42,28 +48,34 @@ function flush() {
   }
 }
 
+function current() {
+  if (!stale) return;
+  const all = [...byMac.values()].sort((a, b) => firstListed.get(a.mac) - firstListed.get(b.mac));
+  txList = all.filter((d) => d.kind === "tx");
+  rxList = all.filter((d) => d.kind === "rx");
+  position.clear();
+  txList.forEach((d, i) => position.set(d.mac, i));
+  rxList.forEach((d, i) => position.set(d.mac, i));
+  stale = false;
+}
+
 function put(device) {
   const old = byMac.get(device.mac);
   byMac.set(device.mac, device);
-  const list = device.kind === "tx" ? txList : rxList;
-  if (old && old.kind === device.kind) {
-    const i = list.indexOf(old);
-    if (i >= 0) list[i] = device;
-    else list.push(device);
+  if (!firstListed.has(device.mac)) firstListed.set(device.mac, nextSeq++);
+  if (old && old.kind === device.kind && !stale) {
+    (device.kind === "tx" ? txList : rxList)[position.get(device.mac)] = device;
   } else {
-    if (old) remove(old.mac);
-    byMac.set(device.mac, device);
-    list.push(device);
+    stale = true;
   }
-  changed(device.kind, device.mac);
+  changed(old && old.kind !== device.kind ? "reload" : device.kind, device.mac);
 }
 
 function remove(mac) {
   const old = byMac.get(mac);
   if (!old) return;
   byMac.delete(mac);
-  if (old.kind === "tx") txList = txList.filter((d) => d !== old);
-  else rxList = rxList.filter((d) => d !== old);
+  stale = true;
   changed(old.kind, mac);
 }
 
@@ -95,12 +107,14 @@ export function load() {
     try {
       const answer = await api.get("/devices");
       byMac.clear();
-      txList = [];
-      rxList = [];
+      firstListed.clear();
+      nextSeq = 0;
       for (const d of answer.devices) {
         byMac.set(d.mac, d);
-        (d.kind === "tx" ? txList : rxList).push(d);
+        firstListed.set(d.mac, nextSeq++);
       }
+      stale = true;
+      txByChannel = null;
       baseGeneration = generation = answer.generation;
       takenAt = answer.takenAt;
       error = null;
@@ -136,14 +150,17 @@ export function start() {
 }
 
 export function devices() {
+  current();
   return txList.concat(rxList);
 }
 
 export function transmitters() {
+  current();
   return txList;
 }
 
 export function receivers() {
+  current();
   return rxList;
 }
 
@@ -153,6 +170,7 @@ export function device(mac) {
 
 export function txOnChannel(channel) {
   if (!txByChannel) {
+    current();
     txByChannel = new Map();
     for (const t of txList) if (!txByChannel.has(t.channel)) txByChannel.set(t.channel, t);
   }
@@ -166,6 +184,7 @@ export function routeOf(rxMac) {
 }
 
 export function routes() {
+  current();
   return rxList.map((rx) => {
     const tx = txOnChannel(rx.channel);
     return { rx: rx.mac, rxName: rx.name, channel: rx.channel, tx: tx ? tx.mac : null,

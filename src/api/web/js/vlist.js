@@ -281,6 +281,7 @@ export class VGrid {
       e.style.height = o.colHeaderHeight + "px";
       e.setAttribute("aria-colindex", String(c + 2));
       o.colHeader(c, e);
+      e.classList.toggle("active", c === this.active.c);
     }
     for (let r = r0; r <= r1; r++) {
       let e = this.rowHeads.get(r);
@@ -294,6 +295,7 @@ export class VGrid {
         e.style.width = o.rowHeaderWidth + "px";
         e.setAttribute("aria-rowindex", String(r + 2));
         o.rowHeader(r, e);
+        e.classList.toggle("active", r === this.active.r);
       }
       let row = this.bodyRows.get(r);
       if (!row) {
@@ -343,7 +345,11 @@ export class VGrid {
       old.classList.remove("active");
       old.id = "";
     }
+    this.rowHeads.get(this.active.r)?.classList.remove("active");
+    this.colHeads.get(this.active.c)?.classList.remove("active");
     this.active = { r, c };
+    this.rowHeads.get(r)?.classList.add("active");
+    this.colHeads.get(c)?.classList.add("active");
     if (scroll) this.ensureVisible(r, c);
     const now = this.cellElement(r, c);
     if (now) {

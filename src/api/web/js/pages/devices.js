@@ -27,9 +27,10 @@ function haystack(d) {
   return s;
 }
 
+const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
 function compare(a, b) {
   if (typeof a === "number" && typeof b === "number") return a - b;
-  return String(a).localeCompare(String(b), undefined, { numeric: true, sensitivity: "base" });
+  return collator.compare(String(a), String(b));
 }
 
 // The editor's fields checked as the server checks them; returns {body} or {error}.
@@ -71,8 +72,25 @@ export function mount(root, ctx) {
   const search = el("input", { type: "search", id: "device-search", class: "grow",
                                placeholder: "Search name, MAC, IP, channel", "aria-label": "Search devices" });
   const scanner = new Scanner(ctx);
+  // On a narrow screen one list at a time fills the page; these buttons choose which.
+  const showButtons = {
+    tx: el("button", { type: "button", class: "show-list", dataset: { list: "tx" }, "aria-pressed": "true" }, "Transmitters"),
+    rx: el("button", { type: "button", class: "show-list", dataset: { list: "rx" }, "aria-pressed": "false" }, "Receivers"),
+  };
+  const switcher = el("div", { class: "list-switch", role: "group", "aria-label": "List shown" }, showButtons.tx, showButtons.rx);
+  function showList(kind) {
+    root.dataset.show = kind;
+    for (const [k, b] of Object.entries(showButtons)) b.setAttribute("aria-pressed", String(k === kind));
+    redraw(false);
+  }
+  switcher.addEventListener("click", (e) => {
+    const b = e.target.closest("button.show-list");
+    if (b) showList(b.dataset.list);
+  });
+  root.dataset.show = "tx";
   root.append(
     el("div", { class: "toolbar" }, el("h1", { text: "Devices" }), search, scanner.element),
+    switcher,
   );
 
   // One list (transmitters or receivers).
@@ -107,7 +125,7 @@ export function mount(root, ctx) {
     }
     head.append(el("div", { role: "columnheader", class: "col-action" }, el("span", { class: "visually-hidden", text: "Change" })));
     const scroller = el("div", { class: "dev-list", role: "rowgroup", "aria-label": title });
-    const section = el("section", { class: "dev-section", "aria-label": title },
+    const section = el("section", { class: "dev-section", dataset: { list: kind }, "aria-label": title },
       el("div", { class: "toolbar" }, el("h2", { text: title }), count, el("span", { class: "grow" }),
          el("label", { class: "sort-narrow" }, el("span", { class: "visually-hidden", text: "Sort" }), sortSelect)),
       el("div", { class: "dev-table", role: "table", "aria-label": title }, head, scroller));
@@ -136,6 +154,7 @@ export function mount(root, ctx) {
         else h.removeAttribute("aria-sort");
       }
       count.textContent = query ? rows.length + " of " + all.length : String(all.length);
+      showButtons[kind].textContent = title + " (" + count.textContent + ")";
       const e = editing && editing.kind === kind ? rows.findIndex((d) => d.mac === editing.mac) : -1;
       list.tall = e >= 0 ? { index: e, height: editorHeight() } : null;
       list.setCount(rows.length);

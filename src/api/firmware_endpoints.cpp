@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <regex>
 
 #include "api/api_reply.h"
 #include "api/device_service.h"
@@ -21,6 +22,7 @@ using nlohmann::json;
 using operations::FirmwareKind;
 
 constexpr int kRetryAfterSeconds = 5;
+const std::regex kOneDevicePath(R"(/api/v1/devices/([^/]+)/firmware)");
 
 // A refusal before the body is read: the connection closes after it, the body unread.
 void Refuse(httplib::Response& res, ApiReply reply) {
@@ -44,6 +46,15 @@ std::optional<uint64_t> JobId(const std::string& text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
   if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
   return id;
+}
+
+ApiReply TooManyUploads() {
+  ApiReply reply =
+      ErrorReply(kHttpServiceUnavailable, "too_many_uploads",
+                 std::to_string(kMaxOpenImages) +
+                     " images are held already: try again when an upload or a job has ended");
+  reply.headers.emplace_back("Retry-After", std::to_string(kRetryAfterSeconds));
+  return reply;
 }
 
 ApiReply NoSuchJob(const std::string& id) {
@@ -72,79 +83,98 @@ std::shared_ptr<UploadFolder> FirmwareEndpoints::Folder(std::string* error) {
   return folder_;
 }
 
-void FirmwareEndpoints::UploadToDevice(const std::string& mac, const httplib::Request& req,
-                                       httplib::Response& res,
-                                       const httplib::ContentReader& reader) {
-  Upload({mac}, false, req, res, reader);
-}
-
-void FirmwareEndpoints::UploadToDevices(const httplib::Request& req, httplib::Response& res,
-                                        const httplib::ContentReader& reader) {
-  const std::string list = req.get_param_value("devices");
-  if (list.empty()) {
-    Refuse(res, ErrorReply(kHttpBadRequest, "bad_devices",
-                           "?devices= must list the devices' hardware addresses, comma-separated"));
-    return;
-  }
-  bool keepGoing = false;
-  if (req.has_param("keepGoing")) {
-    const std::string value = req.get_param_value("keepGoing");
-    if (value != "true" && value != "false") {
-      Refuse(res, ErrorReply(kHttpBadRequest, "bad_field", "keepGoing must be true or false"));
-      return;
+std::optional<FirmwareEndpoints::UploadPlan> FirmwareEndpoints::PlanUpload(
+    const httplib::Request& req, ApiReply& refusal) const {
+  UploadPlan plan;
+  std::vector<std::string> macs;
+  std::smatch one;
+  if (std::regex_match(req.path, one, kOneDevicePath)) {
+    macs.push_back(one[1].str());
+  } else {
+    const std::string list = req.get_param_value("devices");
+    if (list.empty()) {
+      refusal = ErrorReply(kHttpBadRequest, "bad_devices",
+                           "?devices= must list the devices' hardware addresses, comma-separated");
+      return std::nullopt;
     }
-    keepGoing = value == "true";
+    macs = SplitList(list);
+    if (req.has_param("keepGoing")) {
+      const std::string value = req.get_param_value("keepGoing");
+      if (value != "true" && value != "false") {
+        refusal = ErrorReply(kHttpBadRequest, "bad_field", "keepGoing must be true or false");
+        return std::nullopt;
+      }
+      plan.keepGoing = value == "true";
+    }
   }
-  Upload(SplitList(list), keepGoing, req, res, reader);
-}
-
-void FirmwareEndpoints::Upload(const std::vector<std::string>& macs, bool keepGoing,
-                               const httplib::Request& req, httplib::Response& res,
-                               const httplib::ContentReader& reader) {
-  // Everything that can be said without the body is said before any of it is read.
   const std::string kindText = req.get_param_value("image");
   const std::optional<FirmwareKind> kind = FirmwareKindNamed(kindText);
   if (!kind) {
-    Refuse(res, ErrorReply(kHttpBadRequest, "bad_image",
-                           "?image= must be tx, encoder or rx, not " + QuotedEcho(kindText)));
-    return;
+    refusal = ErrorReply(kHttpBadRequest, "bad_image",
+                         "?image= must be tx, encoder or rx, not " + QuotedEcho(kindText));
+    return std::nullopt;
   }
+  plan.kind = *kind;
   const std::shared_ptr<const DeviceSnapshot> snapshot = service_.Snapshot();
-  std::vector<JobTarget> targets;
   for (const std::string& text : macs) {
     const auto mac = ParseMac(text);
     if (!mac) {
-      Refuse(res,
-             ErrorReply(kHttpBadRequest, "bad_mac", "not a hardware address: " + QuotedEcho(text)));
-      return;
+      refusal =
+          ErrorReply(kHttpBadRequest, "bad_mac", "not a hardware address: " + QuotedEcho(text));
+      return std::nullopt;
     }
     const DeviceInfo* device = snapshot->Find(*mac);
     if (!device) {
-      Refuse(res, ErrorReply(kHttpNotFound, "no_such_device",
-                             "no listed device has address " + FormatMac(*mac)));
-      return;
+      refusal = ErrorReply(kHttpNotFound, "no_such_device",
+                           "no listed device has address " + FormatMac(*mac));
+      return std::nullopt;
     }
     const bool transmitter = device->kind == kKindTx;
     if (!operations::FirmwareKindFits(*kind, transmitter)) {
-      Refuse(res, ErrorReply(kHttpBadRequest, "wrong_image",
-                             FormatMac(*mac) + " is a " +
-                                 (transmitter ? "transmitter: it takes tx or encoder images"
-                                              : "receiver: it takes rx images") +
-                                 ", not " + kindText));
-      return;
+      refusal = ErrorReply(kHttpBadRequest, "wrong_image",
+                           FormatMac(*mac) + " is a " +
+                               (transmitter ? "transmitter: it takes tx or encoder images"
+                                            : "receiver: it takes rx images") +
+                               ", not " + kindText);
+      return std::nullopt;
     }
     const JobTarget target{FormatMac(*mac), device->Ip()};
-    if (std::none_of(targets.begin(), targets.end(),
+    if (std::none_of(plan.targets.begin(), plan.targets.end(),
                      [&](const JobTarget& t) { return t.mac == target.mac; })) {
-      targets.push_back(target);
+      plan.targets.push_back(target);
     }
   }
   // The request rules let only a Content-Length within kMaxImageBytes through.
-  const uint64_t length = std::stoull(req.get_header_value("Content-Length"));
-  if (const std::string problem = FirmwareImageSizeProblem(length); !problem.empty()) {
-    Refuse(res, ErrorReply(kHttpBadRequest, "empty_image", "the image " + problem));
+  plan.bytes = std::stoull(req.get_header_value("Content-Length"));
+  if (const std::string problem = FirmwareImageSizeProblem(plan.bytes); !problem.empty()) {
+    refusal = ErrorReply(kHttpBadRequest, "empty_image", "the image " + problem);
+    return std::nullopt;
+  }
+  return plan;
+}
+
+std::optional<ApiReply> FirmwareEndpoints::RefusalBeforeBody(const httplib::Request& req) {
+  if (req.method != "POST" ||
+      (req.path != kManyDevicesPath && !std::regex_match(req.path, kOneDevicePath))) {
+    return std::nullopt;
+  }
+  ApiReply refusal;
+  if (!PlanUpload(req, refusal)) return refusal;
+  std::lock_guard lock(folderMutex_);
+  if (folder_ && folder_->files() >= kMaxOpenImages) return TooManyUploads();
+  return std::nullopt;
+}
+
+void FirmwareEndpoints::Upload(const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& reader) {
+  // Everything that can be said without the body is said before any of it is read.
+  ApiReply refusal;
+  std::optional<UploadPlan> plan = PlanUpload(req, refusal);
+  if (!plan) {
+    Refuse(res, std::move(refusal));
     return;
   }
+  const uint64_t length = plan->bytes;
   std::string error;
   const std::shared_ptr<UploadFolder> folder = Folder(&error);
   if (!folder) {
@@ -154,11 +184,7 @@ void FirmwareEndpoints::Upload(const std::vector<std::string>& macs, bool keepGo
   bool full = false;
   std::unique_ptr<UploadFile> file = UploadFile::Make(folder, kMaxOpenImages, &error, &full);
   if (!file) {
-    ApiReply reply = full ? ErrorReply(kHttpServiceUnavailable, "too_many_uploads",
-                                       error + ": try again when a job has ended")
-                          : ErrorReply(kHttpInternalError, "upload_storage", error);
-    if (full) reply.headers.emplace_back("Retry-After", std::to_string(kRetryAfterSeconds));
-    Refuse(res, std::move(reply));
+    Refuse(res, full ? TooManyUploads() : ErrorReply(kHttpInternalError, "upload_storage", error));
     return;
   }
 
@@ -187,7 +213,7 @@ void FirmwareEndpoints::Upload(const std::vector<std::string>& macs, bool keepGo
   }
 
   const std::shared_ptr<UpgradeJob> job =
-      jobs_.Add(*kind, std::move(targets), std::move(file), keepGoing, events_);
+      jobs_.Add(plan->kind, std::move(plan->targets), std::move(file), plan->keepGoing, events_);
   DeviceService& service = service_;
   const auto ticket = service_.SubmitLongJob([job, &service]() -> ApiReply {
     job->Run([&service] { return service.RunBeside(); });

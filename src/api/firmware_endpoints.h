@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "api/api_reply.h"
 #include "api/event_log.h"
 #include "api/job_table.h"
 #include "api/upload_file.h"
@@ -29,6 +31,7 @@ inline constexpr size_t kMaxOpenImages = 4;
 // An upload may take the request's time and one second more per this many bytes.
 inline constexpr size_t kUploadBytesPerSecond = 1024 * 1024;
 inline constexpr char kJobsPath[] = "/api/v1/jobs";
+inline constexpr char kManyDevicesPath[] = "/api/v1/upgrades";
 
 class FirmwareEndpoints {
  public:
@@ -37,12 +40,13 @@ class FirmwareEndpoints {
   FirmwareEndpoints(const FirmwareEndpoints&) = delete;
   FirmwareEndpoints& operator=(const FirmwareEndpoints&) = delete;
 
-  // POST /api/v1/devices/{mac}/firmware?image=KIND
-  void UploadToDevice(const std::string& mac, const httplib::Request& req, httplib::Response& res,
-                      const httplib::ContentReader& reader);
+  // POST /api/v1/devices/{mac}/firmware?image=KIND and
   // POST /api/v1/upgrades?image=KIND&devices=MAC,MAC...[&keepGoing=true]
-  void UploadToDevices(const httplib::Request& req, httplib::Response& res,
-                       const httplib::ContentReader& reader);
+  void Upload(const httplib::Request& req, httplib::Response& res,
+              const httplib::ContentReader& reader);
+  // For an upload whose client waits for "100 Continue" before it sends the body: the answer
+  // its head alone gets, or nullopt when the body is wanted.
+  std::optional<ApiReply> RefusalBeforeBody(const httplib::Request& req);
   // GET /api/v1/jobs, GET and DELETE /api/v1/jobs/{id}
   void ListJobs(httplib::Response& res);
   void ShowJob(const std::string& id, httplib::Response& res);
@@ -51,8 +55,14 @@ class FirmwareEndpoints {
   void StopAll() { jobs_.StopAll(); }
 
  private:
-  void Upload(const std::vector<std::string>& macs, bool keepGoing, const httplib::Request& req,
-              httplib::Response& res, const httplib::ContentReader& reader);
+  struct UploadPlan {
+    operations::FirmwareKind kind{};
+    std::vector<JobTarget> targets;
+    bool keepGoing = false;
+    uint64_t bytes = 0;
+  };
+  // What the upload `req` asks for, from its head; nullopt with the refusal in `refusal`.
+  std::optional<UploadPlan> PlanUpload(const httplib::Request& req, ApiReply& refusal) const;
   std::shared_ptr<UploadFolder> Folder(std::string* error);
 
   DeviceService& service_;

@@ -107,6 +107,8 @@ struct ApiServer::Impl {
   static std::optional<RouteRequest> RouteRequestOf(const nlohmann::json& body, Response& res);
   ApiReply RouteReply(const RouteRequest& r);
   void Checks();
+  // A request answered by the rules before its handler.
+  static void AnswerEarly(const EarlyAnswer& early, Response& res);
   void ApiRoutes();
   void DeviceRoutes();
   void ModeRoutes();
@@ -214,14 +216,21 @@ void ApiServer::Impl::Checks() {
       }
       return httplib::Server::HandlerResponse::Unhandled;
     }
-    for (const auto& [name, value] : early->headers) res.set_header(name, value);
-    if (early->status == kHttpNoContent) {
-      res.status = kHttpNoContent;
-    } else {
-      CloseConnectionAfterAnswer(res);
-      SendError(res, early->status, early->code, early->message);
-    }
+    AnswerEarly(*early, res);
     return httplib::Server::HandlerResponse::Handled;
+  });
+  // A client that waits for "100 Continue" before its body (curl does, for a large one) hears
+  // a refusal of the head at once instead, and never sends a body that would be dropped.
+  server->set_expect_100_continue_handler([this](const Request& req, Response& res) {
+    if (const std::optional<EarlyAnswer> early = rules->Check(req)) {
+      AnswerEarly(*early, res);
+    } else if (std::optional<ApiReply> refusal = firmware->RefusalBeforeBody(req)) {
+      CloseConnectionAfterAnswer(res);
+      Send(res, std::move(*refusal));
+    } else {
+      return 100;
+    }
+    return res.status;
   });
   server->set_post_routing_handler([this](const Request& req, Response& res) {
     for (const HeaderLine& h : kSecurityHeaders) {
@@ -250,6 +259,16 @@ void ApiServer::Impl::Checks() {
   server->set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
     SendError(res, kHttpInternalError, "internal_error", "internal error");
   });
+}
+
+void ApiServer::Impl::AnswerEarly(const EarlyAnswer& early, Response& res) {
+  for (const auto& [name, value] : early.headers) res.set_header(name, value);
+  if (early.status == kHttpNoContent) {
+    res.status = kHttpNoContent;
+  } else {
+    CloseConnectionAfterAnswer(res);
+    SendError(res, early.status, early.code, early.message);
+  }
 }
 
 std::optional<ApiServer::Impl::RouteRequest> ApiServer::Impl::RouteRequestOf(const json& body,
@@ -288,14 +307,14 @@ void ApiServer::Impl::ModeRoutes() {
 }
 
 void ApiServer::Impl::FirmwareRoutes() {
-  Post(R"(/api/v1/devices/([^/]+)/firmware)", "/api/v1/devices/{mac}/firmware",
-       [this](const Request& req, Response& res, const ContentReader& reader) {
-         firmware->UploadToDevice(req.matches[1].str(), req, res, reader);
-       });
-  Post("/api/v1/upgrades", "/api/v1/upgrades",
-       [this](const Request& req, Response& res, const ContentReader& reader) {
-         firmware->UploadToDevices(req, res, reader);
-       });
+  for (const auto& [pattern, documented] :
+       {std::pair{R"(/api/v1/devices/([^/]+)/firmware)", "/api/v1/devices/{mac}/firmware"},
+        std::pair{kManyDevicesPath, kManyDevicesPath}}) {
+    Post(pattern, documented,
+         [this](const Request& req, Response& res, const ContentReader& reader) {
+           firmware->Upload(req, res, reader);
+         });
+  }
   Get("/api/v1/jobs", "/api/v1/jobs",
       [this](const Request&, Response& res) { firmware->ListJobs(res); });
   Get(R"(/api/v1/jobs/([^/]+))", "/api/v1/jobs/{id}",
@@ -558,7 +577,7 @@ bool ApiServer::Bind(const std::string& host, int port, std::string* error) {
       config.token, config.maxBodyBytes,
       [impl = impl_.get()](const std::string& path) { return impl->MethodsOf(path); },
       std::vector<LargerBody>{{"POST", kSiteImportPath, config.maxSiteImportBytes}});
-  for (const char* path : {R"(/api/v1/devices/[^/]+/firmware)", "/api/v1/upgrades"}) {
+  for (const char* path : {R"(/api/v1/devices/[^/]+/firmware)", kManyDevicesPath}) {
     impl_->rules->AddUploadRoute(
         {"POST", std::regex(path), "application/octet-stream", kMaxImageBytes});
   }

@@ -435,5 +435,49 @@ TEST_F(FirmwareEndpointsTest, AServerThatStopsStopsItsJobs) {
   Sim().SetFaults(0, {});
 }
 
+TEST_F(FirmwareEndpointsTest, AClientThatWaitsToSendTheBodyHearsTheRefusalFirst) {
+  const std::string head = "Content-Type: application/octet-stream\r\nExpect: 100-continue\r\n";
+  const std::string image = Image(kFirmwareChunkSize + 3, 8);
+  const std::string length = "Content-Length: " + std::to_string(image.size()) + "\r\n";
+  const std::string path = "/api/v1/devices/" + Hex(kRx0) + "/firmware?image=";
+  // Refused by its head (by the upload's checks and by the rules alike): the refusal is the
+  // answer, not "100 Continue", and the body is never asked for.
+  struct Case {
+    std::string path, headers;
+    int status;
+    const char* code;
+  };
+  const Case refused[] = {
+      {path + "tx", head + length, 400, "wrong_image"},
+      {path + "rx", "Content-Type: application/json\r\nExpect: 100-continue\r\n" + length, 415,
+       "unsupported_media_type"},
+  };
+  for (const Case& k : refused) {
+    SCOPED_TRACE(k.code);
+    RawConnection raw(server_->port());
+    ASSERT_TRUE(raw.Send(Head(*server_, k.path, k.headers)));
+    const auto answer = raw.Answer(std::chrono::seconds(3));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->status, k.status) << answer->head;
+    EXPECT_EQ(json::parse(answer->body, nullptr, false).value("code", ""), k.code);
+    EXPECT_FALSE(answer->Header("X-Content-Type-Options").empty()) << answer->head;
+    EXPECT_TRUE(raw.ClosedByServer());
+  }
+  // A head that is taken is told to go on, and the upload makes its job.
+  RawConnection raw(server_->port());
+  ASSERT_TRUE(raw.Send(Head(*server_, path + "rx", head + length)));
+  const auto goOn = raw.Answer(std::chrono::seconds(3));
+  ASSERT_TRUE(goOn.has_value());
+  EXPECT_EQ(goOn->status, 100);
+  ASSERT_TRUE(raw.Send(image));
+  const auto answer = raw.Answer(std::chrono::seconds(3));
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_EQ(answer->status, 202) << answer->body;
+  auto c = Client();
+  const uint64_t id = json::parse(answer->body)["job"]["id"];
+  EXPECT_EQ(Ended(c, id)["state"], "done");
+  EXPECT_EQ(Received(kRx0), image);
+}
+
 }  // namespace
 }  // namespace lumetra::api::testing

@@ -3,8 +3,9 @@
 lumetrad and simulated devices on loopback: the site file downloaded as a file (the same as GET
 /api/v1/site gives), an edited copy chosen for import with its differences shown and nothing
 sent, the confirmation cancelled (nothing sent) and then given (the device takes the change),
-and an import to devices that do not answer (each failure in the table and the status line).
-Exit 77 (skipped) when Chromium is not installed.
+and an import to devices that do not answer (each failure in the table and the status line);
+at desktop size also a download from devices that do not answer (what was not read is named,
+and the file is still to be had). Exit 77 (skipped) when Chromium is not installed.
 
 usage: site_page_browser_test.py LUMETRAD LUMETRA_DEVSIM LUMETRACTL [SCREENSHOT_DIR]
 """
@@ -126,6 +127,30 @@ def failed_import(rig, driver, sim, edited, shots, tag):
         driver.screenshot(os.path.join(shots, "site-%s-failed.png" % tag))
 
 
+def unread_download(rig, driver, sim):
+    """A download while the devices do not answer: what could not be read is named, and the
+    file is still to be had, its unread settings empty."""
+    folder = os.path.join(rig.workdir, "downloads-unread")
+    os.mkdir(folder)
+    driver.call("POST", "/goog/cdp/execute", {"cmd": "Browser.setDownloadBehavior", "params": {
+        "behavior": "allow", "downloadPath": folder}})
+    sim.send_signal(signal.SIGSTOP)
+    try:
+        driver.click("#site-download-button")
+        failure = wait_text(driver, "the failed download", "#site-download-result",
+                            "Download failed", seconds=40)
+    finally:
+        sim.send_signal(signal.SIGCONT)
+    assert "could not be read" in failure, failure
+    assert os.listdir(folder) == []
+    unread = text(driver, "#site-unread")
+    assert unread.count(":") >= 2 * 5, unread  # both devices, each with its MAC and request
+    driver.click("#site-download-anyway")
+    name, site = downloaded(folder)
+    assert len(site["devices"]) == 2 and all(d["address"] is None for d in site["devices"]), site
+    assert "empty in it" in text(driver, "#site-download-result")
+
+
 def main():
     lumetrad, devsim, lumetractl = sys.argv[1:4]
     shots = sys.argv[4] if len(sys.argv) > 4 else None
@@ -144,6 +169,8 @@ def main():
             driver = rig.browser(size)
             edited = check_site_page(rig, driver, rx, shots, tag)
             failed_import(rig, driver, sim, edited, shots, tag)
+            if tag == "desktop":
+                unread_download(rig, driver, sim)
             print("site page at %dx%d: downloaded, differences shown, imported, failure shown "
                   "(%.1f s)" % (size + (time.monotonic() - started,)))
         return 0

@@ -320,7 +320,7 @@ def case_devices(rig):
 
 
 def case_routing(rig):
-    rig.simulator(4, 40)
+    rig.simulator(12, 40)
     silent = rig.simulator(0, 1, first_ip="127.0.3.1", seed=7)
     rig.daemon()
     rig.wait_lists()
@@ -341,7 +341,7 @@ def case_routing(rig):
     check_touch_targets(d)
     # Only what is in view is drawn, and the headers stay in view when scrolled.
     cells = d.script("return document.querySelectorAll('.vg-cell').length;")
-    assert 0 < cells < 41 * 4, cells
+    assert 0 < cells < 41 * 12 / 2, cells
     d.script("document.querySelector('.vgrid').scrollTop = 1000;")
     d.wait_script("the scrolled rows", "return [...document.querySelectorAll('.vg-rowhead')]"
                   ".some((h) => !h.hidden && h.getAttribute('aria-rowindex') > 20);")
@@ -349,7 +349,14 @@ def case_routing(rig):
         const h = [...document.querySelectorAll('.vg-colhead')].find((e) => !e.hidden);
         return [g.top, h.getBoundingClientRect().top];""")
     assert abs(tops[0] - tops[1]) < 3, tops
-    d.script("document.querySelector('.vgrid').scrollTop = 0;")
+    d.script("document.querySelector('.vgrid').scrollLeft = 800;")
+    d.wait_script("the scrolled columns", "return [...document.querySelectorAll('.vg-colhead')]"
+                  ".some((h) => h.getAttribute('aria-colindex') > 8);")
+    lefts = d.script("""const g = document.querySelector('.vgrid').getBoundingClientRect();
+        const h = document.querySelector('.vg-rowhead');
+        return [g.left, h.getBoundingClientRect().left];""")
+    assert abs(lefts[0] - lefts[1]) < 3, lefts
+    d.script("const g = document.querySelector('.vgrid'); g.scrollTop = 0; g.scrollLeft = 0;")
 
     # By keyboard: the grid takes the focus; arrows move, Enter routes.
     rx0 = answering[0]

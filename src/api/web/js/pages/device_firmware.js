@@ -34,6 +34,7 @@ export function firmwareSection(ctx, mac, kind, label, isAlive) {
   const progressRow = node.querySelector("#firmware-progress-row");
 
   let job = null;  // the job followed
+  let over = false;  // its end has been shown: a late answer of the poll changes nothing
   let poll = null;
   let offs = [];
 
@@ -55,7 +56,7 @@ export function firmwareSection(ctx, mac, kind, label, isAlive) {
   }
 
   function showJob(j) {
-    if (!isAlive() || !mine(j)) return;
+    if (!isAlive() || !mine(j) || over) return;
     job = j;
     const d = (j.devices || []).find((x) => x.mac === mac) || {};
     const sent = d.bytesSent ?? j.bytesSent ?? 0;
@@ -69,6 +70,7 @@ export function firmwareSection(ctx, mac, kind, label, isAlive) {
       return;
     }
     followEnd();
+    over = true;
     stop.disabled = true;
     upgrade.disabled = false;
     const why = d.message || d.result || j.message || "";
@@ -89,18 +91,19 @@ export function firmwareSection(ctx, mac, kind, label, isAlive) {
   function follow(j) {
     followEnd();
     job = j;
+    over = false;
     showResult(line, "", "");
     offs.push(ctx.events.on("job.progress", showJob), ctx.events.on("job.done", showJob));
     const tick = async () => {
       poll = null;
-      if (!isAlive() || !job || ENDED.has(job.state)) return;
+      if (!isAlive() || over) return;
       try {
         showJob(await ctx.api.get("/jobs/" + encodeURIComponent(job.id)));
       } catch (err) {
         if (!isAlive()) return;
         phase.textContent = "The job's state cannot be read: " + err.message;
       }
-      if (isAlive() && job && !ENDED.has(job.state)) poll = setTimeout(tick, POLL_MS);
+      if (isAlive() && !over) poll = setTimeout(tick, POLL_MS);
     };
     poll = setTimeout(tick, POLL_MS);
     showJob(j);
@@ -142,7 +145,7 @@ export function firmwareSection(ctx, mac, kind, label, isAlive) {
     await runAction(ctx, { button: stop, line, what: "Stop", isAlive },
                     () => ctx.api.send("DELETE", "/jobs/" + encodeURIComponent(id)));
     // The job may have ended while the request went (an event tells it).
-    stop.disabled = !job || ENDED.has(job.state);
+    stop.disabled = !job || over;
   });
 
   // A job for this device that runs already (started before the page was opened).

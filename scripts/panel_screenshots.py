@@ -4,6 +4,7 @@ headless Chromium against lumetrad and simulated devices on loopback.
 
 usage: panel_screenshots.py BINDIR OUTDIR   (writes OUTDIR/console-PAGE-desktop.png, ...-phone.png)
 """
+import json
 import os
 import sys
 import time
@@ -63,6 +64,24 @@ def main():
             d.wait_script("the preview", "return document.getElementById('confirm').open;")
             time.sleep(0.2)
             shot("mode-preview")
+            d.click("#confirm-cancel")
+            d.go(rig.api + "/#/device/" + rx["mac"])
+            d.wait_script("the device's page", "const ip = document.querySelector('#address-ip');"
+                          "return !!document.querySelector('#setup-name') && ip && ip.value;")
+            settle(d)
+            shot("device")
+            # The site page with the differences of a file that renames one receiver.
+            status, site = rig.get("/api/v1/site")
+            site["devices"][-1]["name"] = "Renamed in the file"
+            path = os.path.join(rig.workdir, "site-%s.json" % label)
+            with open(path, "w", encoding="utf-8") as f:
+                json.dump(site, f)
+            d.go(rig.api + "/#/site")
+            settle(d)
+            d.type("#site-file", path)
+            d.click("#site-check")
+            d.wait_script("the differences", "return !!document.querySelector('#site-changes tr');")
+            shot("site")
     finally:
         rig.stop()
     return 0

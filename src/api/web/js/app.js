@@ -168,6 +168,7 @@ async function route() {
   const view = $("view");
   const root = el("div", { class: "page page-" + match.page });
   view.replaceChildren(root);
+  view.scrollTop = 0;  // a page opens at its top, not where the last one was scrolled to
   if (!module || typeof module.mount !== "function") {
     append(root, [el("h1", { text: "Not available" }),
                   el("p", { text: "This page is not part of this server's console." })]);

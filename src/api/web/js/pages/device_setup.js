@@ -1,0 +1,204 @@
+// The device page's setup form: the fields of GET /devices/{mac}/setup (the address members
+// are the address section's), Update sending only what the operator changed (PATCH), and each
+// field's result next to it.
+import { el, clear, isolate } from "../dom.js";
+import { section, resultLine, showResult, runAction, fieldRow } from "./page_parts.js";
+
+// The setup pages' labels; the lists the pages offer, by code.
+const LABELS = {
+  kind: "Kind", name: "Device Name", channel: "Group ID", baudrate: "Uart Baudrate",
+  fHdKBitrate: "FHD bitrate", hdKBitrate: "HD bitrate", sdKBitrate: "SD bitrate",
+  outputPath: "Stream Output Path", downscaleFullHd: "Full HD downscale",
+  downscaleHd: "HD downscale", mac: "Mac Address", screenMode: "Screen Mode",
+  osdMode: "OSD Information", streamingMode: "Streaming Mode", txIp: "Source Tx address",
+  txFirmwareVersion: "Tx firmware", encoderFirmwareVersion: "Encoder firmware",
+  rxFirmwareVersion: "Rx firmware",
+};
+const CHOICES = {
+  baudrate: [115200, 57600, 38400, 28800, 19200, 9600, 4800, 2400].map((b) => [b, String(b)]),
+  outputPath: [[0, "Loopthrough and Network Output"], [1, "Disable Network Output"],
+               [2, "Disable Loopthrough Output"], [3, "Disable All Video Output"]],
+  downscaleFullHd: [[0, "Full HD"], [1, "Full HD -> HD"], [2, "Full HD -> SD"]],
+  downscaleHd: [[1, "HD"], [2, "HD -> SD"]],
+  streamingMode: [[0, "Unicast"], [1, "Multicast"]],
+  screenMode: [[0, "Screen Off"], [1, "Screen On"]],
+  osdMode: [[0, "Info Display Auto Mode"], [1, "Info Display On Mode"],
+            [2, "Info Display Off Mode"]],
+};
+const UNITS = { fHdKBitrate: "kbps", hdKBitrate: "kbps", sdKBitrate: "kbps" };
+const READ_ONLY = new Set(["kind", "txIp", "txFirmwareVersion", "encoderFirmwareVersion",
+                           "rxFirmwareVersion"]);
+const ADDRESS = new Set(["dhcp", "ip", "mask", "gateway"]);
+const RESULT_TEXT = { sent: "sent", unchanged: "unchanged", failed: "failed",
+                      "not sent": "not sent" };
+
+// One control for a value of the record's type; value() gives it back in that type, or
+// throws a message for the operator.
+function control(key, value) {
+  if (typeof value === "boolean") {
+    const input = el("input", { type: "checkbox" });
+    input.checked = value;
+    return { input, value: () => input.checked, set: (v) => { input.checked = v; } };
+  }
+  if (typeof value === "number" && CHOICES[key]) {
+    const select = el("select", {});
+    const set = (v) => {
+      // A code the list does not hold stays as it is (shown by its number), never replaced.
+      const items = CHOICES[key].some(([code]) => code === v) ? CHOICES[key]
+                                                              : [[v, String(v)], ...CHOICES[key]];
+      clear(select, items.map(([code, text]) => el("option", { value: String(code), text })));
+      select.value = String(v);
+    };
+    set(value);
+    return { input: select, value: () => Number(select.value), set };
+  }
+  if (typeof value === "number") {
+    const input = el("input", { type: "text", inputmode: "numeric", autocomplete: "off" });
+    input.value = String(value);
+    return {
+      input,
+      value: () => {
+        const t = input.value.trim();
+        if (!/^\d+$/.test(t)) throw new Error("must be a whole number");
+        return Number(t);
+      },
+      set: (v) => { input.value = String(v); },
+    };
+  }
+  const input = el("input", { type: "text", dir: key === "name" ? "auto" : null,
+                              autocomplete: "off", spellcheck: "false" });
+  input.value = String(value);
+  return { input, value: () => input.value, set: (v) => { input.value = String(v); } };
+}
+
+export function setupSection(ctx, mac, label, isAlive) {
+  const node = section("Setup", "device-setup");
+  const form = el("form", { class: "fields", id: "setup-form", novalidate: true });
+  const fixed = el("dl", { class: "facts", id: "setup-fixed" });
+  const update = el("button", { type: "submit", form: "setup-form", class: "primary",
+                                id: "setup-update", text: "Update", disabled: true });
+  const reread = el("button", { type: "button", id: "setup-read", text: "Read again" });
+  const line = resultLine("setup-result");
+  node.append(fixed, form, el("div", { class: "buttons" }, reread, update), line);
+
+  let fields = new Map();  // key -> {ctl, result, row}
+  let record = null;
+
+  function show(setup) {
+    record = setup;
+    fields = new Map();
+    clear(fixed);
+    clear(form);
+    for (const [key, value] of Object.entries(setup)) {
+      if (ADDRESS.has(key) || key === "kind") continue;  // the address section's; the title's
+      const label = LABELS[key] || key;
+      if (READ_ONLY.has(key)) {
+        fixed.append(el("dt", { text: label }),
+                     el("dd", { dataset: { key } }, String(value)));
+        continue;
+      }
+      const ctl = control(key, value);
+      ctl.input.name = key;
+      const { row, result } = fieldRow("setup-" + key, label, ctl.input, UNITS[key]);
+      row.dataset.key = key;
+      const mark = () => {
+        let differs = true;
+        try {
+          differs = ctl.value() !== setup[key];
+        } catch (e) { /* not a value yet: it differs */ }
+        row.classList.toggle("changed", differs);
+        result.textContent = differs ? "changed" : "";
+        result.className = "field-result";
+      };
+      ctl.input.addEventListener("input", mark);
+      ctl.input.addEventListener("change", mark);
+      form.append(row);
+      fields.set(key, { ctl, result, row });
+    }
+    update.disabled = fields.size === 0;
+  }
+
+  function fieldResults(answer) {
+    const results = (answer && answer.fields) || {};
+    for (const [key, f] of fields) {
+      const r = results[key];
+      f.result.textContent = r ? RESULT_TEXT[r] || r : "";
+      const bad = r === "failed" || r === "not sent";
+      f.result.className = "field-result" + (bad ? " error" : r ? " ok" : "");
+    }
+  }
+
+  // Fields the operator changed and has not sent.
+  function edited() {
+    return [...fields.values()].some((f) => f.row.classList.contains("changed"));
+  }
+
+  async function read() {
+    const answer = await runAction(ctx, { button: [reread, update], line,
+                                          what: "Reading the setup", isAlive },
+                                   () => ctx.api.get("/devices/" + mac + "/setup"));
+    if (isAlive() && answer) {
+      show(answer.setup);
+      showResult(line, "", "");
+    }
+    update.disabled = fields.size === 0;  // nothing to send before a record was read
+  }
+
+  form.addEventListener("submit", async (ev) => {
+    ev.preventDefault();
+    if (!record) return;
+    const changes = {};
+    for (const [key, f] of fields) {
+      let v;
+      try {
+        v = f.ctl.value();
+      } catch (e) {
+        f.result.textContent = e.message;
+        f.result.className = "field-result error";
+        showResult(line, (LABELS[key] || key) + " " + e.message + ": nothing was sent.", "error");
+        f.ctl.input.focus();
+        return;
+      }
+      if (v !== record[key]) changes[key] = v;
+    }
+    if (Object.keys(changes).length === 0) {
+      showResult(line, "Nothing differs from the device: nothing was sent.", "");
+      return;
+    }
+    const answer = await runAction(ctx, {
+      button: [update, reread], line, what: "Update", isAlive,
+      onError: (err) => {
+        const body = err.body || {};
+        if (body.fields) fieldResults(body);
+        if (body.setup) {
+          const results = body.fields;
+          show(body.setup);
+          fieldResults({ fields: results });
+        }
+        // The address policy names its field as people read it ("MAC address").
+        const key = body.field === "MAC address" ? "mac" : body.field;
+        if (key && fields.has(key)) {
+          const f = fields.get(key);
+          f.result.textContent = err.message;
+          f.result.className = "field-result error";
+        }
+      },
+    }, () => ctx.api.send("PATCH", "/devices/" + mac + "/setup", changes));
+    if (!answer || !isAlive()) return;
+    if (answer.setup) show(answer.setup);
+    fieldResults(answer);
+    const sent = Object.values(answer.fields || {}).filter((r) => r === "sent").length;
+    showResult(line, "Update done: " + sent + (sent === 1 ? " field" : " fields") + " sent.", "ok");
+    ctx.notify(isolate(label()) + ": update done", "ok");
+  });
+  reread.addEventListener("click", async () => {
+    if (edited() && !(await ctx.confirm({ title: "Read again",
+                                          text: "Drop the changes that have not been sent?",
+                                          ok: "Drop them" }))) {
+      return;
+    }
+    if (isAlive()) read();
+  });
+
+  return { node, read };
+}

@@ -71,7 +71,7 @@ ApiReply JobAnswer(const UpgradeJob& job) {
 }  // namespace
 
 FirmwareEndpoints::FirmwareEndpoints(DeviceService& service, std::shared_ptr<EventLog> events)
-    : service_(service), events_(std::move(events)) {}
+    : service_(service), events_(std::move(events)), uploadBase_(UploadBaseFolder()) {}
 
 FirmwareEndpoints::~FirmwareEndpoints() {
   StopAll();
@@ -79,7 +79,7 @@ FirmwareEndpoints::~FirmwareEndpoints() {
 
 std::shared_ptr<UploadFolder> FirmwareEndpoints::Folder(std::string* error) {
   std::lock_guard lock(folderMutex_);
-  if (!folder_) folder_ = UploadFolder::Make(error);
+  if (!folder_) folder_ = UploadFolder::Make(uploadBase_, error);
   return folder_;
 }
 

@@ -68,6 +68,7 @@ class FirmwareEndpoints {
   DeviceService& service_;
   const std::shared_ptr<EventLog> events_;
   JobTable jobs_;
+  const std::string uploadBase_;  // read when the server starts
   std::mutex folderMutex_;
   std::shared_ptr<UploadFolder> folder_;  // made for the first upload
 };

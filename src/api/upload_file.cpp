@@ -13,8 +13,13 @@
 namespace lumetra::api {
 namespace {
 
-// Where the folder goes: the service manager's runtime folder, else the temporary one.
-std::string BaseFolder() {
+std::string Reason(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::string UploadBaseFolder() {
   for (const char* name : {"RUNTIME_DIRECTORY", "TMPDIR"}) {
     const char* value = std::getenv(name);
     // RUNTIME_DIRECTORY may list several folders, separated by colons: the first is taken.
@@ -26,19 +31,13 @@ std::string BaseFolder() {
   return "/tmp";
 }
 
-std::string Reason(const char* what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
-}  // namespace
-
-std::shared_ptr<UploadFolder> UploadFolder::Make(std::string* error) {
-  std::string pattern = BaseFolder() + "/lumetrad-upload-XXXXXX";
+std::shared_ptr<UploadFolder> UploadFolder::Make(const std::string& base, std::string* error) {
+  std::string pattern = base + "/lumetrad-upload-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   // mkdtemp makes the folder 0700.
   if (::mkdtemp(buffer.data()) == nullptr) {
-    *error = Reason(("cannot make a folder for uploads in " + BaseFolder()).c_str());
+    *error = Reason(("cannot make a folder for uploads in " + base).c_str());
     return nullptr;
   }
   return std::make_shared<UploadFolder>(Key{}, buffer.data());

@@ -16,13 +16,17 @@
 
 namespace lumetra::api {
 
+// Where upload folders go: the service manager's runtime folder, else the temporary one. Read
+// once when the server starts (the environment is not read from request threads).
+std::string UploadBaseFolder();
+
 class UploadFolder {
   struct Key {};  // only Make constructs
 
  public:
   UploadFolder(Key, std::string path) : path_(std::move(path)) {}
-  // A new private folder; nullptr with the reason in `error` when none can be made.
-  static std::shared_ptr<UploadFolder> Make(std::string* error);
+  // A new private folder in `base`; nullptr with the reason in `error` when none can be made.
+  static std::shared_ptr<UploadFolder> Make(const std::string& base, std::string* error);
   ~UploadFolder();  // removes the folder (empty: its files have no names)
   UploadFolder(const UploadFolder&) = delete;
   UploadFolder& operator=(const UploadFolder&) = delete;

@@ -102,6 +102,8 @@ TEST_F(FirmwareEndpointsTest, AnImageReachesTheDeviceThroughAJobAndItsEvents) {
   const std::string restore = tmpdirBefore ? tmpdirBefore : "";
   ::setenv("TMPDIR", temp.path().c_str(), 1);
   auto server = StartServer({});
+  // The server took its upload folder's place as it started.
+  restore.empty() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", restore.c_str(), 1);
   ASSERT_NE(server, nullptr);
   auto c = Client(*server);
   EventReader events(server->port());
@@ -111,7 +113,6 @@ TEST_F(FirmwareEndpointsTest, AnImageReachesTheDeviceThroughAJobAndItsEvents) {
   const auto began = Clock::now();
   const uint64_t id = Start(c, DevicePath(kRx0, "rx"), image);
   ASSERT_NE(id, 0u);
-  restore.empty() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", restore.c_str(), 1);
 
   // The image waits in a private folder of lumetrad's, in a file without a name.
   std::vector<std::filesystem::path> folders;

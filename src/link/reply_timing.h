@@ -1,6 +1,6 @@
-// How long a request waits for its answer. The defaults are the devices' own timing; a program
-// sets another before its link starts (the tests do, so that a silent simulated device does not
-// hold them for seconds). Read by every request, on any thread.
+// How long a request waits for its answer. The defaults are the devices' own timing, which every
+// program keeps; a test over simulated devices that answer at once sets a shorter one, so that a
+// silent device does not hold it for seconds. Read by every request, on any thread.
 #pragma once
 
 namespace lumetra {
@@ -15,8 +15,9 @@ struct ReplyTiming {
   int attemptPauseMs = kAttemptPauseMs;
 };
 
-// Sets the timing of the requests that start from now on; values below 1 ms (wait) or 0 ms
-// (pause) are raised to those. Meant to be called before the link starts.
+// Sets the timing of the requests that start from now on (StartLinkWithAddress sets it as the
+// link starts; otherwise set it while no request runs); a wait below 1 ms or a pause below 0 ms
+// is raised to that.
 void SetReplyTiming(const ReplyTiming& timing);
 ReplyTiming CurrentReplyTiming();
 

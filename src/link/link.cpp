@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "link/log.h"
+#include "link/reply_timing.h"
 #include "link/socket.h"
 
 namespace lumetra {
@@ -242,6 +243,7 @@ void ResetLinkStateForTests() {
   st.udpBindError = 0;
   st.broadcastIp = 0;
   st.subnetMask = 0;
+  SetReplyTiming({});
 }
 
 void PauseMs(int milliseconds) {

@@ -52,7 +52,7 @@ bool IsLocalAddress(const Ipv4& address);
 // The text for a reply port that could not be bound with the given error number.
 std::string ReplyPortError(bool tcp, int error);
 
-// Closes the sockets and clears every address (tests only).
+// Closes the sockets, clears every address and restores the default reply timing (tests only).
 void ResetLinkStateForTests();
 
 // Pause of the given number of milliseconds.

@@ -236,7 +236,8 @@ int ReadOnce(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer, i
         return 0;
       }
       // A peer that connects and stays silent must not hold the console.
-      timeval tv{1, 0};
+      const int silentMs = CurrentReplyTiming().waitMs;
+      timeval tv{silentMs / 1000, (silentMs % 1000) * 1000};
       ::setsockopt(conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
       count = static_cast<int>(::recv(conn.fd(), buffer, static_cast<size_t>(size), 0));
     }
@@ -277,11 +278,11 @@ int DecipherPacket(uint8_t* buffer, int count) {
 
 int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer) {
   bool arrived = false;
-  return ReadOnce(tcp, buffer, size, expectedTcpPeer, kReplyWaitMs, arrived);
+  return ReadOnce(tcp, buffer, size, expectedTcpPeer, CurrentReplyTiming().waitMs, arrived);
 }
 
 int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer, bool& arrived) {
-  return ReadOnce(tcp, buffer, size, expectedTcpPeer, kReplyWaitMs, arrived);
+  return ReadOnce(tcp, buffer, size, expectedTcpPeer, CurrentReplyTiming().waitMs, arrived);
 }
 
 int DataReadUntil(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer,

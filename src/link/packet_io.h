@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/ipv4.h"
+#include "link/reply_timing.h"
 #include "link/socket.h"
 
 namespace lumetra {
@@ -15,8 +16,6 @@ inline constexpr int kEnvelopeMagicLength = 8;
 inline constexpr int kEnvelopeHeaderLength = 14;
 inline constexpr int kMaxPayloadLength = 9000 - kEnvelopeHeaderLength;
 inline constexpr int kReceiveBufferSize = 1500;
-// How long one DataRead waits for a packet.
-inline constexpr int kReplyWaitMs = 1000;
 
 // Wraps the payload into the request envelope, enciphers it and sends it in one packet
 // to port 9001 (TCP) or 9002 (UDP) of the target. A UDP target whose first octet is 255
@@ -41,10 +40,10 @@ class UdpRequestSender {
   std::vector<uint8_t> packet_;
 };
 
-// Waits up to one second for one packet on the reply socket of the transport and
-// deciphers it into `buffer`. Returns the deciphered byte count, 0 when nothing arrived,
-// a negative count when the receive failed. With `expectedTcpPeer`, a TCP reply connection
-// from any other address is closed unread and counts as nothing received.
+// Waits up to the reply wait (CurrentReplyTiming, one second by default) for one packet on the
+// reply socket of the transport and deciphers it into `buffer`. Returns the deciphered byte count,
+// 0 when nothing arrived, a negative count when the receive failed. With `expectedTcpPeer`, a TCP
+// reply connection from any other address is closed unread and counts as nothing received.
 int DataRead(bool tcp, uint8_t* buffer, int size, const Ipv4* expectedTcpPeer = nullptr);
 // As DataRead; `arrived` tells a packet that was taken in but was unusable (too short, not
 // decipherable, from the wrong peer: 0 is returned) from a wait that saw nothing at all.

@@ -11,7 +11,6 @@ namespace lumetra {
 namespace {
 
 constexpr int kReceiveAttempts = 2;
-constexpr int kAttemptPauseMs = 100;
 
 thread_local int tLastRequestResult = kResultNone;
 thread_local std::function<void(const CommandSet&)>* tForeignReplies = nullptr;
@@ -94,24 +93,26 @@ int CheckReply(const CommandSet& reply, int32_t expectedId) {
 
 void ReceiveReply(CommandSet& reply, bool tcp, const Ipv4* expectedTcpPeer) {
   uint8_t buffer[kReceiveBufferSize];
+  const ReplyTiming timing = CurrentReplyTiming();
   int counter = kReceiveAttempts + 1;
   int emptyAttempts = 0;
   for (;;) {
     if (--counter == 0) break;
-    // A stray or unusable packet is skipped within the attempt's one-second wait; only a wait
-    // that sees nothing usable counts as an empty attempt.
+    // A stray or unusable packet is skipped within the attempt's wait (one second by default);
+    // only a wait that sees nothing usable counts as an empty attempt.
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyWaitMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timing.waitMs);
     const int n = DataReadUntil(tcp, buffer, sizeof buffer, expectedTcpPeer, deadline);
     if (n != 0) {
-      if (AssembleReply(tcp, buffer, n, emptyAttempts * kAttemptPauseMs, reply, nullptr) == 1) {
+      if (AssembleReply(tcp, buffer, n, emptyAttempts * timing.attemptPauseMs, reply, nullptr) ==
+          1) {
         break;
       }
       emptyAttempts = 0;
     } else {
       ++emptyAttempts;
     }
-    PauseMs(kAttemptPauseMs);
+    PauseMs(timing.attemptPauseMs);
   }
   if (counter == 0) reply.commandId = kNoReply;
   ResetReplyAssembly(tcp);

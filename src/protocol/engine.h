@@ -22,7 +22,8 @@ int CheckReply(const CommandSet& reply, int32_t expectedId);
 
 // At most two receive attempts on the transport's reply socket; fills `reply` (commandId
 // 0xFFFD when no item ended). `expectedTcpPeer` restricts TCP reply connections. A stray or
-// unusable packet does not end an attempt: it waits out its second for a usable one.
+// unusable packet does not end an attempt: it waits out the attempt's wait (CurrentReplyTiming)
+// for a usable one.
 void ReceiveReply(CommandSet& reply, bool tcp, const Ipv4* expectedTcpPeer = nullptr);
 
 // Unicast request over TCP. 0 on success (reply holds the value), -1 on any failure.

@@ -18,7 +18,8 @@ void ResetReceiveSide() {
 
 }  // namespace
 
-void StartLinkWithAddress(const Ipv4& localAddress, const Ipv4& mask) {
+void StartLinkWithAddress(const Ipv4& localAddress, const Ipv4& mask, ReplyTiming timing) {
+  SetReplyTiming(timing);
   IptvLinkStartup(localAddress);
   IptvSetSubnetMask(mask);
   IptvSetBroadcastIp(DirectedBroadcast(localAddress, mask));

@@ -5,12 +5,13 @@
 
 #include "link/interface_choice.h"
 #include "link/ipv4.h"
+#include "link/reply_timing.h"
 
 namespace lumetra {
 
-// Starts the link on a given address and mask instead of the interface search: startup, mask,
-// directed broadcast address, reply reset, registry lock.
-void StartLinkWithAddress(const Ipv4& localAddress, const Ipv4& mask);
+// Starts the link on a given address and mask instead of the interface search: reply timing,
+// startup, mask, directed broadcast address, reply reset, registry lock.
+void StartLinkWithAddress(const Ipv4& localAddress, const Ipv4& mask, ReplyTiming timing = {});
 
 // Starts the link from a choice: by address when one was chosen, else by host name; then
 // stores the broadcast address, resets the reply reassembly and creates the registry lock.

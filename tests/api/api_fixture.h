@@ -29,7 +29,12 @@ class ApiTest : public ::lumetra::testing::SimNetworkTest {
     modeFolder_ = std::make_unique<::lumetra::testing::TempFolder>();
     modeFile_ = modeFolder_->File("modes.xml");
     ::setenv("LUMETRA_MODE_FILE", modeFile_.c_str(), 1);
-    StartSuiteNetwork({.tx = kTx, .rx = kRx, .seed = 5, .upgradeBusyMs = 300});
+    // Devices answer at once or never: a silent one costs a fraction of the real wait.
+    StartSuiteNetwork({.tx = kTx,
+                       .rx = kRx,
+                       .seed = 5,
+                       .upgradeBusyMs = 300,
+                       .reply = ::lumetra::testing::ShortReplyTiming()});
     events_ = std::make_shared<EventLog>();
     service_ = std::make_unique<DeviceService>(
         ServiceSettings{.events = std::make_shared<DeviceEvents>(events_)});

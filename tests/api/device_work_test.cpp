@@ -110,6 +110,7 @@ TEST_F(ApiTest, AnswersARouteTakesInDuringAScanStayInTheScan) {
   // Two receivers answer late: their answers to a one-round scan's query arrive while a route
   // to one of them waits for its own answers in the scan's pause, and must still be listed.
   const size_t late = kTx, routed = kTx + 1;
+  const ::lumetra::testing::ScopedReplyTiming realWait({});  // answers later than the short wait
   Sim().SetFaults(late, {.delayMs = 300});
   Sim().SetFaults(routed, {.delayMs = 600});
   struct Restore {
@@ -251,6 +252,9 @@ class SlowWorkerTest : public ApiTest {
 
   void SetUp() override { Sim().SetFaults(kSlowRx, {.delayMs = kDelayMs}); }
   void TearDown() override { Sim().SetFaults(kSlowRx, {}); }
+
+  // The slow receiver answers later than the suite's short wait.
+  const ::lumetra::testing::ScopedReplyTiming realWait_{{}};
 
   struct Own {
     std::unique_ptr<DeviceService> service;

@@ -445,6 +445,7 @@ TEST_F(SetupSiteEndpointsTest, LongRunsAnswer202AndAreFollowedToTheirEnd) {
   const size_t slow = kTx;
   std::swap(site["devices"][0], EntryOf(site, slow));
   for (json& d : site["devices"]) d["deviceId"] = d["deviceId"].get<int>() == 7 ? 8 : 7;
+  const ::lumetra::testing::ScopedReplyTiming realWait({});  // answers later than the short wait
   Sim().SetFaults(slow, {.delayMs = 400});
   Sim().ClearRequests();
   const uint64_t lastEvent = events_->LatestId();

@@ -131,6 +131,7 @@ TEST_F(ConsoleSafetyTest, FailedReadClearsTheFieldsAndKeepsUpdateDisabled) {
   const size_t good = Tx(0);
   const size_t silent = Tx(1);
   Sim().SetFaults(silent, {.silent = true});
+  const ::lumetra::testing::ScopedReplyTiming shortWait(::lumetra::testing::ShortReplyTiming());
   InSetupIp([&](QDialog& d, ui::DialogScript&) {
     auto* combo = ui::item<QComboBox>(&d, S::kIdDeviceCombo);
     EXPECT_EQ(Field(d, S::kIdIp)->Address(), (Ipv4{192, 168, 1, 50}));

@@ -215,6 +215,7 @@ TEST_F(RoutingPageTest, FailedRouteRevertsTheMarkWithTheReason) {
   const size_t device = SimIndex(Model().RxMac(rx));
   const uint16_t before = Sim().Device(device).groupId;
   Sim().SetFaults(device, {.silent = true});
+  const ::lumetra::testing::ScopedReplyTiming shortWait(::lumetra::testing::ShortReplyTiming());
   Click(rx, to);
   EXPECT_EQ(MarkedTx(rx), std::vector<int>{to});
   WaitForRoutes();
@@ -447,8 +448,11 @@ TEST_F(RoutingPageTest, CtrlZRoutesTheLastRoutedReceiversBackOneAtATime) {
   Click(a, a1);
   WaitForRoutes();
   Sim().SetFaults(aSim, {.silent = true});
-  Key(Qt::Key_Z, Qt::ControlModifier);
-  WaitForRoutes();
+  {
+    const ::lumetra::testing::ScopedReplyTiming shortWait(::lumetra::testing::ShortReplyTiming());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    WaitForRoutes();
+  }
   EXPECT_TRUE(routing_->StatusText().startsWith(QStringLiteral("Undo of ")))
       << routing_->StatusText().toStdString();
   EXPECT_EQ(MarkedTx(a), std::vector<int>{a1});
@@ -499,8 +503,11 @@ TEST_F(RoutingPageTest, RoutesAndUpdatesAppearInTheActivityTab) {
   const int other = 2;
   const size_t otherSim = SimIndex(Model().RxMac(other));
   Sim().SetFaults(otherSim, {.silent = true});
-  Click(other, (OnlyMarkedTx(other) + 1) % kTx);
-  WaitForRoutes();
+  {
+    const ::lumetra::testing::ScopedReplyTiming shortWait(::lumetra::testing::ShortReplyTiming());
+    Click(other, (OnlyMarkedTx(other) + 1) % kTx);
+    WaitForRoutes();
+  }
   Sim().SetFaults(otherSim, {});
   ASSERT_EQ(shown->rowCount(), 2);
   EXPECT_EQ(cell(0, ActivityModel::kDevice), Model().RxName(other));

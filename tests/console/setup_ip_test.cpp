@@ -100,7 +100,11 @@ TEST_F(SetupIpTest, UpdateSendsWhatChangedAndReportsSuccessOnlyWhenNothingFailed
       EXPECT_EQ(Ids(Commands()),
                 (std::vector<int32_t>{kCmdBroadcastGetIpAddress, kCmdBroadcastGetDhcpMode}));
       Sim().ClearRequests();
-      if (c.silent) Sim().SetFaults(device, {.silent = true});
+      if (c.silent) {
+        Sim().SetFaults(device, {.silent = true});
+        // Given up on after short waits (the default is put back after the case).
+        SetReplyTiming(::lumetra::testing::ShortReplyTiming());
+      }
       c.change(d);
       EXPECT_TRUE(ui::ClickButton(d, S::kIdUpdate));  // a success box takes the next step
       d.reject();
@@ -135,6 +139,7 @@ TEST_F(SetupIpTest, UpdateSendsWhatChangedAndReportsSuccessOnlyWhenNothingFailed
       EXPECT_TRUE(log_.Contains("IptvRxSetIpAddress error\n"));
       EXPECT_FALSE(log_.Contains("ready to reboot"));
       Sim().SetFaults(device, {});
+      SetReplyTiming({});
     }
   }
   EXPECT_EQ(Sim().Device(FirstTx()).ip, (Ipv4{192, 168, 1, 50}));  // FirstTx restored it

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <barrier>
+#include <chrono>
 #include <thread>
 
 #include "link/socket.h"
@@ -19,7 +20,10 @@ using EngineAgainstFaults = SmallNetworkTest;
 TEST_F(EngineAgainstFaults, SilentDeviceFailsAfterTwoAttemptsWithOneResultLine) {
   Sim().SetFaults(0, DeviceFaults{.silent = true});
   CommandSet reply;
+  // The devices' own timing: two waits of a second.
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Unicast(0, 19, {0}, reply), -1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kReplyWaitMs));
   EXPECT_EQ(log_.Count("command result: -1\n"), 1);
   EXPECT_EQ(LastRequestResult(), kResultNoReply);
   EXPECT_EQ(log_.Count("Select timeout\n"), 2);
@@ -29,6 +33,30 @@ TEST_F(EngineAgainstFaults, SilentDeviceFailsAfterTwoAttemptsWithOneResultLine) 
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].commandId, 19);
   EXPECT_FALSE(requests[0].answeredAt.has_value());
+}
+
+TEST_F(EngineAgainstFaults, TheReplyTimingSetsHowLongARequestWaits) {
+  // A link started without one has the devices' own timing.
+  EXPECT_EQ(CurrentReplyTiming().waitMs, kReplyWaitMs);
+  EXPECT_EQ(CurrentReplyTiming().attemptPauseMs, kAttemptPauseMs);
+  const ScopedReplyTiming shortWait({.waitMs = 150, .attemptPauseMs = 30});
+  // A silent device is given up on after two short waits and their pauses.
+  Sim().SetFaults(0, DeviceFaults{.silent = true});
+  CommandSet reply;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Unicast(0, 19, {0}, reply), -1);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(LastRequestResult(), kResultNoReply);
+  EXPECT_EQ(log_.Count("Select timeout\n"), 2);
+  EXPECT_GE(took, std::chrono::milliseconds(2 * 150 + 30));
+  EXPECT_LT(took, std::chrono::milliseconds(kReplyWaitMs));
+  // A device answering within the wait is still heard.
+  Sim().SetFaults(0, DeviceFaults{.delayMs = 40});
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Unicast(0, 19, {0}, reply), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+  EXPECT_TRUE(reply.hasValue);
+  EXPECT_EQ(LastRequestResult(), kResultOk);
 }
 
 struct ErrorCase {
@@ -215,6 +243,7 @@ TEST_F(EngineAgainstFaults, LeftoverDuplicateIsNotTakenAsTheNextAnswer) {
 TEST_F(EngineAgainstFaults, ValueChecksumOffByOneEndsAsNoReply) {
   Sim().SetFaults(1, DeviceFaults{.badValueChecksum = true});
   CommandSet reply;
+  const ScopedReplyTiming shortWait(ShortReplyTiming());  // the answer is not taken: waited out
   EXPECT_EQ(Unicast(1, 19, {0}, reply), -1);
   EXPECT_EQ(log_.Count("command result: -1\n"), 1);
   EXPECT_FALSE(reply.hasValue);
@@ -223,6 +252,7 @@ TEST_F(EngineAgainstFaults, ValueChecksumOffByOneEndsAsNoReply) {
 TEST_F(EngineAgainstFaults, ReplyConnectionFromAnotherAddressIsRefused) {
   Sim().SetFaults(0, DeviceFaults{.replyFromOtherAddress = true});
   CommandSet reply;
+  const ScopedReplyTiming shortWait(ShortReplyTiming());  // the answer is not taken: waited out
   EXPECT_EQ(Unicast(0, 19, {0}, reply), -1);
   const Ipv4 device = Sim().Device(0).address;
   const Ipv4 other = {device[0], device[1], device[2], static_cast<uint8_t>(device[3] + 100)};

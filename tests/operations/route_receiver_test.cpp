@@ -67,6 +67,7 @@ TEST_F(RouteReceiverTest, AReceiverThatDoesNotAnswerTheReadIsNotChanged) {
   devsim::DeviceFaults silent;
   silent.silent = true;
   Sim().SetFaults(kRx, silent);
+  const ::lumetra::testing::ScopedReplyTiming shortWait(::lumetra::testing::ShortReplyTiming());
   const RouteResult result = RouteReceiver(FormatMac(Mac(kRx)), "10");
   Sim().SetFaults(kRx, {});
   EXPECT_EQ(result.outcome, RouteOutcome::kDeviceSilent);

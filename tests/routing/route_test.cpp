@@ -163,6 +163,8 @@ TEST_F(RouteTest, FailedRequestsLeaveTheRegistryAsItWas) {
   errorReply.replyIdOverride = 0xFFFE;
   checksumReply.replyIdOverride = 0xFFFF;
   badChecksum.badHeaderChecksum = true;
+  // The silent case is given up on after short waits; the others answer at once.
+  const ::lumetra::testing::ScopedReplyTiming shortWait(::lumetra::testing::ShortReplyTiming());
   const std::vector<Case> cases = {
       {"silent", silent, RouteOutcome::kDeviceSilent, "no answer to IptvRxSetGroupId"},
       {"error reply", errorReply, RouteOutcome::kDeviceRefused, "(error reply)"},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <initializer_list>
 #include <map>
@@ -20,6 +21,7 @@
 #include "devsim/simulator.h"
 #include "link/link.h"
 #include "link/log.h"
+#include "link/reply_timing.h"
 #include "protocol/engine.h"
 #include "startup/link_startup.h"
 #include "support/log_capture.h"
@@ -52,6 +54,31 @@ inline Bytes MacBytes(const MacAddress& mac) {
   return Bytes(mac.begin(), mac.end());
 }
 
+// The reply timing for tests whose devices answer at once or never: a silent simulated device
+// costs a fraction of the devices' real wait, while a loopback answer (well under a millisecond)
+// keeps ample headroom, twice as much in the instrumented builds (LUMETRA_TEST_SLOWDOWN > 1).
+// Tests that delay a device's answer past it, or that check the real wait, keep the default.
+inline ReplyTiming ShortReplyTiming() {
+  const char* slowdown = std::getenv("LUMETRA_TEST_SLOWDOWN");
+  const int factor = slowdown != nullptr && std::atoi(slowdown) > 1 ? 2 : 1;
+  return {.waitMs = 200 * factor, .attemptPauseMs = 20};
+}
+
+// Sets a reply timing for the length of a scope and then puts back the one before it: a test of
+// a suite with short waits whose devices answer late. Set while no request runs.
+class ScopedReplyTiming {
+ public:
+  explicit ScopedReplyTiming(const ReplyTiming& timing) : previous_(CurrentReplyTiming()) {
+    SetReplyTiming(timing);
+  }
+  ~ScopedReplyTiming() { SetReplyTiming(previous_); }
+  ScopedReplyTiming(const ScopedReplyTiming&) = delete;
+  ScopedReplyTiming& operator=(const ScopedReplyTiming&) = delete;
+
+ private:
+  ReplyTiming previous_;
+};
+
 enum class LinkStart {
   kWithNetwork,  // the link starts after the devices and closes before them
   kEachTest,     // a network shared by a suite; the link is opened and closed around each test
@@ -67,6 +94,8 @@ struct NetworkOptions {
   // each test.
   std::map<size_t, devsim::DeviceFaults> faults = {};
   LinkStart link = LinkStart::kWithNetwork;
+  // The reply timing the link starts with (the devices' own by default).
+  ReplyTiming reply = {};
 };
 
 // The devices and, by the options, the link. Closing it closes the link and stops the devices.
@@ -107,7 +136,7 @@ class SimNetwork {
   // The console's link on 127.0.0.1/8, on a clean process state.
   void StartLink() {
     ResetProcess();
-    StartLinkWithAddress(kConsoleIp, kConsoleMask);
+    StartLinkWithAddress(kConsoleIp, kConsoleMask, options_.reply);
     linkUp_ = true;
   }
   // Closes the link and forgets what it learned (addresses, reply assemblies, registry).

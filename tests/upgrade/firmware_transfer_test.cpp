@@ -163,8 +163,12 @@ void PrintTo(const SilenceCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The budget is a count of unanswered queries: short waits give the same count.
 class StatusSilenceTest : public FirmwareTransferTest,
-                          public ::testing::WithParamInterface<SilenceCase> {};
+                          public ::testing::WithParamInterface<SilenceCase> {
+ protected:
+  const testing::ScopedReplyTiming shortWait_{testing::ShortReplyTiming()};
+};
 
 TEST_P(StatusSilenceTest, EndsWith239AfterBudget) {
   const SilenceCase& c = GetParam();

@@ -250,6 +250,8 @@ TEST_F(UpgradeDialogTest, RxFinalStatusesEndInTheirResultBox) {
        "Unknown Upgrade Result (code 1)",
        QMessageBox::Critical},
   };
+  // The device answers at once or not at all (the status query it leaves unanswered).
+  const ::lumetra::testing::ScopedReplyTiming shortWait(::lumetra::testing::ShortReplyTiming());
   Rx dialog;
   dialog.setTargetIp(Sim().Device(kRxDevice).address);
   dialog.setMonitorInterval(kTick);

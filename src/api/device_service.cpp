@@ -50,9 +50,15 @@ json TimeJson(const std::optional<DeviceSnapshot::TimePoint>& t) {
 
 // A listing's text, kept alive by the snapshot it belongs to.
 ApiReply Listing(std::shared_ptr<const DeviceSnapshot> snapshot,
-                 const std::string& (DeviceSnapshot::*text)() const) {
+                 const std::string& (DeviceSnapshot::*text)() const,
+                 const std::string& (DeviceSnapshot::*gzipped)() const) {
   const std::string* body = &((*snapshot).*text)();
-  return {kHttpOk, json::object(), std::shared_ptr<const std::string>(std::move(snapshot), body)};
+  ApiReply reply{kHttpOk, json::object(), std::shared_ptr<const std::string>(snapshot, body)};
+  reply.gzipText = [snapshot = std::move(snapshot), gzipped] {
+    const std::string* packed = &((*snapshot).*gzipped)();
+    return std::shared_ptr<const std::string>(snapshot, packed);
+  };
+  return reply;
 }
 
 }  // namespace
@@ -104,11 +110,11 @@ void DeviceService::Publish(std::shared_ptr<const DeviceSnapshot> snapshot) {
 }
 
 ApiReply DeviceService::Devices() const {
-  return Listing(Snapshot(), &DeviceSnapshot::DevicesText);
+  return Listing(Snapshot(), &DeviceSnapshot::DevicesText, &DeviceSnapshot::DevicesGzip);
 }
 
 ApiReply DeviceService::Routes() const {
-  return Listing(Snapshot(), &DeviceSnapshot::RoutesText);
+  return Listing(Snapshot(), &DeviceSnapshot::RoutesText, &DeviceSnapshot::RoutesGzip);
 }
 
 ApiReply DeviceService::RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit, bool background) {

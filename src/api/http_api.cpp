@@ -216,7 +216,7 @@ void ApiServer::Impl::Checks() {
     if (!early) {
       // A route that takes a larger body gets the bytes and the time for it.
       if (const size_t limit = rules->BodyLimit(req); limit > config.maxBodyBytes) {
-        WidenCurrentRequest(limit - config.maxBodyBytes, config.siteImportTime);
+        AllowLongerRequest(limit - config.maxBodyBytes, config.siteImportTime);
       }
       return httplib::Server::HandlerResponse::Unhandled;
     }

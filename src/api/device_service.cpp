@@ -70,6 +70,21 @@ ApiReply DeviceRequestFailure(std::string_view what, std::string_view where) {
                         std::string(what) + " from " + std::string(where));
 }
 
+std::optional<ApiReply> ListedAddressMismatch(const MacAddress& mac, const Ipv4& ip) {
+  // The address may belong to another device since the scan: its own answer says.
+  MacAddress there{};
+  ClearLastRequestResult();
+  const std::string macText = FormatMac(mac);
+  if (IptvTxGetMacAddress(ip, there) != 0) {
+    return DeviceRequestFailure("the hardware address request",
+                                macText + " (" + FormatIpv4(ip) + ")");
+  }
+  if (there == mac) return std::nullopt;
+  return ErrorReply(kHttpConflict, "rescan",
+                    "the device at " + FormatIpv4(ip) + " is " + FormatMac(there) + ", not " +
+                        macText + ": the list is out of date, scan again");
+}
+
 struct DeviceService::ScanRecord {
   uint64_t id = 0;
   int seconds = 0;
@@ -336,16 +351,8 @@ ApiReply DeviceService::Status(std::string_view mac, bool background) {
         if (!listed) return ErrorReply(kHttpNotFound, "no listed device has address " + wantedText);
         const DeviceInfo device = *listed;
         const Ipv4 ip = device.Ip();
-        // The address may belong to another device since the scan: its own answer says.
-        MacAddress there{};
-        ClearLastRequestResult();
-        if (IptvTxGetMacAddress(ip, there) != 0) {
-          return DeviceFailure("the hardware address request", device);
-        }
-        if (there != wanted) {
-          return ErrorReply(kHttpConflict, "rescan",
-                            "the device at " + FormatIpv4(ip) + " is " + FormatMac(there) +
-                                ", not " + wantedText + ": the list is out of date, scan again");
+        if (std::optional<ApiReply> mismatch = ListedAddressMismatch(wanted, ip)) {
+          return std::move(*mismatch);
         }
         const operations::StatusRead read = operations::ReadDeviceStatus(ip);
         if (read.failed) {

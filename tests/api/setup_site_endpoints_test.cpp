@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -484,6 +485,34 @@ TEST_F(SetupSiteEndpointsTest, LongRunsAnswer202AndAreFollowedToTheirEnd) {
   ASSERT_TRUE(none);
   EXPECT_EQ(none->status, 409);
   Restore(before);
+}
+
+// A run still waiting for the device worker when the server stops ends "stopped" in its record
+// and never runs afterwards.
+TEST_F(SetupSiteEndpointsTest, ARunQueuedWhenTheServerStopsEndsStopped) {
+  auto server = StartServer({.siteAnswerWait = std::chrono::milliseconds(0)});
+  auto c = Client(*server);
+  // The worker is held by another long job until the server has stopped.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ASSERT_TRUE(service_->SubmitLongJob([released]() -> ApiReply {
+    released.wait();
+    return {};
+  }));
+  const uint64_t lastEvent = events_->LatestId();
+  const auto started = c.Get("/api/v1/site");
+  ASSERT_TRUE(started);
+  ASSERT_EQ(started->status, 202) << started->body;
+  EXPECT_EQ(Body(started)["state"], "queued");
+  server.reset();
+  release.set_value();
+  // The worker has gone past the queued export once a status request is answered.
+  ASSERT_EQ(service_->Status(Hex(0)).status, 200);
+
+  const std::vector<json> ends = EventsAfter(lastEvent, "site.export.done");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0]["state"], "stopped");
+  EXPECT_TRUE(EventsAfter(lastEvent, "site.export.progress").empty());
 }
 
 TEST_F(SetupSiteEndpointsTest, AnAddressChangeIsListedAtOnce) {

@@ -180,8 +180,14 @@ void UpgradeJob::Run(const std::function<bool()>& between, const Confirm& confir
     {
       std::lock_guard lock(mutex_);
       Device& d = devices_[i];
-      d.state = "failed";
-      d.message = refusal->body.value("error", "") + "; nothing was sent to it";
+      if (stop_.stop_requested()) {  // asked while the device was being asked
+        d.state = "stopped";
+        d.message = "the upgrade of " + FormatIpv4(d.target.ip) +
+                    " was stopped before it ended, before anything was sent to it";
+      } else {
+        d.state = "failed";
+        d.message = refusal->body.value("error", "") + "; nothing was sent to it";
+      }
     }
     TellProgress(false);
     return false;

@@ -5,6 +5,7 @@
 // the short names below) for programs; codes never change once published.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -40,6 +41,9 @@ struct ApiReply {
   // Set: the body as it goes out, already written (a listing made once per snapshot); `body`
   // is not used then.
   std::shared_ptr<const std::string> text{};
+  // Set with `text`: gives the same body gzip-compressed (a listing makes it once, when first
+  // asked), for a client that takes gzip.
+  std::function<std::shared_ptr<const std::string>()> gzipText{};
   std::vector<std::pair<std::string, std::string>> headers{};  // more response headers
 };
 

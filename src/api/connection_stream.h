@@ -37,12 +37,6 @@ class ConnectionStream final : public httplib::Stream {
   void BeginRequest(Clock::time_point deadline, size_t maxBytes, Clock::duration writeTime);
   // The current request may take `bytes` more and `time` longer (a large body its route takes).
   void ExtendRequest(size_t bytes, Clock::duration time);
-  // The current request may take `moreBytes` more and arrive `moreTime` later (a route that
-  // takes a larger body, once its head has been read).
-  void WidenRequest(size_t moreBytes, Clock::duration moreTime) {
-    bytesLeft_ += moreBytes;
-    readDeadline_ += moreTime;
-  }
   // A read of the current request ran into its deadline or its byte limit.
   bool timedOut() const { return timedOut_; }
   bool overLimit() const { return overLimit_; }

@@ -50,9 +50,15 @@ json TimeJson(const std::optional<DeviceSnapshot::TimePoint>& t) {
 
 // A listing's text, kept alive by the snapshot it belongs to.
 ApiReply Listing(std::shared_ptr<const DeviceSnapshot> snapshot,
-                 const std::string& (DeviceSnapshot::*text)() const) {
+                 const std::string& (DeviceSnapshot::*text)() const,
+                 const std::string& (DeviceSnapshot::*gzipped)() const) {
   const std::string* body = &((*snapshot).*text)();
-  return {kHttpOk, json::object(), std::shared_ptr<const std::string>(std::move(snapshot), body)};
+  ApiReply reply{kHttpOk, json::object(), std::shared_ptr<const std::string>(snapshot, body)};
+  reply.gzipText = [snapshot = std::move(snapshot), gzipped] {
+    const std::string* packed = &((*snapshot).*gzipped)();
+    return std::shared_ptr<const std::string>(snapshot, packed);
+  };
+  return reply;
 }
 
 }  // namespace
@@ -62,6 +68,21 @@ ApiReply DeviceRequestFailure(std::string_view what, std::string_view where) {
   return ErrorReply(silent ? kHttpGatewayTimeout : kHttpBadGateway,
                     std::string(silent ? "no answer to " : "refused or bad answer to ") +
                         std::string(what) + " from " + std::string(where));
+}
+
+std::optional<ApiReply> ListedAddressMismatch(const MacAddress& mac, const Ipv4& ip) {
+  // The address may belong to another device since the scan: its own answer says.
+  MacAddress there{};
+  ClearLastRequestResult();
+  const std::string macText = FormatMac(mac);
+  if (IptvTxGetMacAddress(ip, there) != 0) {
+    return DeviceRequestFailure("the hardware address request",
+                                macText + " (" + FormatIpv4(ip) + ")");
+  }
+  if (there == mac) return std::nullopt;
+  return ErrorReply(kHttpConflict, "rescan",
+                    "the device at " + FormatIpv4(ip) + " is " + FormatMac(there) + ", not " +
+                        macText + ": the list is out of date, scan again");
 }
 
 struct DeviceService::ScanRecord {
@@ -104,11 +125,11 @@ void DeviceService::Publish(std::shared_ptr<const DeviceSnapshot> snapshot) {
 }
 
 ApiReply DeviceService::Devices() const {
-  return Listing(Snapshot(), &DeviceSnapshot::DevicesText);
+  return Listing(Snapshot(), &DeviceSnapshot::DevicesText, &DeviceSnapshot::DevicesGzip);
 }
 
 ApiReply DeviceService::Routes() const {
-  return Listing(Snapshot(), &DeviceSnapshot::RoutesText);
+  return Listing(Snapshot(), &DeviceSnapshot::RoutesText, &DeviceSnapshot::RoutesGzip);
 }
 
 ApiReply DeviceService::RunJob(DeviceQueue::Job job, DeviceQueue::Fit fit, bool background) {
@@ -330,16 +351,8 @@ ApiReply DeviceService::Status(std::string_view mac, bool background) {
         if (!listed) return ErrorReply(kHttpNotFound, "no listed device has address " + wantedText);
         const DeviceInfo device = *listed;
         const Ipv4 ip = device.Ip();
-        // The address may belong to another device since the scan: its own answer says.
-        MacAddress there{};
-        ClearLastRequestResult();
-        if (IptvTxGetMacAddress(ip, there) != 0) {
-          return DeviceFailure("the hardware address request", device);
-        }
-        if (there != wanted) {
-          return ErrorReply(kHttpConflict, "rescan",
-                            "the device at " + FormatIpv4(ip) + " is " + FormatMac(there) +
-                                ", not " + wantedText + ": the list is out of date, scan again");
+        if (std::optional<ApiReply> mismatch = ListedAddressMismatch(wanted, ip)) {
+          return std::move(*mismatch);
         }
         const operations::StatusRead read = operations::ReadDeviceStatus(ip);
         if (read.failed) {

@@ -25,6 +25,10 @@ namespace lumetra::api {
 // The answer to a device request that failed, from the engine's result of this thread: 504
 // when `where` did not answer, 502 when it refused or answered badly.
 ApiReply DeviceRequestFailure(std::string_view what, std::string_view where);
+// On the worker, before a request to the listed device of hardware address `mac` at `ip`:
+// nullopt when the device at that address answers with that hardware address; otherwise the
+// answer: 409 "rescan" naming both (the list is out of date), or the failure of the request.
+std::optional<ApiReply> ListedAddressMismatch(const MacAddress& mac, const Ipv4& ip);
 
 inline constexpr int kMaxScanSeconds = 60;
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "api/answer_encoding.h"
 #include "discovery/registry.h"
 #include "discovery/scan.h"
 #include "link/ipv4.h"
@@ -96,6 +97,16 @@ const std::string& DeviceSnapshot::RoutesText() const {
     routesText_ = Text(body);
   });
   return routesText_;
+}
+
+const std::string& DeviceSnapshot::DevicesGzip() const {
+  std::call_once(devicesGzipOnce_, [this] { devicesGzip_ = Gzipped(DevicesText()); });
+  return devicesGzip_;
+}
+
+const std::string& DeviceSnapshot::RoutesGzip() const {
+  std::call_once(routesGzipOnce_, [this] { routesGzip_ = Gzipped(RoutesText()); });
+  return routesGzip_;
 }
 
 std::shared_ptr<const DeviceSnapshot> WithChannel(

@@ -41,13 +41,16 @@ class DeviceSnapshot {
   // "channel","tx","txName"}...]} (tx and txName null when no transmitter is on the channel).
   const std::string& DevicesText() const;
   const std::string& RoutesText() const;
+  // The same bodies gzip-compressed, made once on first use (empty when zlib fails).
+  const std::string& DevicesGzip() const;
+  const std::string& RoutesGzip() const;
 
  private:
   uint64_t generation_;
   std::optional<TimePoint> takenAt_;
   std::vector<DeviceInfo> tx_, rx_;
-  mutable std::once_flag devicesOnce_, routesOnce_;
-  mutable std::string devicesText_, routesText_;
+  mutable std::once_flag devicesOnce_, routesOnce_, devicesGzipOnce_, routesGzipOnce_;
+  mutable std::string devicesText_, routesText_, devicesGzip_, routesGzip_;
 };
 
 // `snapshot` with every receiver of hardware address `mac` on `channel`, as the next

@@ -216,7 +216,14 @@ void FirmwareEndpoints::Upload(const httplib::Request& req, httplib::Response& r
       jobs_.Add(plan->kind, std::move(plan->targets), std::move(file), plan->keepGoing, events_);
   DeviceService& service = service_;
   const auto ticket = service_.SubmitLongJob([job, &service]() -> ApiReply {
-    job->Run([&service] { return service.RunBeside(); });
+    // The image goes only to the device the list names at that address.
+    job->Run([&service] { return service.RunBeside(); },
+             [](const JobTarget& device) -> std::optional<ApiReply> {
+               const auto mac = ParseMac(device.mac);
+               if (!mac)
+                 return ErrorReply(kHttpInternalError, "bad hardware address " + device.mac);
+               return ListedAddressMismatch(*mac, device.ip);
+             });
     return {kHttpOk};
   });
   if (!ticket) {

@@ -127,10 +127,6 @@ void AllowLongerRequest(size_t bytes, std::chrono::milliseconds time) {
   if (tCurrent != nullptr) tCurrent->stream->ExtendRequest(bytes, time);
 }
 
-void WidenCurrentRequest(size_t moreBytes, std::chrono::milliseconds moreTime) {
-  if (tCurrent != nullptr) tCurrent->stream->WidenRequest(moreBytes, moreTime);
-}
-
 bool RequestTimedOut() {
   return tCurrent != nullptr && tCurrent->stream->timedOut();
 }

@@ -53,12 +53,10 @@ void CloseConnectionAfterAnswer(httplib::Response& res);
 void StreamAnswer(httplib::Response& res);
 // For the writer of a streamed answer: the client has gone.
 bool PeerClosed();
-// For a handler of the current request, before it reads the body: the request may be `bytes`
-// longer and take `time` longer than the connection rules allow (a large upload).
+// For the pre-routing handler or a handler of the current request, before its body is read:
+// the request may be `bytes` longer and take `time` longer than the connection rules allow (a
+// route that takes a larger body: a site file, a firmware upload).
 void AllowLongerRequest(size_t bytes, std::chrono::milliseconds time);
-// For the pre-routing handler: the current request (its head read) may take `moreBytes` more
-// and arrive `moreTime` later than ConnectionRules lets other requests.
-void WidenCurrentRequest(size_t moreBytes, std::chrono::milliseconds moreTime);
 // For a handler of the current request: the request did not arrive within its time.
 bool RequestTimedOut();
 // For a handler of the current request: the request was longer than its byte limit.

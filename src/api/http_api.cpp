@@ -13,6 +13,7 @@
 #include <regex>
 #include <thread>
 
+#include "api/answer_encoding.h"
 #include "api/api_reply.h"
 #include "api/device_endpoints.h"
 #include "api/device_service.h"
@@ -162,7 +163,10 @@ ApiServer::Impl::Impl(DeviceService& s, ServerConfig c) : service(s), config(std
 void ApiServer::Impl::Get(const std::string& pattern, std::string documented,
                           httplib::Server::Handler handler) {
   routes.push_back({"GET", std::regex(pattern), std::move(documented)});
-  server->Get(pattern, std::move(handler));
+  server->Get(pattern, [handler = std::move(handler)](const Request& req, Response& res) {
+    handler(req, res);
+    KeepLargeAnswerFast(req, res);
+  });
 }
 
 void ApiServer::Impl::Post(const std::string& pattern, std::string documented,
@@ -212,7 +216,7 @@ void ApiServer::Impl::Checks() {
     if (!early) {
       // A route that takes a larger body gets the bytes and the time for it.
       if (const size_t limit = rules->BodyLimit(req); limit > config.maxBodyBytes) {
-        WidenCurrentRequest(limit - config.maxBodyBytes, config.siteImportTime);
+        AllowLongerRequest(limit - config.maxBodyBytes, config.siteImportTime);
       }
       return httplib::Server::HandlerResponse::Unhandled;
     }
@@ -438,7 +442,7 @@ void ApiServer::Impl::ApiRoutes() {
     }
   });
   Get("/api/v1/devices", "/api/v1/devices",
-      [this](const Request&, Response& res) { Send(res, service.Devices()); });
+      [this](const Request& req, Response& res) { Send(req, res, service.Devices()); });
   Post("/api/v1/scan", "/api/v1/scan",
        [this](const Request&, Response& res, const ContentReader& reader) {
          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
@@ -453,7 +457,7 @@ void ApiServer::Impl::ApiRoutes() {
   Get("/api/v1/scan", "/api/v1/scan",
       [this](const Request&, Response& res) { Send(res, service.ScanState()); });
   Get("/api/v1/routes", "/api/v1/routes",
-      [this](const Request&, Response& res) { Send(res, service.Routes()); });
+      [this](const Request& req, Response& res) { Send(req, res, service.Routes()); });
   Post("/api/v1/routes", "/api/v1/routes",
        [this](const Request&, Response& res, const ContentReader& reader) {
          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);

@@ -145,7 +145,7 @@ void UpgradeJob::TellProgress(bool now) {
   if (events_) events_->Add("job.progress", record);
 }
 
-void UpgradeJob::Run(const std::function<bool()>& between) {
+void UpgradeJob::Run(const std::function<bool()>& between, const Confirm& confirm) {
   std::unique_ptr<UploadFile> image;
   std::vector<Ipv4> addresses;
   {
@@ -167,6 +167,30 @@ void UpgradeJob::Run(const std::function<bool()>& between) {
       devices_[i].state = "running";
     }
     TellProgress(false);
+  };
+  options.confirm = [this, &confirm](size_t i) {
+    if (!confirm) return true;
+    JobTarget target;
+    {
+      std::lock_guard lock(mutex_);
+      target = devices_[i].target;
+    }
+    const std::optional<ApiReply> refusal = confirm(target);
+    if (!refusal) return true;
+    {
+      std::lock_guard lock(mutex_);
+      Device& d = devices_[i];
+      if (stop_.stop_requested()) {  // asked while the device was being asked
+        d.state = "stopped";
+        d.message = "the upgrade of " + FormatIpv4(d.target.ip) +
+                    " was stopped before it ended, before anything was sent to it";
+      } else {
+        d.state = "failed";
+        d.message = refusal->body.value("error", "") + "; nothing was sent to it";
+      }
+    }
+    TellProgress(false);
+    return false;
   };
   options.onTick = [this](size_t i, const UpgradeProgress& progress) {
     {

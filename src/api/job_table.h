@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/api_reply.h"
 #include "api/event_log.h"
 #include "api/upload_file.h"
 #include "link/ipv4.h"
@@ -53,8 +54,11 @@ class UpgradeJob {
 
   // The run, on the device worker. `between` is called before every chunk and status query
   // of the transfer, on the transfer's thread (the service runs other requests there); false
-  // from it stops the job.
-  void Run(const std::function<bool()>& between);
+  // from it stops the job. `confirm` (on the worker, before anything is sent to a device) says
+  // why the device must not be sent the image (it is not the one listed): that device fails
+  // with the answer's text, and is sent nothing.
+  using Confirm = std::function<std::optional<ApiReply>(const JobTarget& device)>;
+  void Run(const std::function<bool()>& between, const Confirm& confirm = {});
 
  private:
   struct Device {

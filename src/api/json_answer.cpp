@@ -1,5 +1,6 @@
 #include "api/json_answer.h"
 
+#include "api/answer_encoding.h"
 #include "api/echo_text.h"
 
 namespace lumetra::api {
@@ -23,6 +24,16 @@ void Send(httplib::Response& res, ApiReply reply) {
   // Names from devices are repaired UTF-8 already; replace guards the rest.
   res.set_content(reply.body.dump(-1, ' ', false, json::error_handler_t::replace),
                   "application/json");
+}
+
+void Send(const httplib::Request& req, httplib::Response& res, ApiReply reply) {
+  if (!reply.text) {
+    Send(res, std::move(reply));
+    return;
+  }
+  res.status = reply.status;
+  for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+  SetJsonText(req, res, std::move(reply.text), reply.gzipText);
 }
 
 void SendError(httplib::Response& res, int status, std::string_view code, std::string message) {

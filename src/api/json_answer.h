@@ -12,6 +12,8 @@
 namespace lumetra::api {
 
 void Send(httplib::Response& res, ApiReply reply);
+// As above; a body written already goes out in the coding the client takes (answer_encoding.h).
+void Send(const httplib::Request& req, httplib::Response& res, ApiReply reply);
 void SendError(httplib::Response& res, int status, std::string_view code, std::string message);
 
 }  // namespace lumetra::api

@@ -14,9 +14,12 @@ void PublishDeviceEdit(DeviceService& service, const MacAddress& mac,
   const std::shared_ptr<const DeviceSnapshot> before = service.Snapshot();
   std::shared_ptr<const DeviceSnapshot> after = WithDevice(before, mac, edit);
   if (after == before) return;
-  for (const std::vector<DeviceInfo>* list : {&after->tx(), &after->rx()}) {
-    for (const DeviceInfo& d : *list) {
-      if (d.Mac() == mac) IptvUpdateDeviceInfoByMac(list == &after->tx() ? 1 : 0, &d);
+  // The edit keeps each list's order; it may change the hardware address itself.
+  for (const int tx : {1, 0}) {
+    const std::vector<DeviceInfo>& was = tx ? before->tx() : before->rx();
+    const std::vector<DeviceInfo>& now = tx ? after->tx() : after->rx();
+    for (size_t i = 0; i < was.size() && i < now.size(); ++i) {
+      if (was[i].Mac() == mac) IptvUpdateDeviceInfoByMac(tx, mac, &now[i]);
     }
   }
   service.PublishChange(std::move(after));

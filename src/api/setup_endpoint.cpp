@@ -169,7 +169,8 @@ ApiReply Written(int status, const ojson& answer) {
   return reply;
 }
 
-// The name and channel of the record read again, for the lists.
+// The name, channel and hardware address of the record read again, for the lists (a new
+// hardware address is another device there: the old one is gone, the new one appeared).
 void ListRecord(DeviceService& service, const MacAddress& mac, const operations::SetupRead& read) {
   if (!read.Ok()) return;
   std::visit(
@@ -177,6 +178,9 @@ void ListRecord(DeviceService& service, const MacAddress& mac, const operations:
         PublishDeviceEdit(service, mac, [&](DeviceInfo& d) {
           std::copy(record.deviceName.begin(), record.deviceName.end(), d.name);
           d.groupId = record.groupId;
+          if (record.macAddress != MacAddress{}) {
+            std::copy(record.macAddress.begin(), record.macAddress.end(), d.macAddress);
+          }
         });
       },
       read.record);

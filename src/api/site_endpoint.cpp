@@ -163,12 +163,15 @@ struct SiteRuns::Shared {
     events->Add(std::string("site.") + Kind(run) + (run.Ended() ? ".done" : ".progress"), data);
   }
 
-  void Start(Run& run, size_t total) {
+  // False: the run ended before it started (lumetrad stopped), and must not run now.
+  bool Start(Run& run, size_t total) {
     std::lock_guard lock(mutex);
+    if (run.Ended()) return false;
     run.state = Run::State::kRunning;
     run.startedAt = WallClock::now();
     run.total = total;
     Tell(run, true);
+    return true;
   }
   void Progress(Run& run, size_t done) {
     std::lock_guard lock(mutex);
@@ -204,6 +207,9 @@ ApiReply SiteRuns::Answer(const std::shared_ptr<Run>& run) {
   std::unique_lock lock(shared_->mutex);
   shared_->ended.wait_for(lock, answerWait_,
                           [&] { return run->Ended() || shared_->serverStopping; });
+  if (run->state == Run::State::kStopped && !run->startedAt) {
+    return ErrorReply(kHttpServiceUnavailable, "stopping", "lumetrad is stopping");
+  }
   if (!run->Ended()) {
     ApiReply reply{kHttpAccepted, shared_->StateJson(*run)};
     const char* path = run->import ? kImportPath : kExportPath;
@@ -241,6 +247,13 @@ void SiteRuns::Stop() {
   {
     std::lock_guard lock(shared_->mutex);
     shared_->serverStopping = true;
+    // A run still waiting for the device worker never starts now: its record says so.
+    for (const std::shared_ptr<Run>& run : {shared_->latestImport, shared_->latestExport}) {
+      if (!run || run->state != Run::State::kQueued) continue;
+      run->state = Run::State::kStopped;
+      run->finishedAt = WallClock::now();
+      shared_->Tell(*run, true);
+    }
   }
   shared_->ended.notify_all();
 }
@@ -267,7 +280,7 @@ ApiReply SiteRuns::Export(bool withSetup) {
           service_.SubmitLongJob([shared = shared_, run, &service = service_]() -> ApiReply {
             // The registry holds the lists of the last scan; no scan runs during this job.
             operations::FoundSite found = operations::ListedSite();
-            shared->Start(*run, found.devices.size());
+            if (!shared->Start(*run, found.devices.size())) return {};
             operations::ExportReads reads;
             reads.withSetup = run->withSetup;
             reads.progress = [&](size_t done) { shared->Progress(*run, done); };
@@ -362,7 +375,7 @@ ApiReply SiteRuns::Import(const json& body) {
       // Against the lists of the last scan: the registry holds them, no scan runs now.
       operations::FoundSite found = operations::ListedSite();
       const site::SiteComparison comparison = site::CompareSites(found.site, file);
-      shared->Start(*run, comparison.matched.size());
+      if (!shared->Start(*run, comparison.matched.size())) return ApiReply{};
       const auto refuse = [&](ApiReply reply) {
         {
           std::lock_guard lock(shared->mutex);

@@ -55,7 +55,8 @@ class SiteRuns {
   // none runs.
   ApiReply StopImport();
 
-  // The requests waiting for a run answer now (202), as the server stops; the runs go on.
+  // As the server stops: the requests waiting for a run answer now (202), and the runs that
+  // have started go on; one still waiting for the device worker ends "stopped", never run.
   void Stop();
 
  private:

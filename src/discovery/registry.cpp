@@ -128,11 +128,16 @@ void IptvUpdateDeviceInfo(int tx, int index, const DeviceInfo* record) {
 
 int IptvUpdateDeviceInfoByMac(int tx, const DeviceInfo* record) {
   if (record == nullptr) return -1;
+  return IptvUpdateDeviceInfoByMac(tx, record->Mac(), record);
+}
+
+int IptvUpdateDeviceInfoByMac(int tx, const MacAddress& mac, const DeviceInfo* record) {
+  if (record == nullptr) return -1;
   std::lock_guard lock(DeviceInfoDbMutex());
   DeviceArray& list = List(tx);
   for (int index = 0; index < list.entryCount; ++index) {
     DeviceInfo& entry = list.items[static_cast<size_t>(index)];
-    if (entry.Mac() != record->Mac()) continue;
+    if (entry.Mac() != mac) continue;
     LogLine("IptvUpdateDeviceInfo tx:%d, index:%d \n", tx, index);
     Replace(tx, entry, *record);
     return index;

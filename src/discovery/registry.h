@@ -28,6 +28,9 @@ void IptvUpdateDeviceInfo(int tx, int index, const DeviceInfo* record);
 // Overwrites the record of a registry list that has the same hardware address, wherever a
 // later scan has put it; returns its index, or -1 (nothing written) when there is none.
 int IptvUpdateDeviceInfoByMac(int tx, const DeviceInfo* record);
+// The same for the record that has hardware address `mac`, which `record` may change (a device
+// given another hardware address).
+int IptvUpdateDeviceInfoByMac(int tx, const MacAddress& mac, const DeviceInfo* record);
 // Sets the group identifier of every record of a registry list with hardware address `mac`
 // (the rest of each record stays as the latest scan left it); returns the first one's index,
 // or -1 (nothing written) when there is none.

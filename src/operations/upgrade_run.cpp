@@ -42,6 +42,10 @@ UpgradeRunResult RunUpgrades(std::span<const Ipv4> devices, std::span<const uint
   UpgradeRunResult run;
   for (size_t i = 0; i < devices.size() && !stop.stop_requested(); ++i) {
     if (options.starting) options.starting(i);
+    if (options.confirm && !options.confirm(i)) {
+      if (!options.keepGoing) break;
+      continue;
+    }
     UpgradeProgress progress;
     DeviceUpgrade result;
     std::mutex mutex;

@@ -55,6 +55,9 @@ struct UpgradeRunOptions {
   std::chrono::milliseconds tick{50};
   // Called on the calling thread before each device (its index).
   std::function<void(size_t device)> starting;
+  // Called on the calling thread after `starting`, before anything is sent to the device: false
+  // skips it (it is not attempted, and counts as a device that did not succeed).
+  std::function<bool(size_t device)> confirm;
   // Called on the calling thread every tick while a device's transfer runs.
   std::function<void(size_t device, const UpgradeProgress& progress)> onTick;
   // Called on the calling thread when a device's upgrade ended.

@@ -52,6 +52,58 @@ TEST_F(ApiTest, DevicesAndRoutesShowTheScannedNetwork) {
   }
 }
 
+// A listing goes gzip-compressed (written once per snapshot) to a client that takes gzip, also
+// one that names brotli first; a large answer is never left to brotli; a client that names no
+// coding gets the plain text.
+TEST_F(ApiTest, AnswersGoInTheCodingTheClientTakes) {
+  auto plain = Client();
+  auto raw = Client();
+  raw.set_decompress(false);
+  struct Case {
+    const char* path;
+    const char* acceptEncoding;
+    const char* coding;  // Content-Encoding of the answer
+  };
+  const Case cases[] = {
+      {"/api/v1/devices", "br, gzip", "gzip"},
+      {"/api/v1/devices", "gzip, deflate, br, zstd", "gzip"},
+      {"/api/v1/routes", "BR, GZip", "gzip"},
+      {"/api/v1/devices", "identity", ""},
+      {"/api/v1/openapi.json", "br, gzip", "gzip"},  // large: never brotli
+      {"/api/v1/openapi.json", "br", ""},
+      {"/api/v1/openapi.json", "br;q=1, gzip;q=0", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.path) + " with " + k.acceptEncoding);
+    const httplib::Result expected = plain.Get(k.path);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(expected->get_header_value("Content-Encoding"), "");
+    ASSERT_TRUE(json::accept(expected->body));
+
+    const httplib::Result coded = raw.Get(k.path, {{"Accept-Encoding", k.acceptEncoding}});
+    ASSERT_TRUE(coded);
+    EXPECT_EQ(coded->status, 200);
+    EXPECT_EQ(coded->get_header_value("Content-Encoding"), k.coding);
+    EXPECT_EQ(coded->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(coded->get_header_value_count("Content-Type"), 1u);
+    EXPECT_EQ(coded->get_header_value("Vary"), "Accept-Encoding");
+    if (*k.coding == '\0') {
+      EXPECT_EQ(coded->body, expected->body);
+      continue;
+    }
+    EXPECT_NE(coded->body, expected->body);
+    // The library's own reader decodes it to the same JSON.
+    const httplib::Result decoded = plain.Get(k.path, {{"Accept-Encoding", k.acceptEncoding}});
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->body, expected->body);
+  }
+  // A HEAD of a gzip listing says its length and sends no body.
+  const httplib::Result head = raw.Head("/api/v1/devices", {{"Accept-Encoding", "gzip"}});
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->get_header_value("Content-Encoding"), "gzip");
+  EXPECT_TRUE(head->body.empty());
+}
+
 TEST_F(ApiTest, RoutingChangesTheReceiverAndTheRouteList) {
   auto c = Client();
   const size_t rx = kTx;  // the first receiver

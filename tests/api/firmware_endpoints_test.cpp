@@ -242,6 +242,7 @@ TEST_F(FirmwareEndpointsTest, BadUploadsAreRefusedBeforeTheirBodyIsRead) {
 }
 
 TEST_F(FirmwareEndpointsTest, FailingDevicesEndTheJobWithTheirResult) {
+  constexpr int32_t kNoStatus = -1;  // the device never reported one
   struct Case {
     const char* name;
     devsim::DeviceFaults faults;
@@ -257,11 +258,12 @@ TEST_F(FirmwareEndpointsTest, FailingDevicesEndTheJobWithTheirResult) {
        "Wrong Upload Position!",
        "refused by",
        kFirmwareChunkSize},
+      // Its answer to the hardware address request before the first chunk is unusable too.
       {"answers unusable",
        {.replyIdOverride = 0xFFFE},
-       238,
-       "Firmware Upload Is Failed!",
-       "no answer to firmware chunk",
+       kNoStatus,
+       "",
+       "refused or bad answer to the hardware address request",
        0},
       {"upgrade fails",
        {.upgradeFails = true},
@@ -279,7 +281,11 @@ TEST_F(FirmwareEndpointsTest, FailingDevicesEndTheJobWithTheirResult) {
     EXPECT_EQ(job["state"], "failed") << job.dump();
     const json& device = job["devices"][0];
     EXPECT_EQ(device["state"], "failed");
-    EXPECT_EQ(device["status"], k.status);
+    if (k.status == kNoStatus) {
+      EXPECT_TRUE(device["status"].is_null());
+    } else {
+      EXPECT_EQ(device["status"], k.status);
+    }
     EXPECT_EQ(device["result"], k.result);
     EXPECT_NE(device["message"].get<std::string>().find(k.message), std::string::npos)
         << device["message"];
@@ -319,6 +325,52 @@ TEST_F(FirmwareEndpointsTest, ManyDevicesOneAfterAnother) {
     EXPECT_EQ(RequestsTo(kRx1, kCmdFirmwareChunk).empty(), !keepGoing);
     Sim().SetFaults(kRx0, {});
   }
+}
+
+// Before its first chunk each device confirms that it is the one listed at its address; one
+// that is not fails with both addresses named and is sent nothing, the others go on.
+TEST_F(FirmwareEndpointsTest, OnlyTheListedDeviceAtAnAddressIsSentTheImage) {
+  auto c = Client();
+  const std::string image = Image(kFirmwareChunkSize + 3, 6);
+  const MacAddress listed = Mac(kRx0);
+  const std::string listedHex = Hex(kRx0), secondHex = Hex(kRx1);
+  const MacAddress other{0x0E, 0x00, 0x00, 0x00, 0x00, 0x42};
+  Sim().UpdateDevice(kRx0, [&](devsim::DeviceState& d) { d.mac = other; });
+  struct Restore {
+    MacAddress mac;
+    ~Restore() {
+      Sim().UpdateDevice(kRx0, [&](devsim::DeviceState& d) { d.mac = mac; });
+      Sim().ClearRequests();
+    }
+  } restore{listed};
+  Sim().ClearRequests();
+
+  const uint64_t id = Start(
+      c, "/api/v1/upgrades?image=rx&keepGoing=true&devices=" + listedHex + "," + secondHex, image);
+  const json job = Ended(c, id);
+  EXPECT_EQ(job["state"], "failed") << job.dump();
+  ASSERT_EQ(job["devices"].size(), 2u);
+  const json& moved = job["devices"][0];
+  EXPECT_EQ(moved["state"], "failed");
+  EXPECT_EQ(moved["bytesSent"], 0);
+  EXPECT_TRUE(moved["status"].is_null());
+  const std::string message = moved["message"];
+  EXPECT_NE(message.find(listedHex), std::string::npos) << message;
+  EXPECT_NE(message.find(FormatMac(other)), std::string::npos) << message;
+  EXPECT_NE(message.find("scan again"), std::string::npos) << message;
+  EXPECT_TRUE(RequestsTo(kRx0, kCmdFirmwareChunk).empty());
+  EXPECT_EQ(job["devices"][1]["state"], "done");
+  EXPECT_EQ(Received(kRx1), image);
+
+  // Without keepGoing the job ends there, nothing sent to the one after it either.
+  Sim().ClearRequests();
+  const json alone =
+      Ended(c, Start(c, "/api/v1/upgrades?image=rx&devices=" + listedHex + "," + secondHex, image));
+  EXPECT_EQ(alone["state"], "failed") << alone.dump();
+  EXPECT_EQ(alone["devices"][0]["state"], "failed");
+  EXPECT_EQ(alone["devices"][1]["state"], "not attempted");
+  EXPECT_TRUE(RequestsTo(kRx0, kCmdFirmwareChunk).empty());
+  EXPECT_TRUE(RequestsTo(kRx1, kCmdFirmwareChunk).empty());
 }
 
 TEST_F(FirmwareEndpointsTest, DeleteStopsTheJobBeforeTheNextChunkAndRoutesStillRun) {

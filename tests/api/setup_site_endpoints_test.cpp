@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "api_fixture.h"
+#include "discovery/registry.h"
 
 namespace lumetra::api::testing {
 namespace {
@@ -485,6 +487,73 @@ TEST_F(SetupSiteEndpointsTest, LongRunsAnswer202AndAreFollowedToTheirEnd) {
   ASSERT_TRUE(none);
   EXPECT_EQ(none->status, 409);
   Restore(before);
+}
+
+// A run still waiting for the device worker when the server stops ends "stopped" in its record
+// and never runs afterwards.
+TEST_F(SetupSiteEndpointsTest, ARunQueuedWhenTheServerStopsEndsStopped) {
+  auto server = StartServer({.siteAnswerWait = std::chrono::milliseconds(0)});
+  auto c = Client(*server);
+  // The worker is held by another long job until the server has stopped.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ASSERT_TRUE(service_->SubmitLongJob([released]() -> ApiReply {
+    released.wait();
+    return {};
+  }));
+  const uint64_t lastEvent = events_->LatestId();
+  const auto started = c.Get("/api/v1/site");
+  ASSERT_TRUE(started);
+  ASSERT_EQ(started->status, 202) << started->body;
+  EXPECT_EQ(Body(started)["state"], "queued");
+  server.reset();
+  release.set_value();
+  // The worker has gone past the queued export once a status request is answered.
+  ASSERT_EQ(service_->Status(Hex(0)).status, 200);
+
+  const std::vector<json> ends = EventsAfter(lastEvent, "site.export.done");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0]["state"], "stopped");
+  EXPECT_TRUE(EventsAfter(lastEvent, "site.export.progress").empty());
+}
+
+// A device given another hardware address by its setup is listed under it at once: the old
+// address is gone from the lists (and the registry), the new one appeared.
+TEST_F(SetupSiteEndpointsTest, AHardwareAddressChangeIsListedAtOnce) {
+  auto c = Client();
+  const size_t rx = kTx;
+  const std::string was = Hex(rx);
+  const MacAddress wasMac = Mac(rx);
+  const std::string next = "0263CE000077";
+  const uint64_t lastEvent = events_->LatestId();
+  const auto r = c.Patch(SetupPath(rx), json({{"mac", next}}).dump(), kJsonType);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  ASSERT_EQ(Hex(rx), next);  // the simulated device took it
+
+  std::vector<std::string> listed;
+  const json all = Body(c.Get("/api/v1/devices"));
+  for (const json& d : all["devices"]) listed.push_back(d["mac"]);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), next), 1) << all.dump();
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), was), 0);
+  EXPECT_EQ(Body(c.Get("/api/v1/devices/" + next))["device"]["kind"], "rx");
+  EXPECT_EQ(c.Get("/api/v1/devices/" + was)->status, 404);
+  EXPECT_TRUE(RegistryHoldsMac(Mac(rx)));
+  EXPECT_FALSE(RegistryHoldsMac(wasMac));
+  const std::vector<json> gone = EventsAfter(lastEvent, "device.gone");
+  const std::vector<json> appeared = EventsAfter(lastEvent, "device.appeared");
+  ASSERT_EQ(gone.size(), 1u);
+  ASSERT_EQ(appeared.size(), 1u);
+  EXPECT_EQ(gone[0]["device"]["mac"], was);
+  EXPECT_EQ(appeared[0]["device"]["mac"], next);
+  EXPECT_TRUE(EventsAfter(lastEvent, "device.changed").empty());
+
+  // Back under its first address, through the new one.
+  const auto back = c.Patch(SetupPath(rx), json({{"mac", was}}).dump(), kJsonType);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->status, 200) << back->body;
+  EXPECT_EQ(Body(c.Get("/api/v1/devices/" + was))["device"]["kind"], "rx");
+  ASSERT_EQ(service_->Scan(0).status, 200);
 }
 
 TEST_F(SetupSiteEndpointsTest, AnAddressChangeIsListedAtOnce) {

@@ -55,6 +55,17 @@ def check_device_page(rig, driver, device, name, shots, tag):
     if shots:
         driver.screenshot(os.path.join(shots, "device-%s.png" % tag))
 
+    # A coded setting's list and its label are those of lumetrad's field descriptions.
+    coded = "outputPath" if device["kind"] == "tx" else "osdMode"
+    want = next(f for f in rig.get("/api/v1/devices/%s/setup" % mac)[1]["fields"]
+                if f["name"] == coded)
+    shown = driver.script("return [...document.querySelectorAll('#setup-%s option')]"
+                          ".map((o) => [Number(o.value), o.textContent]);" % coded)
+    assert len(shown) >= 3 and shown == [[c["value"], c["text"]] for c in want["choices"]], shown
+    assert want["label"] in text(driver, "#device-setup [data-key='%s']" % coded), want
+    if device["kind"] == "tx":
+        assert "kbps" in text(driver, "#device-setup [data-key='fHdKBitrate']")
+
     # Update sends the two changed fields only; each shows its result.
     status, before = rig.get("/api/v1/devices/%s/setup" % mac)
     new_name = "Desk " + tag

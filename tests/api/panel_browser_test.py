@@ -12,6 +12,8 @@ at a desktop (1024x768) and a phone (390x844) viewport. One case per run:
   modes     store (asking before a replace), apply after a preview, delete after a question
   live      lumetrad restarted under the open page: the page says it is reconnecting, then
             reads the lists again (resync) and shows what changed meanwhile
+  status    lumetrad's status watch under the open Device page: a device that stops answering
+            is shown so after the missed reads, and its status again once it answers
 
 Exit 77 (skipped) when Chromium is not installed.
 
@@ -557,8 +559,36 @@ def case_live(rig):
     print("the page reconnected, read the lists again and showed the new names")
 
 
+def case_status(rig):
+    """lumetrad's status watch (a read each second) under the open Device page: the device
+    stops answering (SIGSTOP) and the page tells it after the missed reads, without a reload;
+    it answers again and the page shows its status again."""
+    sim = rig.simulator(1, 1)
+    rig.daemon(["--status-every", "1"])
+    rig.wait_lists()
+    tx = [x for x in devices_of(rig) if x["kind"] == "tx"][0]
+    d = rig.browser(DESKTOP)
+    d.go(rig.api + "/#/device/" + tx["mac"])
+    d.wait_script("the status read", "return document.getElementById('status-link')"
+                  ".textContent === 'Link Up';")
+    d.wait_script("the live stream", "return document.getElementById('live').textContent === 'Live';")
+    d.script("window.pageMark = 1;")  # gone if the page were loaded again
+    os.kill(sim.pid, signal.SIGSTOP)
+    try:
+        d.wait_script("offline shown", "return document.getElementById('status-result')"
+                      ".textContent.includes('does not answer');", seconds=40)
+        assert d.script("return document.getElementById('status-link').textContent;") == "\u2013"
+    finally:
+        os.kill(sim.pid, signal.SIGCONT)
+    d.wait_script("online again", "return document.getElementById('status-link').textContent "
+                  "=== 'Link Up' && document.getElementById('status-result').textContent"
+                  ".startsWith('As of');", seconds=20)
+    assert d.script("return window.pageMark;") == 1
+    print("the Device page showed the device offline and online again from status events")
+
+
 CASES = {"security": case_security, "token": case_token, "devices": case_devices,
-         "routing": case_routing, "modes": case_modes, "live": case_live}
+         "routing": case_routing, "modes": case_modes, "live": case_live, "status": case_status}
 
 
 def main():

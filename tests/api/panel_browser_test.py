@@ -591,8 +591,12 @@ def case_status(rig):
 # The visible "remote" marks inside the elements a selector finds, by the element's own key.
 REMOTE_MARKS = """
 return [...document.querySelectorAll(arguments[0])].filter((e) => e.offsetParent).map((e) => {
-  const m = [...e.querySelectorAll('.remote-mark')].filter((x) => x.offsetParent &&
-      x.getBoundingClientRect().width > 0 && x.getBoundingClientRect().height > 0);
+  // Shown whole: not cut off by the line it sits in (a header's line ends in an ellipsis).
+  const m = [...e.querySelectorAll('.remote-mark')].filter((x) => {
+    const r = x.getBoundingClientRect(), p = x.parentElement.getBoundingClientRect();
+    return x.offsetParent && r.width > 0 && r.height > 0 && r.left >= p.left - 0.5 &&
+        r.right <= p.right + 0.5;
+  });
   return [e.dataset[arguments[1]] || e.innerText.replace(/\\s+/g, ' ').trim(),
           m.map((x) => x.textContent).join()];
 });"""

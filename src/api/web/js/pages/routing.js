@@ -92,8 +92,10 @@ export function mount(root, ctx) {
       rowHeader(r, e) {
         const x = rows[r];
         e.replaceChildren(name(x.name || "(no name)"),
-                          el("span", { class: "mono small" }, macText(x.mac) + " · ch " + x.channel,
-                             remoteMark(x)));
+                          // The mark and the channel first: the MAC gives way when the line is
+                          // too long.
+                          el("span", { class: "mono small" }, remoteMark(x),
+                             "ch " + x.channel + " · " + macText(x.mac)));
       },
       cell(r, c, e) {
         const x = rows[r], t = cols[c];

@@ -27,10 +27,15 @@ def main():
     os.makedirs(out, exist_ok=True)
     rig = Rig(os.path.join(bindir, "lumetrad"), os.path.join(bindir, "lumetra-devsim"))
     try:
-        rig.simulator(8, 24, extra=["--demo-modes", rig.env["LUMETRA_MODE_FILE"]])
-        rig.daemon(["--status-every", "0"])
+        # All receivers but the first three lie past lumetrad's /16, in a routed range it
+        # searches: they show the "remote" mark.
+        rig.simulator(8, 24, first_ip="127.0.255.244",
+                      extra=["--demo-modes", rig.env["LUMETRA_MODE_FILE"]])
+        rig.daemon(["--status-every", "0", "--subnet", "127.1.0.0/24"], mask="255.255.0.0")
         rig.wait_lists()
-        rx = [x for x in rig.get("/api/v1/devices")[1]["devices"] if x["kind"] == "rx"][1]
+        receivers = [x for x in rig.get("/api/v1/devices")[1]["devices"] if x["kind"] == "rx"]
+        rx = receivers[1]
+        far = ([x for x in receivers if x["remote"]] or [rx])[0]
         modes = rig.get("/api/v1/modes")[1]["modes"]
         for label, size in (("desktop", DESKTOP), ("phone", PHONE)):
             d = rig.browser(size)
@@ -65,7 +70,7 @@ def main():
             time.sleep(0.2)
             shot("mode-preview")
             d.click("#confirm-cancel")
-            d.go(rig.api + "/#/device/" + rx["mac"])
+            d.go(rig.api + "/#/device/" + far["mac"])
             d.wait_script("the device's page", "const ip = document.querySelector('#address-ip');"
                           "return !!document.querySelector('#setup-name') && ip && ip.value;")
             settle(d)

@@ -6,6 +6,7 @@
 #include "api/device_snapshot.h"
 #include "api/echo_text.h"
 #include "api/listed_changes.h"
+#include "api/setup_endpoint.h"
 #include "discovery/device_text.h"
 #include "link/ipv4.h"
 #include "modes/device_row.h"
@@ -325,6 +326,7 @@ ApiReply DeviceSetupReply(DeviceService& service, std::string_view text) {
         // Written here, so the fields keep the setup page's order.
         nlohmann::ordered_json body = {{"mac", mac}, {"kind", isTx ? "tx" : "rx"}};
         body["setup"] = ShowJsonObject(ShownFields(read.record));
+        body["fields"] = SetupFieldsJson(family);
         ApiReply reply;
         reply.text = std::make_shared<const std::string>(
             body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));

@@ -15,6 +15,7 @@
 #include "operations/setup_update.h"
 #include "protocol/engine.h"
 #include "setup/address_policy.h"
+#include "setup/setup_field_info.h"
 #include "setup/setup_fields.h"
 #include "setup/setup_shown.h"
 
@@ -187,6 +188,32 @@ void ListRecord(DeviceService& service, const MacAddress& mac, const operations:
 }
 
 }  // namespace
+
+ojson SetupFieldsJson(DeviceFamily family) {
+  static constexpr const char* kTypes[] = {"integer", "boolean", "text"};
+  ojson list = ojson::array();
+  for (const SetupFieldInfo& info : SetupFieldInfos(family)) {
+    ojson f = {{"name", info.key},
+               {"label", info.label},
+               {"type", kTypes[static_cast<int>(info.type)]},
+               {"readOnly", info.readOnly}};
+    if (!info.format.empty()) f["format"] = info.format;
+    if (!info.choices.empty()) {
+      f["choices"] = ojson::array();
+      for (const FieldChoice& c : info.choices) {
+        f["choices"].push_back({{"value", c.value}, {"text", c.text}});
+      }
+    }
+    if (info.limit) {
+      f["min"] = info.limit->min;
+      f["max"] = info.limit->max;
+    }
+    if (info.maxBytes) f["maxBytes"] = *info.maxBytes;
+    if (!info.unit.empty()) f["unit"] = info.unit;
+    list.push_back(std::move(f));
+  }
+  return list;
+}
 
 ApiReply PatchDeviceSetup(DeviceService& service, std::string_view text, const json& body,
                           bool force) {

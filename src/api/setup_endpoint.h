@@ -9,10 +9,17 @@
 #include <string_view>
 
 #include "api/api_reply.h"
+#include "setup/setup_record.h"
 
 namespace lumetra::api {
 
 class DeviceService;
+
+// The family's setup fields as the setup pages present them, in the record's order: GET
+// .../setup's "fields" member, from which a form is built: [{"name", "label", "type" (integer,
+// boolean, text), "readOnly", and when they apply "format" (ipv4, mac, name), "choices"
+// [{"value", "text"}], "min", "max", "maxBytes", "unit"}].
+nlohmann::ordered_json SetupFieldsJson(DeviceFamily family);
 
 // 200 {"mac", "kind", "fields": {NAME: "sent"|"unchanged"}, "setup": {the record read again}};
 // 400 with "field" and code unknown_field / bad_value (or address_refused, from the address

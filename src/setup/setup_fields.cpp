@@ -151,6 +151,13 @@ bool ReadOnlySetupKey(std::string_view key) {
   return std::find(std::begin(kReadOnly), std::end(kReadOnly), key) != std::end(kReadOnly);
 }
 
+std::optional<NumberLimit> OfferedNumberRange(std::string_view key) {
+  const auto def = std::find_if(std::begin(kFields), std::end(kFields),
+                                [&](const FieldDef& s) { return s.key == key; });
+  if (def == std::end(kFields) || def->kind != ValueKind::kNumber) return std::nullopt;
+  return NumberLimit{def->min, def->max};
+}
+
 int64_t ComparedSetupValue(std::string_view key, int64_t reported) {
   const auto def = std::find_if(std::begin(kFields), std::end(kFields),
                                 [&](const FieldDef& s) { return s.key == key; });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/ipv4.h"
+#include "setup/setting_limits.h"
 #include "setup/setup_record.h"
 
 namespace lumetra {
@@ -57,6 +58,10 @@ const char* FieldKey(SetupField field);
 // Whether a field is one the setup pages show but cannot change (firmware versions, the
 // transmitter a receiver follows).
 bool ReadOnlySetupKey(std::string_view key);
+
+// The range the setup pages offer for a number typed in (channel, bitrates, the coded
+// settings), or nullopt for a key that is no such number.
+std::optional<NumberLimit> OfferedNumberRange(std::string_view key);
 
 // Which values a number setting may take.
 enum class ValueRange {

@@ -4,24 +4,10 @@
 
 #include "discovery/device_text.h"
 #include "link/ipv4.h"
+#include "setup/setup_field_info.h"
 
 namespace lumetra {
 namespace {
-
-// The page's list text for a code, or "" when the list has no item for it.
-template <size_t N>
-std::string ListText(const char* const (&texts)[N], int64_t code, int64_t first = 0) {
-  const int64_t k = code - first;
-  return k >= 0 && k < static_cast<int64_t>(N) ? texts[k] : "";
-}
-
-constexpr const char* kOutputPaths[] = {"Loopthrough and Network Output", "Disable Network Output",
-                                        "Disable Loopthrough Output", "Disable All Video Output"};
-constexpr const char* kFullHdDownscale[] = {"Full HD", "Full HD -> HD", "Full HD -> SD"};
-constexpr const char* kHdDownscale[] = {"HD", "HD -> SD"};  // modes 1 and 2
-constexpr const char* kStreamingModes[] = {"Unicast", "Multicast"};
-constexpr const char* kOsdModes[] = {"Info Display Auto Mode", "Info Display On Mode",
-                                     "Info Display Off Mode"};
 
 // A name or version field as the device reported it, for showing.
 std::string Text(std::span<const uint8_t> field) {
@@ -50,14 +36,14 @@ std::vector<ShownField> ShownFields(const TxSetupInfo& s) {
       {"fHdKBitrate", int64_t{s.fHdKBitrate}, "kbps"},
       {"hdKBitrate", int64_t{s.hdKBitrate}, "kbps"},
       {"sdKBitrate", int64_t{s.sdKBitrate}, "kbps"},
-      {"outputPath", int64_t{s.outputPath}, ListText(kOutputPaths, s.outputPath)},
+      {"outputPath", int64_t{s.outputPath}, CodedValueText("outputPath", s.outputPath)},
       {"downscaleFullHd", int64_t{s.downscaleFullHd},
-       ListText(kFullHdDownscale, s.downscaleFullHd)},
-      {"downscaleHd", int64_t{s.downscaleHd}, ListText(kHdDownscale, s.downscaleHd, 1)},
+       CodedValueText("downscaleFullHd", s.downscaleFullHd)},
+      {"downscaleHd", int64_t{s.downscaleHd}, CodedValueText("downscaleHd", s.downscaleHd)},
       {"mac", FormatMac(s.macAddress), ""},
       {"txFirmwareVersion", Text(s.txFirmwareVersion), ""},
       {"encoderFirmwareVersion", Text(s.encoderFirmwareVersion), ""},
-      {"streamingMode", int64_t{s.streamingMode}, ListText(kStreamingModes, s.streamingMode)},
+      {"streamingMode", int64_t{s.streamingMode}, CodedValueText("streamingMode", s.streamingMode)},
   };
   out.insert(out.end(), rest.begin(), rest.end());
   return out;
@@ -72,13 +58,13 @@ std::vector<ShownField> ShownFields(const RxSetupInfo& s) {
   const std::vector<ShownField> rest = {
       {"channel", int64_t{s.groupId}, ""},
       {"baudrate", int64_t{s.baudrate}, ""},
-      {"screenMode", int64_t{s.screenMode}, s.screenMode != 0 ? "Screen On" : "Screen Off"},
+      {"screenMode", int64_t{s.screenMode}, CodedValueText("screenMode", s.screenMode)},
       {"mac", FormatMac(s.macAddress), ""},
       {"name", Text(s.deviceName), ""},
       {"txIp", FormatIpv4(s.txIp), ""},
-      {"osdMode", int64_t{s.osdMode}, ListText(kOsdModes, s.osdMode)},
+      {"osdMode", int64_t{s.osdMode}, CodedValueText("osdMode", s.osdMode)},
       {"rxFirmwareVersion", Text(s.rxFirmwareVersion), ""},
-      {"streamingMode", int64_t{s.streamingMode}, ListText(kStreamingModes, s.streamingMode)},
+      {"streamingMode", int64_t{s.streamingMode}, CodedValueText("streamingMode", s.streamingMode)},
   };
   out.insert(out.end(), rest.begin(), rest.end());
   return out;

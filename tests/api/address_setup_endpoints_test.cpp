@@ -3,9 +3,14 @@
 // silent and a refusing device included).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "api_fixture.h"
+#include "setup/setting_limits.h"
+#include "setup/setup_field_info.h"
+#include "setup/setup_fields.h"
 
 namespace lumetra::api::testing {
 namespace {
@@ -176,6 +181,72 @@ TEST_F(AddressSetupEndpointsTest, SetupRecordByFieldName) {
   ASSERT_TRUE(bad);
   EXPECT_EQ(bad->status, 400);
   EXPECT_EQ(Body(bad)["code"], "bad_mac");
+}
+
+// The fields' descriptions a form is built from: one per record field, in its order, with the
+// type of its value and the setup pages' lists and ranges from the core's table.
+TEST_F(AddressSetupEndpointsTest, SetupFieldDescriptions) {
+  auto c = Client();
+  for (const size_t device : {size_t{0}, kTx + 1}) {
+    SCOPED_TRACE(device);
+    const auto r = c.Get("/api/v1/devices/" + Hex(device) + "/setup");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    const json body = Body(r);
+    const json& setup = body["setup"];
+    const json& fields = body["fields"];
+    ASSERT_TRUE(fields.is_array());
+    std::vector<std::string> described, recorded;
+    std::map<std::string, json> byName;
+    for (const json& f : fields) {
+      described.push_back(f["name"]);
+      byName[f["name"]] = f;
+      const json& value = setup[f["name"].get<std::string>()];
+      const std::string type = f["type"];
+      EXPECT_TRUE(type == "integer"   ? value.is_number_integer()
+                  : type == "boolean" ? value.is_boolean()
+                                      : value.is_string())
+          << f << " " << value;
+    }
+    // In the record's own order (the answer as written, not a sorted object).
+    const auto ordered = nlohmann::ordered_json::parse(r->body)["setup"];
+    for (const auto& item : ordered.items()) recorded.push_back(item.key());
+    EXPECT_EQ(described, recorded);
+
+    EXPECT_EQ(byName["channel"]["label"], "Group ID");
+    EXPECT_EQ(byName["channel"]["min"], kChannelLimit.min);
+    EXPECT_EQ(byName["channel"]["max"], kChannelLimit.max);
+    EXPECT_EQ(byName["mac"]["format"], "mac");
+    EXPECT_EQ(byName["name"]["maxBytes"], kDeviceNameSize);
+    EXPECT_EQ(byName["kind"]["readOnly"], true);
+    EXPECT_EQ(byName["name"]["readOnly"], false);
+    json bauds = json::array();
+    for (const uint32_t b : kOfferedBaudrates) bauds.push_back(b);
+    json offered = json::array();
+    for (const json& choice : byName["baudrate"]["choices"]) offered.push_back(choice["value"]);
+    EXPECT_EQ(offered, bauds);
+    // A coded setting's list: the texts `lumetractl show` gives its values.
+    const std::string coded = device < kTx ? "outputPath" : "osdMode";
+    const json& choices = byName[coded]["choices"];
+    ASSERT_GE(choices.size(), 3u) << byName[coded];
+    for (const json& choice : choices) {
+      EXPECT_EQ(choice["text"], CodedValueText(coded, choice["value"].get<int64_t>())) << choice;
+    }
+    const auto range = OfferedNumberRange(coded);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(choices.front()["value"], range->min);
+    EXPECT_EQ(choices.back()["value"], range->max);
+    if (device < kTx) {
+      EXPECT_EQ(byName["downscaleHd"]["choices"][0]["value"], 1);  // its modes are 1 and 2
+      EXPECT_EQ(byName["fHdKBitrate"]["unit"], "kbps");
+      EXPECT_EQ(byName["txFirmwareVersion"]["readOnly"], true);
+      EXPECT_FALSE(byName.contains("screenMode"));
+    } else {
+      EXPECT_EQ(byName["screenMode"]["choices"][1]["text"], "Screen On");
+      EXPECT_EQ(byName["txIp"]["readOnly"], true);
+      EXPECT_FALSE(byName.contains("outputPath"));
+    }
+  }
 }
 
 TEST_F(AddressSetupEndpointsTest, SiteFileOfTheListedDevices) {

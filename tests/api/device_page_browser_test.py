@@ -55,6 +55,17 @@ def check_device_page(rig, driver, device, name, shots, tag):
     if shots:
         driver.screenshot(os.path.join(shots, "device-%s.png" % tag))
 
+    # A coded setting's list and its label are those of lumetrad's field descriptions.
+    coded = "outputPath" if device["kind"] == "tx" else "osdMode"
+    want = next(f for f in rig.get("/api/v1/devices/%s/setup" % mac)[1]["fields"]
+                if f["name"] == coded)
+    shown = driver.script("return [...document.querySelectorAll('#setup-%s option')]"
+                          ".map((o) => [Number(o.value), o.textContent]);" % coded)
+    assert len(shown) >= 3 and shown == [[c["value"], c["text"]] for c in want["choices"]], shown
+    assert want["label"] in text(driver, "#device-setup [data-key='%s']" % coded), want
+    if device["kind"] == "tx":
+        assert "kbps" in text(driver, "#device-setup [data-key='fHdKBitrate']")
+
     # Update sends the two changed fields only; each shows its result.
     status, before = rig.get("/api/v1/devices/%s/setup" % mac)
     new_name = "Desk " + tag
@@ -135,6 +146,33 @@ def upgrade(rig, driver, sim, device, shots, tag):
     jobs = [j for j in rig.get("/api/v1/jobs")[1]["jobs"]
             if [d["mac"] for d in j["devices"]] == [mac]]
     assert [j["state"] for j in jobs] == ["done"] and jobs[0]["image"] == device["kind"], jobs
+
+    # Stop during the upload: lumetrad held (SIGSTOP) so that a large image stays in flight;
+    # the upload is dropped, the page says so, and lumetrad makes no job of the cut body.
+    big = os.path.join(rig.workdir, "big-%s.bin" % tag)
+    with open(big, "wb") as f:
+        f.truncate(40 * 1024 * 1024)
+    driver.type("#firmware-file", big)
+    rig.api_process.send_signal(signal.SIGSTOP)
+    try:
+        driver.click("#firmware-upgrade")
+        answer_confirm(driver, True)
+        wait_text(driver, "the upload going", "#firmware-phase", "Uploading to lumetrad")
+        assert driver.script("return !document.querySelector('#firmware-stop').disabled && "
+                             "document.querySelector('#firmware-upgrade').disabled;")
+        driver.click("#firmware-stop")
+        cut = wait_text(driver, "the upload stopped", "#firmware-result", "Upgrade stopped")
+        assert "not sent" in cut, cut
+        assert driver.script("return document.querySelector('#firmware-stop').disabled && "
+                             "!document.querySelector('#firmware-upgrade').disabled;")
+    finally:
+        rig.api_process.send_signal(signal.SIGCONT)
+    assert "Upgrade stopped" in text(driver, "#status")
+    h.wait_for("lumetrad answering again", lambda: rig.get("/api/v1/jobs")[0] == 200)
+    states = [j["state"] for j in rig.get("/api/v1/jobs")[1]["jobs"]
+              if [d["mac"] for d in j["devices"]] == [mac]]
+    assert states == ["done"], states
+    driver.type("#firmware-file", image)
 
     sim.send_signal(signal.SIGSTOP)
     try:

@@ -12,6 +12,9 @@ at a desktop (1024x768) and a phone (390x844) viewport. One case per run:
   modes     store (asking before a replace), apply after a preview, delete after a question
   live      lumetrad restarted under the open page: the page says it is reconnecting, then
             reads the lists again (resync) and shows what changed meanwhile
+  remote    devices outside lumetrad's subnet marked "remote" on every page that lists them
+  status    lumetrad's status watch under the open Device page: a device that stops answering
+            is shown so after the missed reads, and its status again once it answers
 
 Exit 77 (skipped) when Chromium is not installed.
 
@@ -557,8 +560,94 @@ def case_live(rig):
     print("the page reconnected, read the lists again and showed the new names")
 
 
+def case_status(rig):
+    """lumetrad's status watch (a read each second) under the open Device page: the device
+    stops answering (SIGSTOP) and the page tells it after the missed reads, without a reload;
+    it answers again and the page shows its status again."""
+    sim = rig.simulator(1, 1)
+    rig.daemon(["--status-every", "1"])
+    rig.wait_lists()
+    tx = [x for x in devices_of(rig) if x["kind"] == "tx"][0]
+    d = rig.browser(DESKTOP)
+    d.go(rig.api + "/#/device/" + tx["mac"])
+    d.wait_script("the status read", "return document.getElementById('status-link')"
+                  ".textContent === 'Link Up';")
+    d.wait_script("the live stream", "return document.getElementById('live').textContent === 'Live';")
+    d.script("window.pageMark = 1;")  # gone if the page were loaded again
+    os.kill(sim.pid, signal.SIGSTOP)
+    try:
+        d.wait_script("offline shown", "return document.getElementById('status-result')"
+                      ".textContent.includes('does not answer');", seconds=40)
+        assert d.script("return document.getElementById('status-link').textContent;") == "\u2013"
+    finally:
+        os.kill(sim.pid, signal.SIGCONT)
+    d.wait_script("online again", "return document.getElementById('status-link').textContent "
+                  "=== 'Link Up' && document.getElementById('status-result').textContent"
+                  ".startsWith('As of');", seconds=20)
+    assert d.script("return window.pageMark;") == 1
+    print("the Device page showed the device offline and online again from status events")
+
+
+# The visible "remote" marks inside the elements a selector finds, by the element's own key.
+REMOTE_MARKS = """
+return [...document.querySelectorAll(arguments[0])].filter((e) => e.offsetParent).map((e) => {
+  // Shown whole: not cut off by the line it sits in (a header's line ends in an ellipsis).
+  const m = [...e.querySelectorAll('.remote-mark')].filter((x) => {
+    const r = x.getBoundingClientRect(), p = x.parentElement.getBoundingClientRect();
+    return x.offsetParent && r.width > 0 && r.height > 0 && r.left >= p.left - 0.5 &&
+        r.right <= p.right + 0.5;
+  });
+  return [e.dataset[arguments[1]] || e.innerText.replace(/\\s+/g, ' ').trim(),
+          m.map((x) => x.textContent).join()];
+});"""
+
+
+def case_remote(rig):
+    """Devices found outside lumetrad's own subnet (lumetrad's /16 ends at 127.0.255.255; the
+    receivers are past it, found by the routed range's search) carry a visible "remote" mark in
+    the Devices lists, the routing matrix and list and on the Device page; the others none."""
+    rig.simulator(2, 2, first_ip="127.0.255.253")
+    rig.daemon(["--subnet", "127.1.0.0/24"], mask="255.255.0.0")
+    rig.wait_lists()
+    listed = devices_of(rig)
+    remote = {x["mac"] for x in listed if x["remote"]}
+    assert remote == {x["mac"] for x in listed if x["kind"] == "rx"} and len(remote) == 2, listed
+    for label, size in SIZES:
+        d = rig.browser(size)
+        open_page(d, rig, "devices", ".dev-row")
+        if label == "phone":  # one list at a time: the receivers' too
+            marks = d.script(REMOTE_MARKS, "#view .dev-row", "mac")
+            d.click("button.show-list[data-list='rx']")
+            d.wait_script("the receivers' list", "return [...document.querySelectorAll("
+                          "'#view .dev-row')].some((r) => r.offsetParent && "
+                          "arguments[0].includes(r.dataset.mac));", sorted(remote))
+            marks += d.script(REMOTE_MARKS, "#view .dev-row", "mac")
+        else:
+            marks = d.script(REMOTE_MARKS, "#view .dev-row", "mac")
+        assert sorted(marks) == sorted([m, "remote" if m in remote else ""]
+                                       for m in {x["mac"] for x in listed}), (label, marks)
+        if label == "desktop":
+            open_page(d, rig, "routing", ".vg-cell")
+            rows = d.script(REMOTE_MARKS, "#view .vg-rowhead", "none")
+            cols = d.script(REMOTE_MARKS, "#view .vg-colhead", "none")
+            assert len(rows) == 2 and all(m == "remote" for _, m in rows), rows
+            assert len(cols) == 2 and all(m == "" for _, m in cols), cols
+        else:
+            open_page(d, rig, "routing", ".route-row")
+            rows = d.script(REMOTE_MARKS, "#view .route-row", "rx")
+            assert sorted(rows) == sorted([m, "remote"] for m in remote), rows
+        for x in listed:
+            d.go(rig.api + "/#/device/" + x["mac"])
+            want = "remote (outside lumetrad's subnet)" if x["mac"] in remote else "local"
+            d.wait_script("the subnet on the device page", "const e = document.querySelector("
+                          "\"[data-field='subnet']\"); return e && e.offsetParent && "
+                          "e.textContent === arguments[0];", want)
+    print("remote marks shown for %d of %d devices at both sizes" % (len(remote), len(listed)))
+
+
 CASES = {"security": case_security, "token": case_token, "devices": case_devices,
-         "routing": case_routing, "modes": case_modes, "live": case_live}
+         "routing": case_routing, "modes": case_modes, "live": case_live, "status": case_status,
+         "remote": case_remote}
 
 
 def main():

@@ -166,12 +166,12 @@ class Rig:
                               + list(args), env=self.env, check=True, capture_output=True,
                               text=True).stdout
 
-    def daemon(self, extra=(), env=None, port=None):
+    def daemon(self, extra=(), env=None, port=None, mask="255.0.0.0"):
         port = port or free_port()
         log = open(os.path.join(self.workdir, "lumetrad.err"), "w+")
         if env:
             self.env.update(env)
-        self.start([self.lumetrad, "--local", "127.0.0.1", "--mask", "255.0.0.0",
+        self.start([self.lumetrad, "--local", "127.0.0.1", "--mask", mask,
                     "--listen", "127.0.0.1:%d" % port] + list(extra), stderr=log)
         self.api = "http://127.0.0.1:%d" % port
         self.api_process = self.processes[-1]

@@ -151,6 +151,51 @@ def unread_download(rig, driver, sim):
     assert "empty in it" in text(driver, "#site-download-result")
 
 
+def forced_import(rig, driver, rx, shots):
+    """A file that gives the receiver an address another listed device holds: refused, with
+    "Apply anyway" offered; cancelled, nothing goes; confirmed, the receiver takes it."""
+    other = rig.simulator(1, 0, first_ip="127.0.3.1", seed=2)
+    h.http("POST", rig.api + "/api/v1/scan", {})
+    h.wait_for("the third device listed",
+               lambda: len(rig.get("/api/v1/devices")[1]["devices"]) == 3, seconds=30)
+    status, site = rig.get("/api/v1/site")
+    taken = [d for d in site["devices"] if d["mac"] != rx and d["address"]["ip"] == "127.0.3.1"]
+    assert taken, site
+    # Gone from the network, it stays in the lists until the next scan: its address is free.
+    other.terminate()
+    other.wait()
+    moved = dict(site, devices=[dict(d, address=dict(d["address"], ip="127.0.3.1"))
+                                for d in site["devices"] if d["mac"] == rx])
+    path = os.path.join(rig.workdir, "forced.json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(moved, f, ensure_ascii=False)
+    before = rig.get("/api/v1/devices/%s/address" % rx)[1]
+    driver.type("#site-file", path)
+    driver.click("#site-check")
+    refused = wait_text(driver, "the refusal", "#site-import-result", "Checking the file failed")
+    assert "127.0.3.1" in refused, refused
+    assert driver.script("return !document.querySelector('#site-force').hidden && "
+                         "document.querySelector('#site-apply').hidden;")
+    driver.click("#site-force")
+    asked = answer_confirm(driver, False)
+    assert "Send 1 change to 1 device although" in asked and "127.0.3.1" in asked, asked
+    assert rig.get("/api/v1/devices/%s/address" % rx)[1] == before
+    if shots:
+        driver.click("#site-force")
+        driver.wait_script("the confirmation", "return document.getElementById('confirm').open;")
+        driver.screenshot(os.path.join(shots, "site-force-confirm.png"))
+        answer_confirm(driver, True)
+    else:
+        driver.click("#site-force")
+        answer_confirm(driver, True)
+    shown = wait_text(driver, "the forced import", "#site-import-result", "Import ", seconds=40)
+    assert "Import done" in shown, shown
+    rows = driver.script("return [...document.querySelectorAll('#site-changes tbody tr')]"
+                         ".map((r) => [r.dataset.mac, r.cells[3].textContent, "
+                         "r.cells[4].textContent]);")
+    assert [r for r in rows if r[1] == "127.0.3.1"] and all(r[0] == rx for r in rows), rows
+
+
 def main():
     lumetrad, devsim, lumetractl = sys.argv[1:4]
     shots = sys.argv[4] if len(sys.argv) > 4 else None
@@ -173,6 +218,8 @@ def main():
                 unread_download(rig, driver, sim)
             print("site page at %dx%d: downloaded, differences shown, imported, failure shown "
                   "(%.1f s)" % (size + (time.monotonic() - started,)))
+        # Last: the receiver leaves its address for one another listed device held.
+        forced_import(rig, driver, rx, shots)
         return 0
     finally:
         rig.stop()

@@ -82,17 +82,32 @@ export function send(method, path, body) {
 }
 
 // An octet-stream upload with progress (fetch() reports none): onProgress(sent, total).
-export function upload(path, blob, onProgress, retried) {
+// options.signal (an AbortSignal) stops it: the connection is dropped and the promise rejects
+// with an ApiError of code "aborted" (lumetrad takes nothing of a body cut short).
+export function upload(path, blob, onProgress, options = {}) {
+  const { signal, retried } = options;
+  const aborted = () => new ApiError(0, "aborted", "the upload was stopped", null);
   return new Promise((resolve, reject) => {
+    if (signal && signal.aborted) {
+      reject(aborted());
+      return;
+    }
     const xhr = new XMLHttpRequest();
+    const onAbort = () => xhr.abort();
+    const settle = (fn, value) => {
+      if (signal) signal.removeEventListener("abort", onAbort);
+      fn(value);
+    };
     xhr.open("POST", BASE + path);
     xhr.setRequestHeader("Content-Type", "application/octet-stream");
     xhr.setRequestHeader("Accept", "application/json");
     const t = token();
     if (t) xhr.setRequestHeader("Authorization", "Bearer " + t);
     if (onProgress) xhr.upload.onprogress = (e) => onProgress(e.loaded, e.lengthComputable ? e.total : blob.size);
-    xhr.onerror = () => reject(new ApiError(0, "network", "the server cannot be reached", null));
+    xhr.onerror = () => settle(reject, new ApiError(0, "network", "the server cannot be reached", null));
+    xhr.onabort = () => settle(reject, aborted());
     xhr.onload = async () => {
+      if (signal) signal.removeEventListener("abort", onAbort);
       let data = {};
       try {
         data = xhr.responseText ? JSON.parse(xhr.responseText) : {};
@@ -100,10 +115,11 @@ export function upload(path, blob, onProgress, retried) {
         data = { error: "the server's answer is not JSON (HTTP " + xhr.status + ")" };
       }
       if (xhr.status === 401 && !retried && askToken && (await askToken())) {
-        upload(path, blob, onProgress, true).then(resolve, reject);
+        upload(path, blob, onProgress, { signal, retried: true }).then(resolve, reject);
       } else if (xhr.status >= 200 && xhr.status < 300) resolve(data);
       else reject(failure(xhr.status, data));
     };
+    if (signal) signal.addEventListener("abort", onAbort);
     xhr.send(blob);
   });
 }

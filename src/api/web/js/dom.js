@@ -57,6 +57,14 @@ export function clear(e, ...children) {
   return append(e, children);
 }
 
+// The mark of a device found outside lumetrad's own subnet (through a router), as visible
+// text; null for a device of the subnet.
+export function remoteMark(device) {
+  return device && device.remote
+    ? el("span", { class: "remote-mark", title: "Outside lumetrad's subnet", text: "remote" })
+    : null;
+}
+
 // 0211AABBCCDD -> 02:11:AA:BB:CC:DD
 export function macText(mac) {
   return String(mac || "").replace(/(..)(?!$)/g, "$1:");

@@ -109,6 +109,8 @@ export function mount(root, ctx) {
     clear(identity);
     const rows = [["Name", device ? name(device.name) : "\u2013"], ["MAC", macText(mac)],
                   ["IP", device ? device.ip : "\u2013"],
+                  ["Subnet", device ? (device.remote ? "remote (outside lumetrad's subnet)"
+                                                     : "local") : "\u2013"],
                   ["Kind", device ? KIND_TEXT[device.kind] || device.kind : "\u2013"],
                   ["Channel", device ? String(device.channel) : "\u2013"],
                   ["Device ID", device ? String(device.deviceId) : "\u2013"]];

@@ -1,8 +1,8 @@
 // The device page's firmware upgrade: an image file chosen by the operator and the image's
 // kind (a transmitter takes a Tx or an encoder image, a receiver an Rx image), sent to lumetrad
 // (upload progress), then followed as lumetrad's job sends it to the device (job.progress
-// events, and GET /jobs/{id} while no event comes). Stop asks lumetrad to end the job before
-// its next chunk.
+// events, and GET /jobs/{id} while no event comes). Stop drops an upload still going (no job
+// is made of it) and asks lumetrad to end a job before its next chunk.
 import { el, isolate } from "../dom.js";
 import { section, resultLine, showResult, runAction, sizeText, fieldRow } from "./page_parts.js";
 
@@ -34,6 +34,7 @@ export function firmwareSection(ctx, mac, kind, label, isAlive) {
   const progressRow = node.querySelector("#firmware-progress-row");
 
   let job = null;  // the job followed
+  let uploading = null;  // the AbortController of the upload going
   let over = false;  // its end has been shown: a late answer of the poll changes nothing
   let poll = null;
   let offs = [];
@@ -127,19 +128,50 @@ export function firmwareSection(ctx, mac, kind, label, isAlive) {
     if (!ok || !isAlive()) return;
     showResult(line, "", "");
     progress(0, "Uploading to lumetrad");
+    const controller = new AbortController();
+    uploading = controller;
+    stop.disabled = false;
+    let cut = false;
     const answer = await runAction(ctx, { button: upgrade, line, what: "Upgrade", isAlive,
                                           onError: () => { progressRow.hidden = true; } },
-      () => ctx.api.upload("/devices/" + mac + "/firmware?image=" + encodeURIComponent(image.value),
-                           chosen, (sent, total) => {
-                             if (isAlive()) progress(total ? sent / total : 0,
-                                                     "Uploading to lumetrad: " + sizeText(sent) +
-                                                         " of " + sizeText(total));
-                           }));
-    if (!answer || !isAlive()) return;
+      async () => {
+        try {
+          return await ctx.api.upload(
+              "/devices/" + mac + "/firmware?image=" + encodeURIComponent(image.value), chosen,
+              (sent, total) => {
+                if (isAlive()) progress(total ? sent / total : 0,
+                                        "Uploading to lumetrad: " + sizeText(sent) + " of " +
+                                            sizeText(total));
+              },
+              { signal: controller.signal });
+        } catch (err) {
+          if (err.code !== "aborted") throw err;
+          cut = true;
+          return null;
+        }
+      });
+    if (uploading === controller) uploading = null;
+    if (!isAlive()) return;
+    if (cut) {
+      stop.disabled = true;
+      phase.textContent = "Stopped";
+      const text = "Upgrade stopped: the image was not sent (the upload was dropped).";
+      showResult(line, text, "");
+      ctx.notify(isolate(label()) + ": " + text, "ok");
+      return;
+    }
+    if (!answer) {
+      stop.disabled = true;
+      return;
+    }
     if (answer.job) follow(answer.job);
   });
 
   stop.addEventListener("click", async () => {
+    if (uploading) {
+      uploading.abort();
+      return;
+    }
     if (!job) return;
     const id = job.id;
     await runAction(ctx, { button: stop, line, what: "Stop", isAlive },
@@ -161,5 +193,6 @@ export function firmwareSection(ctx, mac, kind, label, isAlive) {
     }
   }
 
+  // Leaving the page lets an upload go on: its job is picked up (resume) when the page opens.
   return { node, resume, dispose: followEnd };
 }

@@ -4,48 +4,25 @@
 import { el, clear, isolate } from "../dom.js";
 import { section, resultLine, showResult, runAction, fieldRow } from "./page_parts.js";
 
-// The setup pages' labels; the lists the pages offer, by code.
-const LABELS = {
-  kind: "Kind", name: "Device Name", channel: "Group ID", baudrate: "Uart Baudrate",
-  fHdKBitrate: "FHD bitrate", hdKBitrate: "HD bitrate", sdKBitrate: "SD bitrate",
-  outputPath: "Stream Output Path", downscaleFullHd: "Full HD downscale",
-  downscaleHd: "HD downscale", mac: "Mac Address", screenMode: "Screen Mode",
-  osdMode: "OSD Information", streamingMode: "Streaming Mode", txIp: "Source Tx address",
-  txFirmwareVersion: "Tx firmware", encoderFirmwareVersion: "Encoder firmware",
-  rxFirmwareVersion: "Rx firmware",
-};
-const CHOICES = {
-  baudrate: [115200, 57600, 38400, 28800, 19200, 9600, 4800, 2400].map((b) => [b, String(b)]),
-  outputPath: [[0, "Loopthrough and Network Output"], [1, "Disable Network Output"],
-               [2, "Disable Loopthrough Output"], [3, "Disable All Video Output"]],
-  downscaleFullHd: [[0, "Full HD"], [1, "Full HD -> HD"], [2, "Full HD -> SD"]],
-  downscaleHd: [[1, "HD"], [2, "HD -> SD"]],
-  streamingMode: [[0, "Unicast"], [1, "Multicast"]],
-  screenMode: [[0, "Screen Off"], [1, "Screen On"]],
-  osdMode: [[0, "Info Display Auto Mode"], [1, "Info Display On Mode"],
-            [2, "Info Display Off Mode"]],
-};
-const UNITS = { fHdKBitrate: "kbps", hdKBitrate: "kbps", sdKBitrate: "kbps" };
-const READ_ONLY = new Set(["kind", "txIp", "txFirmwareVersion", "encoderFirmwareVersion",
-                           "rxFirmwareVersion"]);
+// The members the address section shows.
 const ADDRESS = new Set(["dhcp", "ip", "mask", "gateway"]);
 const RESULT_TEXT = { sent: "sent", unchanged: "unchanged", failed: "failed",
                       "not sent": "not sent" };
 
-// One control for a value of the record's type; value() gives it back in that type, or
-// throws a message for the operator.
-function control(key, value) {
+// One control for a value, as its description (GET .../setup's "fields") has it; value() gives
+// it back in the record's type, or throws a message for the operator.
+function control(key, value, desc) {
   if (typeof value === "boolean") {
     const input = el("input", { type: "checkbox" });
     input.checked = value;
     return { input, value: () => input.checked, set: (v) => { input.checked = v; } };
   }
-  if (typeof value === "number" && CHOICES[key]) {
+  const choices = (desc.choices || []).map((c) => [c.value, c.text]);
+  if (typeof value === "number" && choices.length) {
     const select = el("select", {});
     const set = (v) => {
       // A code the list does not hold stays as it is (shown by its number), never replaced.
-      const items = CHOICES[key].some(([code]) => code === v) ? CHOICES[key]
-                                                              : [[v, String(v)], ...CHOICES[key]];
+      const items = choices.some(([code]) => code === v) ? choices : [[v, String(v)], ...choices];
       clear(select, items.map(([code, text]) => el("option", { value: String(code), text })));
       select.value = String(v);
     };
@@ -65,7 +42,7 @@ function control(key, value) {
       set: (v) => { input.value = String(v); },
     };
   }
-  const input = el("input", { type: "text", dir: key === "name" ? "auto" : null,
+  const input = el("input", { type: "text", dir: desc.format === "name" ? "auto" : null,
                               autocomplete: "off", spellcheck: "false" });
   input.value = String(value);
   return { input, value: () => input.value, set: (v) => { input.value = String(v); } };
@@ -83,6 +60,9 @@ export function setupSection(ctx, mac, label, isAlive) {
 
   let fields = new Map();  // key -> {ctl, result, row}
   let record = null;
+  let described = new Map();  // key -> the field's description, from the last read
+
+  const labelOf = (key) => (described.get(key) || {}).label || key;
 
   function show(setup) {
     record = setup;
@@ -91,15 +71,16 @@ export function setupSection(ctx, mac, label, isAlive) {
     clear(form);
     for (const [key, value] of Object.entries(setup)) {
       if (ADDRESS.has(key) || key === "kind") continue;  // the address section's; the title's
-      const label = LABELS[key] || key;
-      if (READ_ONLY.has(key)) {
+      const desc = described.get(key) || {};
+      const label = labelOf(key);
+      if (desc.readOnly) {
         fixed.append(el("dt", { text: label }),
                      el("dd", { dataset: { key } }, String(value)));
         continue;
       }
-      const ctl = control(key, value);
+      const ctl = control(key, value, desc);
       ctl.input.name = key;
-      const { row, result } = fieldRow("setup-" + key, label, ctl.input, UNITS[key]);
+      const { row, result } = fieldRow("setup-" + key, label, ctl.input, desc.unit);
       row.dataset.key = key;
       const mark = () => {
         let differs = true;
@@ -138,6 +119,7 @@ export function setupSection(ctx, mac, label, isAlive) {
                                           what: "Reading the setup", isAlive },
                                    () => ctx.api.get("/devices/" + mac + "/setup"));
     if (isAlive() && answer) {
+      described = new Map((answer.fields || []).map((f) => [f.name, f]));
       show(answer.setup);
       showResult(line, "", "");
     }
@@ -155,7 +137,7 @@ export function setupSection(ctx, mac, label, isAlive) {
       } catch (e) {
         f.result.textContent = e.message;
         f.result.className = "field-result error";
-        showResult(line, (LABELS[key] || key) + " " + e.message + ": nothing was sent.", "error");
+        showResult(line, labelOf(key) + " " + e.message + ": nothing was sent.", "error");
         f.ctl.input.focus();
         return;
       }

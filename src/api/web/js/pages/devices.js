@@ -1,7 +1,7 @@
 // Devices: the transmitters and the receivers of the last scan, searchable and sortable by
 // any column, with the name, channel and device id changed in place (PATCH, per-field
 // results shown), and a scan with its progress. A device's name opens its own page.
-import { el, name, isolate, macText, clear, frameThrottle } from "../dom.js";
+import { el, name, isolate, macText, clear, frameThrottle, remoteMark } from "../dom.js";
 import { VList, own } from "../vlist.js";
 import { Scanner } from "./scanner.js";
 
@@ -187,7 +187,7 @@ export function mount(root, ctx) {
     const cells = [
       el("div", { role: "cell", class: "col-name" }, nameLink(d)),
       el("div", { role: "cell", class: "col-mac mono" }, el("span", { class: "label", text: "MAC " }), macText(d.mac)),
-      el("div", { role: "cell", class: "col-ip mono" }, el("span", { class: "label", text: "IP " }), d.ip + (d.remote ? " (remote)" : "")),
+      el("div", { role: "cell", class: "col-ip mono" }, el("span", { class: "label", text: "IP " }), d.ip, remoteMark(d)),
       el("div", { role: "cell", class: "col-channel" }, el("span", { class: "label", text: "Channel " }), String(d.channel)),
       el("div", { role: "cell", class: "col-deviceId" }, el("span", { class: "label", text: "Id " }), String(d.deviceId)),
     ];

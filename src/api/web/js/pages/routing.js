@@ -2,7 +2,7 @@
 // view, with the headers kept in view; one click, tap, Enter or Space routes a receiver (POST
 // /routes) and its cell shows pending, then routed or failed. On a narrow screen the page is a
 // list "receiver -> transmitter" with a searchable picker of transmitters.
-import { el, name, isolate, macText, frameThrottle } from "../dom.js";
+import { el, name, isolate, macText, frameThrottle, remoteMark } from "../dom.js";
 import { VList, VGrid } from "../vlist.js";
 
 const NARROW = "(max-width: 699px)";
@@ -85,13 +85,17 @@ export function mount(root, ctx) {
       },
       colHeader(c, e) {
         const t = cols[c];
-        e.replaceChildren(name(t.name || "(no name)"), el("span", { class: "mono small", text: "ch " + t.channel }),
+        e.replaceChildren(name(t.name || "(no name)"),
+                          el("span", { class: "mono small" }, "ch " + t.channel, remoteMark(t)),
                           el("span", { class: "mono small", text: macText(t.mac) }));
       },
       rowHeader(r, e) {
         const x = rows[r];
         e.replaceChildren(name(x.name || "(no name)"),
-                          el("span", { class: "mono small", text: macText(x.mac) + " · ch " + x.channel }));
+                          // The mark and the channel first: the MAC gives way when the line is
+                          // too long.
+                          el("span", { class: "mono small" }, remoteMark(x),
+                             "ch " + x.channel + " · " + macText(x.mac)));
       },
       cell(r, c, e) {
         const x = rows[r], t = cols[c];
@@ -136,7 +140,7 @@ export function mount(root, ctx) {
         row.dataset.rx = x.mac;
         row.replaceChildren(
           el("div", { class: "route-rx" }, name(x.name || "(no name)"),
-             el("span", { class: "mono small", text: macText(x.mac) })),
+             el("span", { class: "mono small" }, macText(x.mac), remoteMark(x))),
           el("span", { class: "arrow", "aria-hidden": "true", text: "→" }),
           el("button", { type: "button", class: "pick" + (state ? " " + state : ""), dataset: { rx: x.mac },
                          "aria-label": "Transmitter of " + isolate(x.name) + ": " + (target ? isolate(target.name) : "none") +
@@ -172,7 +176,8 @@ export function mount(root, ctx) {
         b.dataset.tx = t.mac;
         b.setAttribute("aria-selected", on ? "true" : "false");
         b.replaceChildren(name(t.name || "(no name)"),
-                          el("span", { class: "mono small", text: "ch " + t.channel + " · " + macText(t.mac) + (on ? " · now" : "") }));
+                          el("span", { class: "mono small" }, "ch " + t.channel + " · " + macText(t.mac) + (on ? " · now" : ""),
+                             remoteMark(t)));
         return b;
       },
     });

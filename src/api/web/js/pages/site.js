@@ -132,9 +132,9 @@ function downloadSection(ctx, isAlive) {
 
 // POST /site/import and, when it goes on in the background, its record until it has ended.
 // A refusal, a device that failed or a stopped run throws (with the record as `body`).
-async function importRun(ctx, site, dryRun, isAlive) {
-  const record = await settled(ctx, await ctx.api.send("POST", "/site/import", { site, dryRun }),
-                               isAlive);
+async function importRun(ctx, site, dryRun, isAlive, force = false) {
+  const body = force ? { site, dryRun, force } : { site, dryRun };
+  const record = await settled(ctx, await ctx.api.send("POST", "/site/import", body), isAlive);
   if (!record) return null;
   const fail = (message) => {
     const err = new Error(message);
@@ -177,18 +177,23 @@ function importSection(ctx, isAlive) {
   const check = el("button", { type: "button", class: "primary", id: "site-check",
                                text: "Show the differences" });
   const apply = el("button", { type: "button", id: "site-apply", text: "Apply", hidden: true });
+  const force = el("button", { type: "button", id: "site-force", text: "Apply anyway",
+                               hidden: true });
   const line = resultLine("site-import-result");
   const list = el("div", { id: "site-changes" });
   node.append(el("p", { class: "hint", text: "Nothing is sent before you have seen the " +
                                              "differences and confirmed them." }),
               el("div", { class: "fields" }, fieldRow("site-file", "Site file", file).row),
-              el("div", { class: "buttons" }, check, apply), line, list);
+              el("div", { class: "buttons" }, check, apply, force), line, list);
 
   let checked = null;  // {site, changes, devices} of the last dry run
+  let forceable = null;  // {site, refusal} of a refusal that force may let pass
 
   function reset() {
     checked = null;
+    forceable = null;
     apply.hidden = true;
+    force.hidden = true;
     check.className = "primary";
     clear(list);
   }
@@ -222,7 +227,7 @@ function importSection(ctx, isAlive) {
       return;
     }
     const record = await runAction(ctx, { button: check, line, what: "Checking the file", isAlive,
-                                          onError: (err) => showRecord(err.body, false) },
+                                          onError: (err) => refused(err, site, false) },
                                    () => importRun(ctx, site, true, isAlive));
     if (!record || !isAlive()) return;
     showRecord(record, false);
@@ -257,16 +262,62 @@ function importSection(ctx, isAlive) {
     if (!ok || !isAlive()) return;
     reset();
     const record = await runAction(ctx, { button: [apply, check], line, what: "Import", isAlive,
-                                          onError: (err) => showRecord(err.body, true) },
+                                          onError: (err) => refused(err, site, true) },
                                    () => importRun(ctx, site, false, isAlive));
     if (!record || !isAlive()) return;
+    done(record);
+  });
+
+  // The file checked again with force (what it would change, shown), confirmed, then sent.
+  force.addEventListener("click", async () => {
+    if (!forceable) return;
+    const { site, refusal } = forceable;
+    const preview = await runAction(ctx, { button: [force, check], line,
+                                           what: "Checking the file", isAlive,
+                                           onError: (err) => showRecord(err.body, false) },
+                                    () => importRun(ctx, site, true, isAlive, true));
+    if (!preview || !isAlive()) return;
+    showRecord(preview, false);
+    const changes = preview.changes || [];
+    const devices = new Set(changes.map((c) => c.mac)).size;
+    const ok = await ctx.confirm({
+      title: "Apply anyway",
+      text: "Send " + changes.length + (changes.length === 1 ? " change" : " changes") + " to " +
+            devices + (devices === 1 ? " device" : " devices") + " although " +
+            (refusal.mac ? macText(refusal.mac) + ": " : "") +
+            String(refusal.error || "").replace(/; nothing was sent$/, "") + "? " +
+            "Devices whose address changes restart.",
+      ok: "Apply anyway",
+      danger: true,
+    });
+    if (!ok || !isAlive()) return;
+    reset();
+    const record = await runAction(ctx, { button: [force, check], line, what: "Import", isAlive,
+                                          onError: (err) => showRecord(err.body, true) },
+                                   () => importRun(ctx, site, false, isAlive, true));
+    if (!record || !isAlive()) return;
+    done(record);
+  });
+
+  // A refusal: its record shown, and "Apply anyway" offered when force may let it pass (an
+  // address another listed device holds).
+  function refused(err, site, withResult) {
+    showRecord(err.body, withResult);
+    const r = (err.body && err.body.refusal) || {};
+    if (r.code === "address_refused" && r.forceable) {
+      forceable = { site, refusal: r };
+      force.hidden = false;
+    }
+  }
+
+  function done(record) {
     showRecord(record, true);
     const sm = record.summary || {};
     const text = "Import done: " + (sm.changed || 0) + " devices changed, " +
                  (sm.unchanged || 0) + " unchanged.";
     showResult(line, text, "ok");
     ctx.notify(text, "ok");
-  });
+  }
   return { node };
 }
 

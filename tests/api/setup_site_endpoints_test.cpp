@@ -429,12 +429,16 @@ TEST_F(SetupSiteEndpointsTest, LongRunsAnswer202AndAreFollowedToTheirEnd) {
   auto c = Client(*server);
   const std::vector<devsim::DeviceState> before = Devices();
 
+  // A device that answers a little late keeps the export going past the (zero) wait: a run of
+  // devices that all answer at once could end before the request looks.
+  Sim().SetFaults(0, {.delayMs = 50});
   const auto started = c.Get("/api/v1/site");
   ASSERT_TRUE(started);
   ASSERT_EQ(started->status, 202) << started->body;
   EXPECT_EQ(Body(started)["follow"], "/api/v1/site/export");
   EXPECT_EQ(started->get_header_value("Location"), "/api/v1/site/export");
   const json exported = Followed(c, "/api/v1/site/export");
+  Sim().SetFaults(0, {});
   EXPECT_EQ(exported["state"], "done");
   EXPECT_EQ(exported["total"], kTx + kRx);
   EXPECT_EQ(exported["done"], kTx + kRx);

@@ -221,35 +221,30 @@ def failed_reboot(rig, driver, sim, mac, shots, tag):
     wait_text(driver, "the reboot taken", "#maintenance-result", "took the reboot")
 
 
+def run(rig, shots):
+    sim = rig.simulator(1, 1)
+    found = json.loads(rig.tool("--json", "scan", "--time", "0"))
+    devices = [found["tx"][0], found["rx"][0]]
+    for d, name in zip(devices, NAMES):
+        rig.tool("name", d["mac"], name)
+        d["kind"] = "tx" if d is devices[0] else "rx"
+    rig.daemon(["--status-every", "0"])
+    rig.wait_lists()
+    for device, name, size, tag in [(devices[0], NAMES[0], h.DESKTOP, "desktop"),
+                                    (devices[1], NAMES[1], h.PHONE, "phone")]:
+        driver = rig.browser(size)
+        check_device_page(rig, driver, device, name, shots, tag)
+        upgrade(rig, driver, sim, device, shots, tag)
+        failed_reboot(rig, driver, sim, device["mac"], shots, tag)
+        print("device page at %dx%d: %s shown, updated, refused, upgraded, stopped, "
+              "failed and rebooted"
+              % (size + (device["mac"],)))
+    return 0
+
+
 def main():
-    lumetrad, devsim, lumetractl = sys.argv[1:4]
     shots = sys.argv[4] if len(sys.argv) > 4 else None
-    if not h.have_browser():
-        print("chromium or chromedriver is not installed (scripts/install-deps.sh installs them): "
-              "browser test skipped")
-        return h.SKIP
-    rig = h.Rig(lumetrad, devsim, lumetractl)
-    try:
-        sim = rig.simulator(1, 1)
-        found = json.loads(rig.tool("--json", "scan", "--time", "0"))
-        devices = [found["tx"][0], found["rx"][0]]
-        for d, name in zip(devices, NAMES):
-            rig.tool("name", d["mac"], name)
-            d["kind"] = "tx" if d is devices[0] else "rx"
-        rig.daemon(["--status-every", "0"])
-        rig.wait_lists()
-        for device, name, size, tag in [(devices[0], NAMES[0], h.DESKTOP, "desktop"),
-                                        (devices[1], NAMES[1], h.PHONE, "phone")]:
-            driver = rig.browser(size)
-            check_device_page(rig, driver, device, name, shots, tag)
-            upgrade(rig, driver, sim, device, shots, tag)
-            failed_reboot(rig, driver, sim, device["mac"], shots, tag)
-            print("device page at %dx%d: %s shown, updated, refused, upgraded, stopped, "
-                  "failed and rebooted"
-                  % (size + (device["mac"],)))
-        return 0
-    finally:
-        rig.stop()
+    return h.run_with_rig(sys.argv[1:4], lambda rig: run(rig, shots))
 
 
 if __name__ == "__main__":

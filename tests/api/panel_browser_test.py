@@ -28,8 +28,7 @@ import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from panel_harness import (DESKTOP, PHONE, SKIP, Rig, have_browser, http,  # noqa: E402
-                           wait_for)
+from panel_harness import DESKTOP, PHONE, http, run_with_rig, wait_for  # noqa: E402
 
 SIZES = [("desktop", DESKTOP), ("phone", PHONE)]
 
@@ -651,17 +650,8 @@ CASES = {"security": case_security, "token": case_token, "devices": case_devices
 
 
 def main():
-    case, lumetrad, devsim, lumetractl = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
-    if not have_browser():
-        print("chromium or chromedriver is not installed (scripts/install-deps.sh installs them): "
-              "browser test skipped")
-        return SKIP
-    rig = Rig(lumetrad, devsim, lumetractl)
-    try:
-        CASES[case](rig)
-        return 0
-    finally:
-        rig.stop()
+    case = CASES[sys.argv[1]]
+    return run_with_rig(sys.argv[2:5], lambda rig: case(rig) or 0)
 
 
 if __name__ == "__main__":

@@ -27,6 +27,20 @@ def have_browser():
     return bool(shutil.which("chromium") and shutil.which("chromedriver"))
 
 
+def run_with_rig(programs, body):
+    """A browser test's run: body(rig) with a Rig of the programs (lumetrad, lumetra-devsim,
+    lumetractl), stopped after; SKIP when the browser is not installed."""
+    if not have_browser():
+        print("chromium or chromedriver is not installed (scripts/install-deps.sh installs them): "
+              "browser test skipped")
+        return SKIP
+    rig = Rig(*programs)
+    try:
+        return body(rig)
+    finally:
+        rig.stop()
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

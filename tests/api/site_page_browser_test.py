@@ -196,33 +196,28 @@ def forced_import(rig, driver, rx, shots):
     assert [r for r in rows if r[1] == "127.0.3.1"] and all(r[0] == rx for r in rows), rows
 
 
+def run(rig, shots):
+    sim = rig.simulator(1, 1)
+    rig.daemon(["--status-every", "0"])
+    rig.wait_lists()
+    rx = [d["mac"] for d in rig.get("/api/v1/devices")[1]["devices"] if d["kind"] == "rx"][0]
+    for size, tag in [(h.DESKTOP, "desktop"), (h.PHONE, "phone")]:
+        started = time.monotonic()
+        driver = rig.browser(size)
+        edited = check_site_page(rig, driver, rx, shots, tag)
+        failed_import(rig, driver, sim, edited, shots, tag)
+        if tag == "desktop":
+            unread_download(rig, driver, sim)
+        print("site page at %dx%d: downloaded, differences shown, imported, failure shown "
+              "(%.1f s)" % (size + (time.monotonic() - started,)))
+    # Last: the receiver leaves its address for one another listed device held.
+    forced_import(rig, driver, rx, shots)
+    return 0
+
+
 def main():
-    lumetrad, devsim, lumetractl = sys.argv[1:4]
     shots = sys.argv[4] if len(sys.argv) > 4 else None
-    if not h.have_browser():
-        print("chromium or chromedriver is not installed (scripts/install-deps.sh installs them): "
-              "browser test skipped")
-        return h.SKIP
-    rig = h.Rig(lumetrad, devsim, lumetractl)
-    try:
-        sim = rig.simulator(1, 1)
-        rig.daemon(["--status-every", "0"])
-        rig.wait_lists()
-        rx = [d["mac"] for d in rig.get("/api/v1/devices")[1]["devices"] if d["kind"] == "rx"][0]
-        for size, tag in [(h.DESKTOP, "desktop"), (h.PHONE, "phone")]:
-            started = time.monotonic()
-            driver = rig.browser(size)
-            edited = check_site_page(rig, driver, rx, shots, tag)
-            failed_import(rig, driver, sim, edited, shots, tag)
-            if tag == "desktop":
-                unread_download(rig, driver, sim)
-            print("site page at %dx%d: downloaded, differences shown, imported, failure shown "
-                  "(%.1f s)" % (size + (time.monotonic() - started,)))
-        # Last: the receiver leaves its address for one another listed device held.
-        forced_import(rig, driver, rx, shots)
-        return 0
-    finally:
-        rig.stop()
+    return h.run_with_rig(sys.argv[1:4], lambda rig: run(rig, shots))
 
 
 if __name__ == "__main__":

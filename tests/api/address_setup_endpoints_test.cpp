@@ -131,15 +131,7 @@ TEST_F(AddressSetupEndpointsTest, SilentAndRefusingDevices) {
   const size_t rx = kTx + 2;
   const std::string mac = Hex(rx);
   const devsim::DeviceState before = Sim().Device(rx);
-  struct Failing {
-    const char* what;
-    devsim::DeviceFaults faults;
-    int status;
-    const char* code;
-  };
-  const Failing failing[] = {{"silent", {.silent = true}, 504, "device_silent"},
-                             {"refusing", {.replyIdOverride = 0xFFFE}, 502, "device_refused"}};
-  for (const Failing& k : failing) {
+  for (const FailingDevice& k : kFailingDevices) {
     SCOPED_TRACE(k.what);
     Sim().SetFaults(rx, k.faults);
     for (const auto& r : {c.Get("/api/v1/devices/" + mac + "/address"),

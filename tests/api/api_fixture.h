@@ -18,6 +18,17 @@
 
 namespace lumetra::api::testing {
 
+// The two ways a device fails a request, and what lumetrad answers for each.
+struct FailingDevice {
+  const char* what;
+  devsim::DeviceFaults faults;
+  int status;
+  const char* code;
+};
+inline const FailingDevice kFailingDevices[] = {
+    {"silent", {.silent = true}, 504, "device_silent"},
+    {"refusing", {.replyIdOverride = 0xFFFE}, 502, "device_refused"}};
+
 using nlohmann::json;
 
 class ApiTest : public ::lumetra::testing::SimNetworkTest {

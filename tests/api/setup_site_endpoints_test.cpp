@@ -237,15 +237,7 @@ TEST_F(SetupSiteEndpointsTest, PatchOnASilentOrRefusingDeviceSendsNothingAndSays
   auto c = Client();
   const size_t rx = kTx + 1;
   const devsim::DeviceState before = Sim().Device(rx);
-  struct Failing {
-    const char* what;
-    devsim::DeviceFaults faults;
-    int status;
-    const char* code;
-  };
-  const Failing failing[] = {{"silent", {.silent = true}, 504, "device_silent"},
-                             {"refusing", {.replyIdOverride = 0xFFFE}, 502, "device_refused"}};
-  for (const Failing& k : failing) {
+  for (const FailingDevice& k : kFailingDevices) {
     SCOPED_TRACE(k.what);
     Sim().SetFaults(rx, k.faults);
     const auto r =

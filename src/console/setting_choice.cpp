@@ -25,11 +25,6 @@ QString OtherText(long long value) {
 
 }  // namespace
 
-std::optional<int> ChoiceIndex(long long value, int count) {
-  if (value < 0 || value >= count) return std::nullopt;
-  return static_cast<int>(value);
-}
-
 void ShowChoice(QComboBox* combo, std::optional<int> index, long long value) {
   int other = OtherItem(combo);
   if (index) {

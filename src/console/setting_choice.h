@@ -15,8 +15,6 @@
 
 namespace lumetra {
 
-// A value 0..count-1 as its list index; nullopt for any other.
-std::optional<int> ChoiceIndex(long long value, int count);
 // Selects `index` when the list can show the device's value, else the "other (value)" item
 // (added at the end when needed). The item is removed again when a known value is shown.
 void ShowChoice(QComboBox* combo, std::optional<int> index, long long value);

@@ -57,18 +57,6 @@ MacAddress MacFromText(const QString& text) {
   return mac;
 }
 
-int BaudrateIndex(uint32_t baudrate) {
-  const auto* it = std::find(std::begin(kOfferedBaudrates), std::end(kOfferedBaudrates), baudrate);
-  return it == std::end(kOfferedBaudrates) ? 0
-                                           : static_cast<int>(it - std::begin(kOfferedBaudrates));
-}
-
-uint32_t BaudrateAt(int index) {
-  if (index < 0 || index >= static_cast<int>(std::size(kOfferedBaudrates)))
-    return kOfferedBaudrates[0];
-  return kOfferedBaudrates[index];
-}
-
 QString SettingLabel(SetupSetting setting) {
   switch (setting) {
     case SetupSetting::kDhcpEnable:

@@ -184,10 +184,10 @@ bool IPTV_Rx_SetupDlg::Sends(SetupSetting s, const RxSetupInfo& wanted) const {
 
 QStringList IPTV_Rx_SetupDlg::FieldProblems() {
   QStringList problems;
-  CheckNumberField(problems, kIdGroupId, QStringLiteral("Group ID"), kChannelLimit);
-  CheckAddressField(problems, kIdIp, QStringLiteral("IP"));
-  CheckAddressField(problems, kIdNetmask, QStringLiteral("Netmask"));
-  CheckAddressField(problems, kIdGateway, QStringLiteral("Gateway"));
+  CheckNumberField(problems, kIdGroupId, FieldLabel("channel"), kChannelLimit);
+  CheckAddressField(problems, kIdIp, FieldLabel("ip"));
+  CheckAddressField(problems, kIdNetmask, FieldLabel("mask"));
+  CheckAddressField(problems, kIdGateway, FieldLabel("gateway"));
   CheckNameField(problems, kIdName);
   return problems;
 }

@@ -17,6 +17,7 @@
 #include <set>
 #include <span>
 #include <stop_token>
+#include <string_view>
 #include <vector>
 
 #include "discovery/device_info.h"
@@ -61,6 +62,8 @@ int HexCharToValue(char c);
 MacAddress MacFromText(const QString& text);
 // The name of a setting as the setup pages label it ("Group ID", "Device Name", ...).
 QString SettingLabel(SetupSetting setting);
+// The setup pages' label of a setup record key ("Netmask" for "mask").
+QString FieldLabel(std::string_view key);
 
 class SetupPage : public ui::Dialog {
  public:

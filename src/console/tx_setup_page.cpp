@@ -216,13 +216,13 @@ bool IPTV_Tx_SetupDlg::Sends(SetupSetting s, const TxSetupInfo& wanted) const {
 
 QStringList IPTV_Tx_SetupDlg::FieldProblems() {
   QStringList problems;
-  CheckNumberField(problems, kIdFHdBitrate, QStringLiteral("FHD bitrate"), kBitrateLimit);
-  CheckNumberField(problems, kIdHdBitrate, QStringLiteral("HD bitrate"), kBitrateLimit);
-  CheckNumberField(problems, kIdSdBitrate, QStringLiteral("SD bitrate"), kBitrateLimit);
-  CheckNumberField(problems, kIdGroupId, QStringLiteral("Group ID"), kChannelLimit);
-  CheckAddressField(problems, kIdIp, QStringLiteral("IP"));
-  CheckAddressField(problems, kIdNetmask, QStringLiteral("Netmask"));
-  CheckAddressField(problems, kIdGateway, QStringLiteral("Gateway"));
+  CheckNumberField(problems, kIdFHdBitrate, FieldLabel("fHdKBitrate"), kBitrateLimit);
+  CheckNumberField(problems, kIdHdBitrate, FieldLabel("hdKBitrate"), kBitrateLimit);
+  CheckNumberField(problems, kIdSdBitrate, FieldLabel("sdKBitrate"), kBitrateLimit);
+  CheckNumberField(problems, kIdGroupId, FieldLabel("channel"), kChannelLimit);
+  CheckAddressField(problems, kIdIp, FieldLabel("ip"));
+  CheckAddressField(problems, kIdNetmask, FieldLabel("mask"));
+  CheckAddressField(problems, kIdGateway, FieldLabel("gateway"));
   CheckNameField(problems, kIdName);
   return problems;
 }

@@ -34,7 +34,6 @@ class ChoiceList {
   // them in an order of its own. A value of `order` the table does not list is left out.
   ChoiceList(DeviceFamily family, std::string_view key, std::vector<int64_t> order = {});
 
-  const std::vector<FieldChoice>& Items() const { return items_; }
   // Appends the items' texts to the list.
   void Fill(QComboBox* combo) const;
   // Selects the item of `value`, else the "other (value)" item.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <utility>
 
 #include "console/device_text.h"
 #include "console/setting_choice.h"
@@ -39,9 +40,17 @@ SetupPageIds RxIds() {
   return ids;
 }
 
-void Fill(QComboBox* combo, std::initializer_list<const char*> items) {
-  for (const char* text : items) ui::InsertString(combo, -1, QString::fromUtf8(text));
-  combo->setCurrentIndex(-1);  // no list gets a selection until a device is shown
+// The page's lists, from the core's field table. The screen list shows "Screen On" (1) first.
+struct RxLists {
+  ChoiceList baudrate{DeviceFamily::kRx, "baudrate"};
+  ChoiceList screenMode{DeviceFamily::kRx, "screenMode", {1, 0}};
+  ChoiceList osdMode{DeviceFamily::kRx, "osdMode"};
+  ChoiceList streamingMode{DeviceFamily::kRx, "streamingMode"};
+};
+
+const RxLists& Lists() {
+  static const RxLists lists;
+  return lists;
 }
 
 bool ReadRx(const Ipv4& device, RxSetupInfo& info) {
@@ -83,12 +92,14 @@ IPTV_Rx_SetupDlg::~IPTV_Rx_SetupDlg() {
 }
 
 void IPTV_Rx_SetupDlg::InitFamilyControls() {
-  Fill(ui::item<QComboBox>(this, kIdBaudrate),
-       {"115200", "57600", "38400", "28800", "19200", "9600", "4800", "2400"});
-  Fill(ui::item<QComboBox>(this, kIdScreenMode), {"Screen On", "Screen Off"});
-  Fill(ui::item<QComboBox>(this, kIdOsdMode),
-       {"Info Display Auto Mode", "Info Display On Mode", "Info Display Off Mode"});
-  Fill(ui::item<QComboBox>(this, kIdStreamingMode), {"Unicast", "Multicast"});
+  const RxLists& lists = Lists();
+  for (const auto& [id, list] :
+       {std::pair{kIdBaudrate, &lists.baudrate}, std::pair{kIdScreenMode, &lists.screenMode},
+        std::pair{kIdOsdMode, &lists.osdMode}, std::pair{kIdStreamingMode, &lists.streamingMode}}) {
+    auto* combo = ui::item<QComboBox>(this, id);
+    list->Fill(combo);
+    combo->setCurrentIndex(-1);  // no list gets a selection until a device is shown
+  }
   // Room for every channel the device holds and more: a number it cannot hold is refused with
   // a message at Update, never cut to fit while typed or pasted.
   ui::item<QLineEdit>(this, kIdGroupId)->setMaxLength(10);
@@ -120,16 +131,10 @@ void IPTV_Rx_SetupDlg::ShowFamilyFields() {
   const RxSetupInfo& s = setupInfo;
   // Values a list or the check box has no item for are shown as "other (N)".
   ShowFlag(ui::item<QCheckBox>(this, kIdDhcp), s.dhcpEnable);
-  // "Screen On" is 1, "Screen Off" 0.
-  ShowChoice(ui::item<QComboBox>(this, kIdScreenMode),
-             s.screenMode == 1   ? std::optional<int>(0)
-             : s.screenMode == 0 ? std::optional<int>(1)
-                                 : std::nullopt,
-             s.screenMode);
+  const RxLists& lists = Lists();
+  lists.screenMode.Show(ui::item<QComboBox>(this, kIdScreenMode), s.screenMode);
   ui::item<QLineEdit>(this, kIdGroupId)->setText(QString::number(s.groupId));
-  const int baud = BaudrateIndex(s.baudrate);
-  ShowChoice(ui::item<QComboBox>(this, kIdBaudrate),
-             BaudrateAt(baud) == s.baudrate ? std::optional<int>(baud) : std::nullopt, s.baudrate);
+  lists.baudrate.Show(ui::item<QComboBox>(this, kIdBaudrate), s.baudrate);
   ui::item<ui::IpAddressEdit>(this, kIdIp)->SetAddress(s.ipSetup.address);
   ui::item<ui::IpAddressEdit>(this, kIdNetmask)->SetAddress(s.ipSetup.mask);
   ui::item<ui::IpAddressEdit>(this, kIdGateway)->SetAddress(s.ipSetup.gateway);
@@ -137,9 +142,8 @@ void IPTV_Rx_SetupDlg::ShowFamilyFields() {
   std::copy(s.macAddress.begin(), s.macAddress.end(), mac.macAddress);
   ui::item<QLineEdit>(this, kIdMac)->setText(MacText(mac));
   ui::item<QLineEdit>(this, kIdName)->setText(FieldText(s.deviceName));
-  ShowChoice(ui::item<QComboBox>(this, kIdOsdMode), ChoiceIndex(s.osdMode, 3), s.osdMode);
-  ShowChoice(ui::item<QComboBox>(this, kIdStreamingMode), ChoiceIndex(s.streamingMode, 2),
-             s.streamingMode);
+  lists.osdMode.Show(ui::item<QComboBox>(this, kIdOsdMode), s.osdMode);
+  lists.streamingMode.Show(ui::item<QComboBox>(this, kIdStreamingMode), s.streamingMode);
   ui::item<QLabel>(this, kIdRxVersion)->setText(FieldText(s.rxFirmwareVersion));
 }
 
@@ -148,11 +152,12 @@ RxSetupInfo IPTV_Rx_SetupDlg::ValuesFromControls() {
   // device's value; FieldProblems refuses the latter before anything is sent.
   RxSetupInfo v = setupInfo;
   if (const auto dhcp = ChosenFlag(ui::item<QCheckBox>(this, kIdDhcp))) v.dhcpEnable = *dhcp;
-  if (const auto screen = ChosenIndex(ui::item<QComboBox>(this, kIdScreenMode))) {
-    v.screenMode = *screen == 1 ? 0 : 1;
+  const RxLists& lists = Lists();
+  if (const auto screen = lists.screenMode.Chosen(ui::item<QComboBox>(this, kIdScreenMode))) {
+    v.screenMode = static_cast<int32_t>(*screen);
   }
-  if (const auto baud = ChosenIndex(ui::item<QComboBox>(this, kIdBaudrate))) {
-    v.baudrate = BaudrateAt(*baud);
+  if (const auto baud = lists.baudrate.Chosen(ui::item<QComboBox>(this, kIdBaudrate))) {
+    v.baudrate = static_cast<uint32_t>(*baud);
   }
   std::string why;
   if (const auto group = ReadLimitedNumber(
@@ -164,11 +169,11 @@ RxSetupInfo IPTV_Rx_SetupDlg::ValuesFromControls() {
   v.ipSetup.gateway = ui::item<ui::IpAddressEdit>(this, kIdGateway)->Address();
   v.macAddress = MacFromText(ui::item<QLineEdit>(this, kIdMac)->text());
   v.deviceName = NameFieldFromUtf8(WideToUtf8(ui::item<QLineEdit>(this, kIdName)->text()));
-  if (const auto osd = ChosenIndex(ui::item<QComboBox>(this, kIdOsdMode))) {
-    v.osdMode = *osd == 1 || *osd == 2 ? *osd : 0;
+  if (const auto osd = lists.osdMode.Chosen(ui::item<QComboBox>(this, kIdOsdMode))) {
+    v.osdMode = static_cast<int32_t>(*osd);
   }
-  if (const auto mode = ChosenIndex(ui::item<QComboBox>(this, kIdStreamingMode))) {
-    v.streamingMode = *mode == 1 ? 1 : 0;
+  if (const auto mode = lists.streamingMode.Chosen(ui::item<QComboBox>(this, kIdStreamingMode))) {
+    v.streamingMode = static_cast<int32_t>(*mode);
   }
   return v;
 }
@@ -179,10 +184,10 @@ bool IPTV_Rx_SetupDlg::Sends(SetupSetting s, const RxSetupInfo& wanted) const {
 
 QStringList IPTV_Rx_SetupDlg::FieldProblems() {
   QStringList problems;
-  CheckNumberField(problems, kIdGroupId, QStringLiteral("Group ID"), kChannelLimit);
-  CheckAddressField(problems, kIdIp, QStringLiteral("IP"));
-  CheckAddressField(problems, kIdNetmask, QStringLiteral("Netmask"));
-  CheckAddressField(problems, kIdGateway, QStringLiteral("Gateway"));
+  CheckNumberField(problems, kIdGroupId, FieldLabel("channel"), kChannelLimit);
+  CheckAddressField(problems, kIdIp, FieldLabel("ip"));
+  CheckAddressField(problems, kIdNetmask, FieldLabel("mask"));
+  CheckAddressField(problems, kIdGateway, FieldLabel("gateway"));
   CheckNameField(problems, kIdName);
   return problems;
 }

@@ -3,6 +3,8 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "ui/controls.h"
+
 namespace lumetra {
 namespace {
 
@@ -22,11 +24,6 @@ QString OtherText(long long value) {
 }
 
 }  // namespace
-
-std::optional<int> ChoiceIndex(long long value, int count) {
-  if (value < 0 || value >= count) return std::nullopt;
-  return static_cast<int>(value);
-}
 
 void ShowChoice(QComboBox* combo, std::optional<int> index, long long value) {
   int other = OtherItem(combo);
@@ -72,6 +69,42 @@ void ShowFlag(QCheckBox* box, int value) {
 std::optional<int> ChosenFlag(const QCheckBox* box) {
   if (box->checkState() == Qt::PartiallyChecked) return std::nullopt;
   return box->isChecked() ? 1 : 0;
+}
+
+ChoiceList::ChoiceList(DeviceFamily family, std::string_view key, std::vector<int64_t> order) {
+  for (const SetupFieldInfo& info : SetupFieldInfos(family)) {
+    if (info.key != key) continue;
+    if (order.empty()) {
+      items_ = info.choices;
+      break;
+    }
+    for (int64_t value : order) {
+      const auto it = std::find_if(info.choices.begin(), info.choices.end(),
+                                   [&](const FieldChoice& c) { return c.value == value; });
+      if (it != info.choices.end()) items_.push_back(*it);
+    }
+    break;
+  }
+}
+
+void ChoiceList::Fill(QComboBox* combo) const {
+  for (const FieldChoice& c : items_) ui::InsertString(combo, -1, QString::fromStdString(c.text));
+}
+
+void ChoiceList::Show(QComboBox* combo, long long value) const {
+  const auto it = std::find_if(items_.begin(), items_.end(),
+                               [&](const FieldChoice& c) { return c.value == value; });
+  ShowChoice(
+      combo,
+      it == items_.end() ? std::nullopt : std::optional<int>(static_cast<int>(it - items_.begin())),
+      value);
+}
+
+std::optional<int64_t> ChoiceList::Chosen(const QComboBox* combo) const {
+  const std::optional<int> index = ChosenIndex(combo);
+  if (!index) return std::nullopt;
+  if (*index >= 0 && *index < static_cast<int>(items_.size())) return items_[*index].value;
+  return items_.empty() ? 0 : items_.front().value;
 }
 
 }  // namespace lumetra

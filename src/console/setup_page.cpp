@@ -23,6 +23,7 @@
 #include "modes/device_row.h"
 #include "operations/device_restart.h"
 #include "operations/device_status.h"
+#include "setup/setup_field_info.h"
 #include "ui/app_icon.h"
 #include "ui/controls.h"
 #include "ui/ip_address_edit.h"
@@ -57,52 +58,14 @@ MacAddress MacFromText(const QString& text) {
   return mac;
 }
 
-int BaudrateIndex(uint32_t baudrate) {
-  const auto* it = std::find(std::begin(kOfferedBaudrates), std::end(kOfferedBaudrates), baudrate);
-  return it == std::end(kOfferedBaudrates) ? 0
-                                           : static_cast<int>(it - std::begin(kOfferedBaudrates));
-}
-
-uint32_t BaudrateAt(int index) {
-  if (index < 0 || index >= static_cast<int>(std::size(kOfferedBaudrates)))
-    return kOfferedBaudrates[0];
-  return kOfferedBaudrates[index];
-}
-
 QString SettingLabel(SetupSetting setting) {
-  switch (setting) {
-    case SetupSetting::kDhcpEnable:
-      return QStringLiteral("DHCP");
-    case SetupSetting::kOutputPath:
-      return QStringLiteral("Stream Output Path");
-    case SetupSetting::kScreenMode:
-      return QStringLiteral("Screen Mode");
-    case SetupSetting::kBaudrate:
-      return QStringLiteral("Uart Baudrate");
-    case SetupSetting::kGroupId:
-      return QStringLiteral("Group ID");
-    case SetupSetting::kDownscaleFullHd:
-      return QStringLiteral("Full HD downscale");
-    case SetupSetting::kDownscaleHd:
-      return QStringLiteral("HD downscale");
-    case SetupSetting::kFHdKBitrate:
-      return QStringLiteral("FHD bitrate");
-    case SetupSetting::kHdKBitrate:
-      return QStringLiteral("HD bitrate");
-    case SetupSetting::kSdKBitrate:
-      return QStringLiteral("SD bitrate");
-    case SetupSetting::kIpSetup:
-      return QStringLiteral("IP Setup");
-    case SetupSetting::kMacAddress:
-      return QStringLiteral("Mac Address");
-    case SetupSetting::kDeviceName:
-      return QStringLiteral("Device Name");
-    case SetupSetting::kOsdMode:
-      return QStringLiteral("OSD Information");
-    case SetupSetting::kStreamingMode:
-      return QStringLiteral("Streaming Mode");
-  }
-  return QString();
+  // The address record's step is the page's "IP Setup" box.
+  if (setting == SetupSetting::kIpSetup) return QStringLiteral("IP Setup");
+  return FieldLabel(SettingKey(setting));
+}
+
+QString FieldLabel(std::string_view key) {
+  return QString::fromStdString(SetupFieldLabel(key));
 }
 
 SetupPage::SetupPage(DeviceFamily family, ui::DialogTemplate t, const SetupPageIds& ids,
@@ -326,7 +289,8 @@ void SetupPage::CheckNameField(QStringList& problems, int id) {
     return;
   }
   const std::string why = NameLengthProblem(typed);
-  if (!why.empty()) problems << QStringLiteral("Device Name %1.").arg(QString::fromStdString(why));
+  if (!why.empty())
+    problems << QStringLiteral("%1 %2.").arg(FieldLabel("name"), QString::fromStdString(why));
 }
 
 bool SetupPage::ConfirmAddressChange(const IpSetup& setup, bool dhcp) {

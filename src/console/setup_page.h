@@ -17,6 +17,7 @@
 #include <set>
 #include <span>
 #include <stop_token>
+#include <string_view>
 #include <vector>
 
 #include "discovery/device_info.h"
@@ -59,11 +60,10 @@ int HexCharToValue(char c);
 // The hardware address typed in a MAC edit: byte k from the UTF-8 characters 2k and 2k + 1;
 // missing characters count as 0.
 MacAddress MacFromText(const QString& text);
-// The list index of a baud rate (any other rate: 0), and the rate of a list index.
-int BaudrateIndex(uint32_t baudrate);
-uint32_t BaudrateAt(int index);
 // The name of a setting as the setup pages label it ("Group ID", "Device Name", ...).
 QString SettingLabel(SetupSetting setting);
+// The setup pages' label of a setup record key ("Netmask" for "mask").
+QString FieldLabel(std::string_view key);
 
 class SetupPage : public ui::Dialog {
  public:

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <utility>
 
 #include "console/device_text.h"
 #include "console/setting_choice.h"
@@ -38,8 +39,18 @@ SetupPageIds TxIds() {
   return ids;
 }
 
-void Fill(QComboBox* combo, std::initializer_list<const char*> items) {
-  for (const char* text : items) ui::InsertString(combo, -1, QString::fromUtf8(text));
+// The page's lists, from the core's field table.
+struct TxLists {
+  ChoiceList outputPath{DeviceFamily::kTx, "outputPath"};
+  ChoiceList baudrate{DeviceFamily::kTx, "baudrate"};
+  ChoiceList downscaleFullHd{DeviceFamily::kTx, "downscaleFullHd"};
+  ChoiceList downscaleHd{DeviceFamily::kTx, "downscaleHd"};  // modes 1 ("HD") and 2
+  ChoiceList streamingMode{DeviceFamily::kTx, "streamingMode"};
+};
+
+const TxLists& Lists() {
+  static const TxLists lists;
+  return lists;
 }
 
 bool ReadTx(const Ipv4& device, TxSetupInfo& info) {
@@ -89,22 +100,17 @@ IPTV_Tx_SetupDlg::~IPTV_Tx_SetupDlg() {
 }
 
 void IPTV_Tx_SetupDlg::InitFamilyControls() {
-  auto* path = ui::item<QComboBox>(this, kIdOutputPath);
-  Fill(path, {"Loopthrough and Network Output", "Disable Network Output",
-              "Disable Loopthrough Output", "Disable All Video Output"});
-  path->setCurrentIndex(0);
-  auto* baud = ui::item<QComboBox>(this, kIdBaudrate);
-  Fill(baud, {"115200", "57600", "38400", "28800", "19200", "9600", "4800", "2400"});
-  baud->setCurrentIndex(0);
-  auto* fullHd = ui::item<QComboBox>(this, kIdDownscaleFullHd);
-  Fill(fullHd, {"Full HD", "Full HD -> HD", "Full HD -> SD"});
-  fullHd->setCurrentIndex(0);
-  auto* hd = ui::item<QComboBox>(this, kIdDownscaleHd);
-  Fill(hd, {"HD", "HD -> SD"});
-  hd->setCurrentIndex(0);
-  auto* streaming = ui::item<QComboBox>(this, kIdStreamingMode);
-  Fill(streaming, {"Unicast", "Multicast"});
-  streaming->setCurrentIndex(-1);  // no selection until a device is shown
+  const TxLists& lists = Lists();
+  for (const auto& [id, list] :
+       {std::pair{kIdOutputPath, &lists.outputPath}, std::pair{kIdBaudrate, &lists.baudrate},
+        std::pair{kIdDownscaleFullHd, &lists.downscaleFullHd},
+        std::pair{kIdDownscaleHd, &lists.downscaleHd},
+        std::pair{kIdStreamingMode, &lists.streamingMode}}) {
+    auto* combo = ui::item<QComboBox>(this, id);
+    list->Fill(combo);
+    // The streaming list gets no selection until a device is shown.
+    combo->setCurrentIndex(id == kIdStreamingMode ? -1 : 0);
+  }
 
   // Room for every number the device holds and more: a number it cannot hold is refused with
   // a message at Update, never cut to fit while typed or pasted.
@@ -144,18 +150,13 @@ void IPTV_Tx_SetupDlg::ShowFamilyFields() {
   const TxSetupInfo& s = setupInfo;
   // Values a list or the check box has no item for are shown as "other (N)".
   ShowFlag(ui::item<QCheckBox>(this, kIdDhcp), s.dhcpEnable);
-  ShowChoice(ui::item<QComboBox>(this, kIdOutputPath), ChoiceIndex(s.outputPath, 4), s.outputPath);
+  const TxLists& lists = Lists();
+  lists.outputPath.Show(ui::item<QComboBox>(this, kIdOutputPath), s.outputPath);
   ui::item<QLineEdit>(this, kIdGroupId)->setText(QString::number(s.groupId));
-  const int baud = BaudrateIndex(s.baudrate);
-  ShowChoice(ui::item<QComboBox>(this, kIdBaudrate),
-             BaudrateAt(baud) == s.baudrate ? std::optional<int>(baud) : std::nullopt, s.baudrate);
-  ShowChoice(ui::item<QComboBox>(this, kIdDownscaleFullHd), ChoiceIndex(s.downscaleFullHd, 3),
-             s.downscaleFullHd);
-  // The HD list's items are the modes 1 ("HD") and 2 ("HD -> SD").
-  ShowChoice(ui::item<QComboBox>(this, kIdDownscaleHd), ChoiceIndex(s.downscaleHd - 1, 2),
-             s.downscaleHd);
-  ShowChoice(ui::item<QComboBox>(this, kIdStreamingMode), ChoiceIndex(s.streamingMode, 2),
-             s.streamingMode);
+  lists.baudrate.Show(ui::item<QComboBox>(this, kIdBaudrate), s.baudrate);
+  lists.downscaleFullHd.Show(ui::item<QComboBox>(this, kIdDownscaleFullHd), s.downscaleFullHd);
+  lists.downscaleHd.Show(ui::item<QComboBox>(this, kIdDownscaleHd), s.downscaleHd);
+  lists.streamingMode.Show(ui::item<QComboBox>(this, kIdStreamingMode), s.streamingMode);
   ui::item<QLineEdit>(this, kIdFHdBitrate)->setText(QString::number(s.fHdKBitrate));
   ui::item<QLineEdit>(this, kIdHdBitrate)->setText(QString::number(s.hdKBitrate));
   ui::item<QLineEdit>(this, kIdSdBitrate)->setText(QString::number(s.sdKBitrate));
@@ -175,11 +176,12 @@ TxSetupInfo IPTV_Tx_SetupDlg::ValuesFromControls() {
   // device's value; FieldProblems refuses the latter before anything is sent.
   TxSetupInfo v = setupInfo;
   if (const auto dhcp = ChosenFlag(ui::item<QCheckBox>(this, kIdDhcp))) v.dhcpEnable = *dhcp;
-  if (const auto path = ChosenIndex(ui::item<QComboBox>(this, kIdOutputPath))) {
-    v.outputPath = *path >= 1 && *path <= 3 ? *path : 0;
+  const TxLists& lists = Lists();
+  if (const auto path = lists.outputPath.Chosen(ui::item<QComboBox>(this, kIdOutputPath))) {
+    v.outputPath = static_cast<int32_t>(*path);
   }
-  if (const auto baud = ChosenIndex(ui::item<QComboBox>(this, kIdBaudrate))) {
-    v.baudrate = BaudrateAt(*baud);
+  if (const auto baud = lists.baudrate.Chosen(ui::item<QComboBox>(this, kIdBaudrate))) {
+    v.baudrate = static_cast<uint32_t>(*baud);
   }
   const auto number = [this](int id, NumberLimit limit, uint16_t& field) {
     std::string why;
@@ -188,11 +190,11 @@ TxSetupInfo IPTV_Tx_SetupDlg::ValuesFromControls() {
     if (n) field = static_cast<uint16_t>(*n);
   };
   number(kIdGroupId, kChannelLimit, v.groupId);
-  if (const auto i = ChosenIndex(ui::item<QComboBox>(this, kIdDownscaleFullHd))) {
-    v.downscaleFullHd = *i;
+  if (const auto m = lists.downscaleFullHd.Chosen(ui::item<QComboBox>(this, kIdDownscaleFullHd))) {
+    v.downscaleFullHd = static_cast<int32_t>(*m);
   }
-  if (const auto i = ChosenIndex(ui::item<QComboBox>(this, kIdDownscaleHd))) {
-    v.downscaleHd = *i + 1;
+  if (const auto m = lists.downscaleHd.Chosen(ui::item<QComboBox>(this, kIdDownscaleHd))) {
+    v.downscaleHd = static_cast<int32_t>(*m);
   }
   number(kIdFHdBitrate, kBitrateLimit, v.fHdKBitrate);
   number(kIdHdBitrate, kBitrateLimit, v.hdKBitrate);
@@ -202,8 +204,8 @@ TxSetupInfo IPTV_Tx_SetupDlg::ValuesFromControls() {
   v.ipSetup.gateway = ui::item<ui::IpAddressEdit>(this, kIdGateway)->Address();
   v.macAddress = MacFromText(ui::item<QLineEdit>(this, kIdMac)->text());
   v.deviceName = NameFieldFromUtf8(WideToUtf8(ui::item<QLineEdit>(this, kIdName)->text()));
-  if (const auto mode = ChosenIndex(ui::item<QComboBox>(this, kIdStreamingMode))) {
-    v.streamingMode = *mode == 1 ? 1 : 0;
+  if (const auto mode = lists.streamingMode.Chosen(ui::item<QComboBox>(this, kIdStreamingMode))) {
+    v.streamingMode = static_cast<int32_t>(*mode);
   }
   return v;
 }
@@ -214,13 +216,13 @@ bool IPTV_Tx_SetupDlg::Sends(SetupSetting s, const TxSetupInfo& wanted) const {
 
 QStringList IPTV_Tx_SetupDlg::FieldProblems() {
   QStringList problems;
-  CheckNumberField(problems, kIdFHdBitrate, QStringLiteral("FHD bitrate"), kBitrateLimit);
-  CheckNumberField(problems, kIdHdBitrate, QStringLiteral("HD bitrate"), kBitrateLimit);
-  CheckNumberField(problems, kIdSdBitrate, QStringLiteral("SD bitrate"), kBitrateLimit);
-  CheckNumberField(problems, kIdGroupId, QStringLiteral("Group ID"), kChannelLimit);
-  CheckAddressField(problems, kIdIp, QStringLiteral("IP"));
-  CheckAddressField(problems, kIdNetmask, QStringLiteral("Netmask"));
-  CheckAddressField(problems, kIdGateway, QStringLiteral("Gateway"));
+  CheckNumberField(problems, kIdFHdBitrate, FieldLabel("fHdKBitrate"), kBitrateLimit);
+  CheckNumberField(problems, kIdHdBitrate, FieldLabel("hdKBitrate"), kBitrateLimit);
+  CheckNumberField(problems, kIdSdBitrate, FieldLabel("sdKBitrate"), kBitrateLimit);
+  CheckNumberField(problems, kIdGroupId, FieldLabel("channel"), kChannelLimit);
+  CheckAddressField(problems, kIdIp, FieldLabel("ip"));
+  CheckAddressField(problems, kIdNetmask, FieldLabel("mask"));
+  CheckAddressField(problems, kIdGateway, FieldLabel("gateway"));
   CheckNameField(problems, kIdName);
   return problems;
 }

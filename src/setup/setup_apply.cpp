@@ -89,6 +89,42 @@ ApplyOutcome Apply(DeviceFamily family, const SendWhen& when, const BeforeReques
 
 }  // namespace
 
+const char* SettingKey(SetupSetting setting) {
+  switch (setting) {
+    case S::kDhcpEnable:
+      return "dhcp";
+    case S::kOutputPath:
+      return "outputPath";
+    case S::kScreenMode:
+      return "screenMode";
+    case S::kBaudrate:
+      return "baudrate";
+    case S::kGroupId:
+      return "channel";
+    case S::kDownscaleFullHd:
+      return "downscaleFullHd";
+    case S::kDownscaleHd:
+      return "downscaleHd";
+    case S::kFHdKBitrate:
+      return "fHdKBitrate";
+    case S::kHdKBitrate:
+      return "hdKBitrate";
+    case S::kSdKBitrate:
+      return "sdKBitrate";
+    case S::kIpSetup:
+      return "";
+    case S::kMacAddress:
+      return "mac";
+    case S::kDeviceName:
+      return "name";
+    case S::kOsdMode:
+      return "osdMode";
+    case S::kStreamingMode:
+      return "streamingMode";
+  }
+  return "";
+}
+
 const std::vector<SetupSetting>& UpdateOrder(DeviceFamily family) {
   static const std::vector<SetupSetting> tx = {
       S::kDhcpEnable,  S::kOutputPath,  S::kBaudrate,     S::kGroupId,    S::kDownscaleFullHd,

@@ -29,6 +29,10 @@ enum class SetupSetting {
   kStreamingMode,
 };
 
+// The setup record key of a step's value ("channel" for kGroupId); "" for kIpSetup, whose
+// record has three (ip, mask, gateway).
+const char* SettingKey(SetupSetting setting);
+
 // Whether a step is sent.
 using SendWhen = std::function<bool(SetupSetting)>;
 

@@ -78,6 +78,12 @@ constexpr Presentation kPresented[] = {
 
 }  // namespace
 
+std::string SetupFieldLabel(std::string_view key) {
+  const auto p = std::find_if(std::begin(kPresented), std::end(kPresented),
+                              [&](const Presentation& x) { return x.key == key; });
+  return p != std::end(kPresented) ? std::string(p->label) : std::string(key);
+}
+
 std::string CodedValueText(std::string_view key, int64_t code) {
   const CodedList* list = CodedListOf(key);
   if (!list) return "";
@@ -94,7 +100,7 @@ std::vector<SetupFieldInfo> SetupFieldInfos(DeviceFamily family) {
     info.key = shape.key;
     const auto p = std::find_if(std::begin(kPresented), std::end(kPresented),
                                 [&](const Presentation& x) { return x.key == shape.key; });
-    info.label = p != std::end(kPresented) ? std::string(p->label) : shape.key;
+    info.label = SetupFieldLabel(shape.key);
     if (p != std::end(kPresented)) info.unit = p->unit;
     info.readOnly = shape.key == "kind" || ReadOnlySetupKey(shape.key);
     if (std::holds_alternative<int64_t>(shape.value)) {

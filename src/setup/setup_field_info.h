@@ -36,6 +36,10 @@ struct SetupFieldInfo {
 // The family's fields in the order of ShownFields.
 std::vector<SetupFieldInfo> SetupFieldInfos(DeviceFamily family);
 
+// The setup pages' label of a record key ("Group ID" for "channel"); the key itself when the
+// pages have none.
+std::string SetupFieldLabel(std::string_view key);
+
 // The page's list text for a coded value of a field ("Multicast"), or "" when the field has no
 // such list or the list has no item for the code.
 std::string CodedValueText(std::string_view key, int64_t code);

@@ -286,6 +286,19 @@ def case_devices(rig):
                       " !r.classList.contains('editing');", target["mac"], new_name)
         assert [x["name"] for x in devices_of(rig) if x["mac"] == target["mac"]] == [new_name]
 
+        # A value lumetrad refuses: its reason is shown in the editor and nothing is sent.
+        d.click(".dev-row[data-mac='%s'] button.edit" % target["mac"])
+        field = "#edit-%s-channel" % target["mac"]
+        d.wait_script("the editor", "return !!document.querySelector(arguments[0]);", field)
+        d.clear(field)
+        d.type(field, "70000")
+        d.click(".dev-row.editing button.save")
+        d.wait_script("the refusal", "const m = document.querySelector('.dev-row.editing "
+                      ".editor-message'); return !!m && m.textContent.includes('0 to 65535');")
+        assert [x["channel"] for x in devices_of(rig) if x["mac"] == target["mac"]] == \
+            [target["channel"]]
+        d.click(".dev-row.editing button.cancel")
+
         # A change the silent device never takes: the operator sees it fail.
         show("rx")
         d.click(".dev-row[data-mac='%s'] button.edit" % mute["mac"])
@@ -294,7 +307,8 @@ def case_devices(rig):
         d.clear(field)
         d.type(field, "77")
         d.click(".dev-row.editing button.save")
-        wait_for("the failure", lambda: (lambda s: s if "error" in s[0] else None)(
+        wait_for("the failure", lambda: (lambda s: s if "error" in s[0] and
+                                         "channel failed" in s[1] else None)(
             status_line(d)), seconds=40)
         message = d.script("return document.querySelector('.dev-row.editing .editor-message')"
                            ".textContent;")

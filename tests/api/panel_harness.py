@@ -115,14 +115,26 @@ class WebDriver:
         element = self.call("POST", "/element", {"using": "css selector", "value": css})
         return element[self.ELEMENT]
 
+    def act(self, css, action, body):
+        # Virtual lists put rows back into the document as they redraw: an element found just
+        # before a redraw is found again.
+        for attempt in range(3):
+            path = "/element/%s/%s" % (self.find(css), action)
+            status, reply = http("POST", self.session + path, body)
+            if status == 200:
+                return reply["value"]
+            stale = isinstance(reply, dict) and \
+                reply.get("value", {}).get("error") == "stale element reference"
+            assert stale and attempt < 2, (path, reply)
+
     def click(self, css):
-        self.call("POST", "/element/%s/click" % self.find(css), {})
+        self.act(css, "click", {})
 
     def type(self, css, text):
-        self.call("POST", "/element/%s/value" % self.find(css), {"text": text})
+        self.act(css, "value", {"text": text})
 
     def clear(self, css):
-        self.call("POST", "/element/%s/clear" % self.find(css), {})
+        self.act(css, "clear", {})
 
     def keys(self, text):
         """Key presses to the focused element ("\\ue015" is ArrowDown, "\\ue007" Enter)."""

@@ -33,25 +33,17 @@ function compare(a, b) {
   return collator.compare(String(a), String(b));
 }
 
-// The editor's fields checked as the server checks them; returns {body} or {error}.
+// The editor's fields that differ from the device, as typed. lumetrad checks them (its refusal
+// names the field and the rule, and is shown in the editor), so no rule is written here again.
 function readEditor(form, device) {
   const body = {};
-  const nameValue = form.name.value;
-  if (nameValue !== device.name) {
-    if (new TextEncoder().encode(nameValue).length > 32) return { error: "A name has at most 32 bytes." };
-    if (/[\u0000-\u001f\u007f\u202a-\u202e\u2066-\u2069]/.test(nameValue)) {
-      return { error: "A name cannot hold control characters or direction overrides." };
-    }
-    body.name = nameValue;
-  }
-  for (const [key, max] of [["channel", 65535], ["deviceId", 255]]) {
+  if (form.name.value !== device.name) body.name = form.name.value;
+  for (const key of ["channel", "deviceId"]) {
     const text = form[key].value.trim();
-    if (!/^\d+$/.test(text) || Number(text) > max) {
-      return { error: "The " + FIELD_NAMES[key] + " is a whole number from 0 to " + max + "." };
-    }
-    if (Number(text) !== device[key]) body[key] = Number(text);
+    const value = /^\d+$/.test(text) ? Number(text) : text;
+    if (value !== device[key]) body[key] = value;
   }
-  return { body };
+  return body;
 }
 
 function fieldSummary(fields) {
@@ -212,8 +204,8 @@ export function mount(root, ctx) {
     const id = "edit-" + d.mac;
     const form = {
       name: el("input", { type: "text", id: id + "-name", value: d.name, autocomplete: "off", spellcheck: "false", dir: "auto" }),
-      channel: el("input", { type: "number", id: id + "-channel", value: d.channel, min: 0, max: 65535, inputmode: "numeric" }),
-      deviceId: el("input", { type: "number", id: id + "-deviceId", value: d.deviceId, min: 0, max: 255, inputmode: "numeric" }),
+      channel: el("input", { type: "text", id: id + "-channel", value: d.channel, inputmode: "numeric", autocomplete: "off" }),
+      deviceId: el("input", { type: "text", id: id + "-deviceId", value: d.deviceId, inputmode: "numeric", autocomplete: "off" }),
     };
     const save = el("button", { type: "submit", class: "primary save" }, "Save");
     const cancel = el("button", { type: "button", class: "cancel" }, "Cancel");
@@ -267,13 +259,8 @@ export function mount(root, ctx) {
     const e = editing;
     if (!e || e.busy) return;
     const d = store.device(e.mac) || e.device;
-    const read = readEditor(e.form, d);
-    if (read.error) {
-      e.message.className = "editor-message result-error";
-      e.message.textContent = read.error;
-      return;
-    }
-    if (Object.keys(read.body).length === 0) {
+    const change = readEditor(e.form, d);
+    if (Object.keys(change).length === 0) {
       close(true);
       notify("Nothing to change for " + isolate(d.name) + ".", "ok");
       return;
@@ -281,9 +268,9 @@ export function mount(root, ctx) {
     e.busy = true;
     e.save.disabled = true;
     e.message.className = "editor-message result-pending";
-    e.message.textContent = "Sending " + Object.keys(read.body).map((k) => FIELD_NAMES[k]).join(", ") + "…";
+    e.message.textContent = "Sending " + Object.keys(change).map((k) => FIELD_NAMES[k]).join(", ") + "…";
     try {
-      const answer = await api.send("PATCH", "/devices/" + api.seg(d.mac), read.body);
+      const answer = await api.send("PATCH", "/devices/" + api.seg(d.mac), change);
       if (answer.device) store.update(answer.device);
       const summary = fieldSummary(answer.fields) || "nothing sent";
       results.set(d.mac, { text: "✓ " + summary, ok: true });

@@ -24,16 +24,16 @@ std::vector<DeviceInfo> RegistryList(int tx) {
   return std::move(list.items);
 }
 
-json Head(const DeviceSnapshot& s) {
-  return {{"generation", s.generation()},
-          {"takenAt", s.takenAt() ? json(UtcTimeText(*s.takenAt())) : json(nullptr)}};
-}
-
 std::string Text(const json& body) {
   return body.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace
+
+json ListingHead(const DeviceSnapshot& s) {
+  return {{"generation", s.generation()},
+          {"takenAt", s.takenAt() ? json(UtcTimeText(*s.takenAt())) : json(nullptr)}};
+}
 
 json DeviceJson(const DeviceInfo& d) {
   return {{"mac", MacHex(d)},
@@ -71,7 +71,7 @@ const std::string& DeviceSnapshot::DevicesText() const {
     for (const auto* list : {&tx_, &rx_}) {
       for (const DeviceInfo& d : *list) devices.push_back(DeviceJson(d));
     }
-    json body = Head(*this);
+    json body = ListingHead(*this);
     body["devices"] = std::move(devices);
     devicesText_ = Text(body);
   });
@@ -92,7 +92,7 @@ const std::string& DeviceSnapshot::RoutesText() const {
                         {"tx", found ? json(MacHex(*it->second)) : json(nullptr)},
                         {"txName", found ? json(it->second->Name().Display()) : json(nullptr)}});
     }
-    json body = Head(*this);
+    json body = ListingHead(*this);
     body["routes"] = std::move(routes);
     routesText_ = Text(body);
   });

@@ -65,6 +65,9 @@ std::shared_ptr<const DeviceSnapshot> WithDevice(
     const std::shared_ptr<const DeviceSnapshot>& snapshot, const MacAddress& mac,
     const std::function<void(DeviceInfo&)>& edit);
 
+// {"generation", "takenAt"}: what every listing of `snapshot` starts with.
+nlohmann::json ListingHead(const DeviceSnapshot& snapshot);
+
 // One device as the listing writes it: {"mac","kind","name","ip","port","channel","deviceId",
 // "remote"}.
 nlohmann::json DeviceJson(const DeviceInfo& d);

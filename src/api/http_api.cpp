@@ -16,6 +16,7 @@
 #include "api/answer_encoding.h"
 #include "api/api_reply.h"
 #include "api/device_endpoints.h"
+#include "api/device_filter.h"
 #include "api/device_service.h"
 #include "api/echo_text.h"
 #include "api/firmware_endpoints.h"
@@ -441,8 +442,18 @@ void ApiServer::Impl::ApiRoutes() {
         res.set_content(std::string(f.content), std::string(f.contentType));
     }
   });
-  Get("/api/v1/devices", "/api/v1/devices",
-      [this](const Request& req, Response& res) { Send(req, res, service.Devices()); });
+  Get("/api/v1/devices", "/api/v1/devices", [this](const Request& req, Response& res) {
+    const auto param = [&req](const char* name) -> std::optional<std::string> {
+      if (!req.has_param(name)) return std::nullopt;
+      return req.get_param_value(name);
+    };
+    ApiReply refusal;
+    const auto filter = DeviceFilterOf(param("kind"), param("text"), refusal);
+    if (!filter) return Send(req, res, refusal);
+    // Unfiltered, the listing made once per snapshot.
+    if (filter->Empty()) return Send(req, res, service.Devices());
+    Send(req, res, FilteredDevices(*service.Snapshot(), *filter));
+  });
   Post("/api/v1/scan", "/api/v1/scan",
        [this](const Request&, Response& res, const ContentReader& reader) {
          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);

@@ -2,7 +2,11 @@
 // a batch, against the simulator (a silent and a refusing device included).
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "api_fixture.h"
 
@@ -49,6 +53,60 @@ TEST_F(DeviceEndpointsTest, OneDeviceRecord) {
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->status, k.status) << bad->body;
     EXPECT_EQ(Body(bad)["code"], k.code);
+  }
+}
+
+TEST_F(DeviceEndpointsTest, TheListingFilteredByKindAndText) {
+  auto c = Client();
+  ASSERT_EQ(service_->Scan(0).status, 200);
+  const json all = Body(c.Get("/api/v1/devices"));
+  const auto macsOf = [&](const std::string& query) {
+    const auto r = c.Get("/api/v1/devices?" + query);
+    EXPECT_TRUE(r);
+    std::set<std::string> macs;
+    if (!r) return macs;
+    EXPECT_EQ(r->status, 200) << query << ": " << r->body;
+    const json body = Body(r);
+    EXPECT_EQ(body["generation"], all["generation"]) << query;
+    for (const json& d : body["devices"]) macs.insert(d["mac"].get<std::string>());
+    return macs;
+  };
+  const auto macsWhere = [&](const std::function<bool(const json&)>& keep) {
+    std::set<std::string> macs;
+    for (const json& d : all["devices"]) {
+      if (keep(d)) macs.insert(d["mac"].get<std::string>());
+    }
+    return macs;
+  };
+  const size_t rx = kTx + 1;
+  const std::string mac = Hex(rx);
+  const json record = Body(c.Get("/api/v1/devices/" + mac))["device"];
+  const std::string name = record["name"];
+  const std::string colons = mac.substr(0, 2) + ":" + mac.substr(2, 2) + ":" + mac.substr(4, 2) +
+                             ":" + mac.substr(6, 2) + ":" + mac.substr(8, 2) + ":" +
+                             mac.substr(10, 2);
+  std::string lowerName = name;
+  for (char& ch : lowerName) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+
+  EXPECT_EQ(macsOf("kind=tx"), macsWhere([](const json& d) { return d["kind"] == "tx"; }));
+  EXPECT_EQ(macsOf("kind=rx").size(), kRx);
+  EXPECT_EQ(macsOf("text=" + mac.substr(8)), std::set<std::string>{mac});
+  EXPECT_EQ(macsOf("text=" + colons.substr(6)), std::set<std::string>{mac});  // "AA:BB:.."
+  // A word of the name, in other letter case.
+  const std::string word = lowerName.substr(0, lowerName.find(' '));
+  ASSERT_FALSE(word.empty()) << name;
+  EXPECT_TRUE(macsOf("text=" + word).count(mac)) << name;
+  EXPECT_TRUE(macsOf("text=" + record["ip"].get<std::string>()).count(mac));
+  EXPECT_TRUE(macsOf("kind=tx&text=" + mac).empty());
+  EXPECT_EQ(macsOf("kind=rx&text=" + mac), std::set<std::string>{mac});
+  EXPECT_EQ(macsOf("text="), macsWhere([](const json&) { return true; }));
+
+  for (const std::string& bad :
+       std::vector<std::string>{"kind=receiver", "kind=", "text=" + std::string(65, 'a')}) {
+    const auto r = c.Get("/api/v1/devices?" + bad);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << bad;
+    EXPECT_EQ(Body(r)["code"], "bad_field") << bad;
   }
 }
 

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "modes/mode_file.h"
 #include "support/temp_folder.h"
@@ -30,6 +33,19 @@ class ModesToolTest : public ToolTest {
       if (r.commandId != 254) sent.emplace_back(r.device, r.commandId);
     }
     return sent;
+  }
+
+  // A mode's Tx and Rx rows holding every simulated device as it is now.
+  std::pair<std::vector<DeviceRow>, std::vector<DeviceRow>> RowsAsTheyAre() const {
+    std::vector<DeviceRow> tx, rx;
+    for (size_t i = 0; i < kTx + kRx; ++i) {
+      const devsim::DeviceState s = Device(i);
+      DeviceRow row{std::to_string(s.deviceId), s.name, std::to_string(s.groupId),
+                    FormatMac(s.mac)};
+      row.mac.erase(std::remove(row.mac.begin(), row.mac.end(), ':'), row.mac.end());
+      (i < kTx ? tx : rx).push_back(row);
+    }
+    return {tx, rx};
   }
 
   const ::lumetra::testing::TempFolder folder_;
@@ -84,12 +100,7 @@ TEST_F(ModesToolTest, ApplySendsOnlyTheDifferencesAndDryRunSendsNothing) {
   // The mode: every device as it is, except a new channel for the first receiver, a new name
   // for the second transmitter, and a receiver that is not on the network.
   std::vector<DeviceRow> tx, rx;
-  for (size_t i = 0; i < kTx + kRx; ++i) {
-    const devsim::DeviceState s = Device(i);
-    DeviceRow row{std::to_string(s.deviceId), s.name, std::to_string(s.groupId), FormatMac(s.mac)};
-    row.mac.erase(std::remove(row.mac.begin(), row.mac.end(), ':'), row.mac.end());
-    (i < kTx ? tx : rx).push_back(row);
-  }
+  std::tie(tx, rx) = RowsAsTheyAre();
   const uint16_t newGroup = static_cast<uint16_t>(Device(kTx).groupId + 7);
   rx[0].group = std::to_string(newGroup);
   tx[1].name = "Renamed 東";
@@ -187,12 +198,7 @@ TEST_F(ModesToolTest, SaveThenApplySendsNothingWhateverTheNames) {
 // fails.
 TEST_F(ModesToolTest, AStoredValueTheDeviceCannotHoldIsRefusedAtApply) {
   std::vector<DeviceRow> tx, rx;
-  for (size_t i = 0; i < kTx + kRx; ++i) {
-    const devsim::DeviceState s = Device(i);
-    DeviceRow row{std::to_string(s.deviceId), s.name, std::to_string(s.groupId), FormatMac(s.mac)};
-    row.mac.erase(std::remove(row.mac.begin(), row.mac.end(), ':'), row.mac.end());
-    (i < kTx ? tx : rx).push_back(row);
-  }
+  std::tie(tx, rx) = RowsAsTheyAre();
   const std::string rxMac = rx[0].mac;
   rx[0].deviceId = "300";
   rx[1].group = "70000";

@@ -187,11 +187,7 @@ TEST_F(ScanPageTest, FilterNarrowsBothListsAndUpdateStillReachesTheRightDevice) 
 }
 
 TEST_F(ScanPageTest, HeadersSortTheRowsAndEditsStillGoToTheirDevices) {
-  // Names in an order of their own: the scan's order is not the names' order.
-  const char* names[] = {"delta", "Alpha", "charlie", "Bravo"};
-  for (size_t i = 0; i < Sim().DeviceCount(); ++i) {
-    if (Sim().Device(i).kind == devsim::kKindTx) NameDevice(i, names[i % 4]);
-  }
+  NameTransmittersOutOfOrder();
   NewPage();
   Scan();
   ui::ReportList& tx = List(true);
@@ -233,10 +229,7 @@ TEST_F(ScanPageTest, HeadersSortTheRowsAndEditsStillGoToTheirDevices) {
 }
 
 TEST_F(ScanPageTest, DeviceSetupFromASortedListOpensTheDeviceUnderTheMouse) {
-  const char* names[] = {"delta", "Alpha", "charlie", "Bravo"};
-  for (size_t i = 0; i < Sim().DeviceCount(); ++i) {
-    if (Sim().Device(i).kind == devsim::kKindTx) NameDevice(i, names[i % 4]);
-  }
+  NameTransmittersOutOfOrder();
   NewPage();
   Scan();
   ui::ReportList& tx = List(true);

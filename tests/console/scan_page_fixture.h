@@ -58,6 +58,14 @@ class ScanPageTest : public SimNetworkTest {
 
   // Gives simulated device `sim` the name `bytes` (any bytes) until the test ends.
   void NameDevice(size_t sim, const std::string& bytes);
+  // The transmitters named in an order of their own ("delta", "Alpha", "charlie", "Bravo"):
+  // the scan's order is not the names' order.
+  void NameTransmittersOutOfOrder() {
+    const char* names[] = {"delta", "Alpha", "charlie", "Bravo"};
+    for (size_t i = 0; i < Sim().DeviceCount(); ++i) {
+      if (Sim().Device(i).kind == devsim::kKindTx) NameDevice(i, names[i % 4]);
+    }
+  }
 
   static DeviceArray Registry(int tx);
   static devsim::DeviceState SimDevice(const QString& macText);

@@ -160,7 +160,7 @@ export function mount(root, ctx) {
     return narrow.matches ? (kind === "rx" ? 124 : 104) : 44;
   }
   function editorHeight() {
-    return narrow.matches ? 236 : 100;
+    return narrow.matches ? 258 : 100;
   }
 
   function nameLink(d) {

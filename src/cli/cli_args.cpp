@@ -742,6 +742,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
                                  [&](const CommandDef& s) { return s.name == item.value; });
     if (it == commands.end()) return fail("unknown command " + Quoted(item.value));
     command = &*it;
+    result.command = command->name;
     scanner.Add(command->options);
   }
   if (scanner.fault() == args::Fault::kUnknownOption && command != nullptr) {

@@ -152,7 +152,8 @@ struct Invocation {
 
 struct ParsedArguments {
   std::optional<Invocation> invocation;
-  std::string error;  // names the argument at fault; empty on success
+  std::string error;    // names the argument at fault; empty on success
+  std::string command;  // the command named, when one was (its help is pointed to on error)
 };
 
 // Reads the arguments after the program name. Global options may stand before or after

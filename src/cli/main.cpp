@@ -1,4 +1,5 @@
 // lumetractl: the command-line tool over the console's core (no user interface).
+#include <cstdio>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -30,7 +31,11 @@ int main(int argc, char** argv) {
     const bool json = AsksForJson(args);
     SetReporting(json, false);
     Complain(parsed.error, error_code::kUsage);
-    if (!json) std::fputs("Try 'lumetractl help'.\n", stderr);
+    if (!json) {
+      const std::string help =
+          parsed.command.empty() ? "lumetractl help" : "lumetractl help " + parsed.command;
+      std::fprintf(stderr, "Try '%s'.\n", help.c_str());
+    }
     return kExitUsage;
   }
   const Invocation& inv = *parsed.invocation;

@@ -86,6 +86,33 @@ TEST(ToolHelp, EachCommandHasItsOwnHelp) {
   EXPECT_NE(unknown.err.find("frobnicate"), std::string::npos);
 }
 
+// A mistake in the arguments points to the help that fits it: the command's own when a command
+// was named, the whole help otherwise; with --json the error alone, as JSON.
+TEST(ToolHelp, AUsageErrorPointsToTheHelpThatFits) {
+  const struct {
+    std::vector<std::string> args;
+    std::string hint;  // "" for none
+  } cases[] = {
+      {{"scan", "--bogus"}, "Try 'lumetractl help scan'."},
+      {{"upgrade", "--tx"}, "Try 'lumetractl help upgrade'."},
+      {{"-q", "frobnicate"}, "Try 'lumetractl help'."},
+      {{"--bogus"}, "Try 'lumetractl help'."},
+      {{"--json", "scan", "--bogus"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ToolRun run = RunProgram(LUMETRACTL_PATH, c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    if (c.hint.empty()) {
+      EXPECT_EQ(run.err.find("Try "), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.rfind("{\"error\":{\"code\":\"usage\"", 0), 0u) << run.err;
+    } else {
+      EXPECT_NE(run.err.find("\n" + c.hint + "\n"), std::string::npos) << run.err;
+    }
+  }
+}
+
 // The completion script bash loads: every command, each command's options, the globals.
 TEST(ToolHelp, TheCompletionScriptCompletesFromTheCommandTable) {
   const ToolRun script = RunProgram(LUMETRACTL_PATH, {"--completion", "bash"});

@@ -242,10 +242,5 @@ def run(rig, shots):
     return 0
 
 
-def main():
-    shots = sys.argv[4] if len(sys.argv) > 4 else None
-    return h.run_with_rig(sys.argv[1:4], lambda rig: run(rig, shots))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(h.page_test_main(run))

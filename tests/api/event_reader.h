@@ -4,12 +4,6 @@
 
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "link/socket.h"
+#include "raw_http.h"
 
 namespace lumetra::api::testing {
 
@@ -108,30 +102,20 @@ class EventReader {
 
  private:
   void Run(int port, const httplib::Headers& headers) {
-    const Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string request =
-        "GET /api/v1/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
-    for (const auto& [name, value] : headers) request += name + ": " + value + "\r\n";
-    request += "\r\n";
-    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::send(socket.fd(), request.data(), request.size(), MSG_NOSIGNAL) !=
-            static_cast<ssize_t>(request.size())) {
+    RawConnection connection(port);
+    std::string fields = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    for (const auto& [name, value] : headers) fields += name + ": " + value + "\r\n";
+    if (!connection.connected() || !connection.Send(RawRequest("GET", "/api/v1/events", fields))) {
       End();
       return;
     }
     std::string in;
     bool head = true, chunked = false;
-    std::array<char, 4096> buffer{};
     while (!stop_) {
-      pollfd p{socket.fd(), POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      const ssize_t n = ::recv(socket.fd(), buffer.data(), buffer.size(), 0);
-      if (n <= 0) break;
-      in.append(buffer.data(), static_cast<size_t>(n));
+      const std::optional<std::string> came = connection.Received(std::chrono::milliseconds(50));
+      if (!came) break;
+      if (came->empty()) continue;
+      in += *came;
       if (head) {
         const size_t end = in.find("\r\n\r\n");
         if (end == std::string::npos) continue;

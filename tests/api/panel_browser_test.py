@@ -84,6 +84,19 @@ def devices_of(rig):
     return rig.get("/api/v1/devices")[1]["devices"]
 
 
+# A receiver on an address of its own (127.0.3.1), for a case to stop (SIGSTOP) once it is
+# listed: a device that stays silent. Its simulator, and its record once lumetrad lists it.
+SILENT_IP = "127.0.3.1"
+
+
+def silent_receiver(rig):
+    return rig.simulator(0, 1, first_ip=SILENT_IP, seed=7)
+
+
+def silent_record(listed):
+    return [x for x in listed if x["ip"] == SILENT_IP][0]
+
+
 def open_page(d, rig, page, ready_css):
     d.go(rig.api + "/#/" + page)
     d.wait_script(page + " drawn", "return document.querySelectorAll(arguments[0]).length > 0;",
@@ -212,13 +225,13 @@ SHOWN_ROWS = "return " + ROWS_SHOWN + ";"
 
 def case_devices(rig):
     rig.simulator(3, 5)
-    # One more receiver on other addresses, stopped once listed: a device that stays silent.
-    silent = rig.simulator(0, 1, first_ip="127.0.3.1", seed=7)
+    # One more receiver, stopped once listed.
+    silent = silent_receiver(rig)
     rig.daemon()
     rig.wait_lists()
     listed = devices_of(rig)
     assert len(listed) == 9, listed
-    mute = [x for x in listed if x["ip"] == "127.0.3.1"][0]
+    mute = silent_record(listed)
     os.kill(silent.pid, signal.SIGSTOP)
 
     for label, size in SIZES:
@@ -337,13 +350,13 @@ def case_devices(rig):
 
 def case_routing(rig):
     rig.simulator(12, 40)
-    silent = rig.simulator(0, 1, first_ip="127.0.3.1", seed=7)
+    silent = silent_receiver(rig)
     rig.daemon()
     rig.wait_lists()
     listed = devices_of(rig)
     txs = [x for x in listed if x["kind"] == "tx"]
     rxs = [x for x in listed if x["kind"] == "rx"]
-    mute = [x for x in rxs if x["ip"] == "127.0.3.1"][0]
+    mute = silent_record(rxs)
     answering = [x for x in rxs if x is not mute]
     os.kill(silent.pid, signal.SIGSTOP)
 
@@ -446,14 +459,14 @@ def case_routing(rig):
 
 def case_modes(rig):
     rig.simulator(3, 6, extra=["--demo-modes", rig.env["LUMETRA_MODE_FILE"]])
-    silent = rig.simulator(0, 1, first_ip="127.0.3.1", seed=7)
+    silent = silent_receiver(rig)
     rig.daemon()
     rig.wait_lists()
     demo = rig.get("/api/v1/modes")[1]["modes"]
     assert len(demo) >= 2, demo
-    # A mode that the receiver on 127.0.3.1 will not take: stored with its channel now, the
+    # A mode that the silent receiver will not take: stored with its channel now, the
     # receiver moved while it answers, then silent.
-    mute = [x for x in devices_of(rig) if x["ip"] == "127.0.3.1"][0]
+    mute = silent_record(devices_of(rig))
     assert http("PUT", rig.api + "/api/v1/modes/Unreachable", {})[0] == 200
     tx = [x for x in devices_of(rig) if x["kind"] == "tx" and x["channel"] != mute["channel"]][0]
     assert http("POST", rig.api + "/api/v1/routes", {"rx": mute["mac"], "tx": tx["mac"]})[0] == 200

@@ -8,6 +8,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.error
@@ -39,6 +40,13 @@ def run_with_rig(programs, body):
         return body(rig)
     finally:
         rig.stop()
+
+
+def page_test_main(run):
+    """main() of a page test run as PAGE_TEST LUMETRAD LUMETRA_DEVSIM LUMETRACTL
+    [SCREENSHOT_DIR]: run(rig, shots), shots the folder for pictures or None."""
+    shots = sys.argv[4] if len(sys.argv) > 4 else None
+    return run_with_rig(sys.argv[1:4], lambda rig: run(rig, shots))
 
 
 def free_port():

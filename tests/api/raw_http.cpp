@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace lumetra::api::testing {
 namespace {
@@ -98,6 +99,13 @@ bool RawConnection::ClosedByServer(std::chrono::milliseconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (Read(until)) pending_.clear();
   return ended_;
+}
+
+std::optional<std::string> RawConnection::Received(std::chrono::milliseconds wait) {
+  if (pending_.empty() && !Read(std::chrono::steady_clock::now() + wait) && ended_) {
+    return std::nullopt;
+  }
+  return std::exchange(pending_, {});
 }
 
 std::string RawRequest(std::string_view method, std::string_view path, std::string_view headers,

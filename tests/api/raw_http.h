@@ -34,6 +34,9 @@ class RawConnection {
   // Waits until the server closes the connection: true when it did within `timeout`. What it
   // still sends is dropped.
   bool ClosedByServer(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The bytes that came, waiting up to `wait` for some: "" when none came in time, nullopt
+  // once the server has closed the connection (for a stream read as it comes).
+  std::optional<std::string> Received(std::chrono::milliseconds wait);
 
  private:
   // Reads what is there into `pending_`, waiting up to `until`; false at the end or time-out.

@@ -119,6 +119,14 @@ class UpgradeDialogTest : public SmallNetworkTest {
       ui::ClickMessageBoxButton(d, answer);
     };
   }
+
+  // Chooses `path` with the "..." button `chooseId` of a dialog on screen.
+  static void ChooseFile(UpgradeDialog& dialog, int chooseId, const std::string& path,
+                         const QStringList& filters) {
+    ui::DialogScript choose;
+    choose.Then(Choose(path, filters));
+    EXPECT_TRUE(ui::ClickButton(dialog, chooseId));
+  }
 };
 
 const QStringList kTxFilters = {QStringLiteral("Tx FW Files (*.pkg)"),
@@ -256,11 +264,7 @@ TEST_F(UpgradeDialogTest, RxFinalStatusesEndInTheirResultBox) {
   dialog.setTargetIp(Sim().Device(kRxDevice).address);
   dialog.setMonitorInterval(kTick);
   dialog.show();
-  {
-    ui::DialogScript choose;
-    choose.Then(Choose(path, kTxFilters));
-    EXPECT_TRUE(ui::ClickButton(dialog, Rx::kIdChoose));
-  }
+  ChooseFile(dialog, Rx::kIdChoose, path, kTxFilters);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Sim().SetFaults(kRxDevice, c.faults);
@@ -447,11 +451,7 @@ TEST_F(UpgradeDialogTest, EnterDoesNotStartAnUpgrade) {
   Rx dialog;
   dialog.setTargetIp(Sim().Device(kRxDevice).address);
   dialog.show();
-  {
-    ui::DialogScript choose;
-    choose.Then(Choose(path, kTxFilters));
-    EXPECT_TRUE(ui::ClickButton(dialog, Rx::kIdChoose));
-  }
+  ChooseFile(dialog, Rx::kIdChoose, path, kTxFilters);
   auto* upgrade = ui::item<QPushButton>(&dialog, Rx::kIdUpgrade);
   upgrade->setFocus();
   QTest::keyClick(upgrade, Qt::Key_Return);
@@ -466,11 +466,7 @@ TEST_F(UpgradeDialogTest, EnterDoesNotCloseTheDialog) {
   Tx dialog;
   dialog.setTargetIp(Sim().Device(kTxDevice).address);
   dialog.show();
-  {
-    ui::DialogScript choose;
-    choose.Then(Choose(path, kTxFilters));
-    EXPECT_TRUE(ui::ClickButton(dialog, Tx::kIdChooseTx));
-  }
+  ChooseFile(dialog, Tx::kIdChooseTx, path, kTxFilters);
   auto* field = ui::item<QLineEdit>(&dialog, Tx::kIdTxPath);
   ASSERT_NE(field, nullptr);
   EXPECT_TRUE(field->isReadOnly()) << "a typed path would not be the file sent";

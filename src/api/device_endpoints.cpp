@@ -1,6 +1,7 @@
 #include "api/device_endpoints.h"
 
 #include <string>
+#include <string_view>
 
 #include "api/device_service.h"
 #include "api/device_snapshot.h"
@@ -77,6 +78,17 @@ json AddressJson(const operations::AddressRecord& record) {
           {"mask", FormatIpv4(record.ipSetup.mask)},
           {"gateway", FormatIpv4(record.ipSetup.gateway)},
           {"dhcp", record.dhcpEnable != 0}};
+}
+
+// `body` (the results of each step) with the device's failure added: 504 device_silent when it
+// stopped answering, 502 device_refused when it refused; `what` names the steps, `list` the
+// member that lists their results.
+ApiReply DeviceFailed(json body, bool silent, std::string_view what, std::string_view list) {
+  const int status = silent ? kHttpGatewayTimeout : kHttpBadGateway;
+  body["error"] = std::string("the device ") + (silent ? "did not answer" : "refused") +
+                  " some of the " + std::string(what) + " (see \"" + std::string(list) + "\")";
+  body["code"] = DefaultErrorCode(status);
+  return {status, std::move(body)};
 }
 
 }  // namespace
@@ -176,10 +188,7 @@ ApiReply PatchDevice(DeviceService& service, std::string_view text, const Device
                      {"fields", std::move(fields)},
                      {"device", std::move(record)}};
         if (!silent && !refused) return {kHttpOk, std::move(body)};
-        body["error"] = std::string("the device ") + (silent ? "did not answer" : "refused") +
-                        " some of the changes (see \"fields\")";
-        body["code"] = silent ? "device_silent" : "device_refused";
-        return {silent ? kHttpGatewayTimeout : kHttpBadGateway, std::move(body)};
+        return DeviceFailed(std::move(body), silent, "changes", "fields");
       },
       DeviceQueue::Fit::kAlone);
 }
@@ -299,10 +308,7 @@ ApiReply PutDeviceAddress(DeviceService& service, std::string_view text,
         if (!outcome.AnyFailed()) {
           return {outcome.steps.empty() ? kHttpOk : kHttpAccepted, std::move(body)};
         }
-        body["error"] = std::string("the device ") + (silent ? "did not answer" : "refused") +
-                        " some of the requests (see \"results\")";
-        body["code"] = silent ? "device_silent" : "device_refused";
-        return {silent ? kHttpGatewayTimeout : kHttpBadGateway, std::move(body)};
+        return DeviceFailed(std::move(body), silent, "requests", "results");
       },
       DeviceQueue::Fit::kAlone);
 }

@@ -118,6 +118,17 @@ struct SiteRuns::Shared {
 
   static const char* Kind(const Run& run) { return run.import ? "import" : "export"; }
 
+  // The latest import's or export's state as GET shows it; 404 before the first.
+  ApiReply LatestState(bool import) const {
+    std::lock_guard lock(mutex);
+    const std::shared_ptr<Run>& latest = import ? latestImport : latestExport;
+    const std::string kind = import ? "import" : "export";
+    if (!latest) {
+      return ErrorReply(kHttpNotFound, "no_" + kind, "no " + kind + " has been asked for yet");
+    }
+    return {kHttpOk, StateJson(*latest)};
+  }
+
   // The run's state as GET shows it (under mutex).
   json StateJson(const Run& run) const {
     const auto time = [](const std::optional<DeviceSnapshot::TimePoint>& t) {
@@ -319,11 +330,7 @@ ApiReply SiteRuns::Export(bool withSetup) {
 }
 
 ApiReply SiteRuns::ExportState() const {
-  std::lock_guard lock(shared_->mutex);
-  if (!shared_->latestExport) {
-    return ErrorReply(kHttpNotFound, "no_export", "no export has been asked for yet");
-  }
-  return {kHttpOk, shared_->StateJson(*shared_->latestExport)};
+  return shared_->LatestState(false);
 }
 
 // --- Import ---------------------------------------------------------------------------------
@@ -463,11 +470,7 @@ ApiReply SiteRuns::Import(const json& body) {
 }
 
 ApiReply SiteRuns::ImportState() const {
-  std::lock_guard lock(shared_->mutex);
-  if (!shared_->latestImport) {
-    return ErrorReply(kHttpNotFound, "no_import", "no import has been asked for yet");
-  }
-  return {kHttpOk, shared_->StateJson(*shared_->latestImport)};
+  return shared_->LatestState(true);
 }
 
 ApiReply SiteRuns::StopImport() {

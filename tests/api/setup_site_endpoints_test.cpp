@@ -322,6 +322,18 @@ TEST_F(SetupSiteEndpointsTest, ImportDryRunShowsTheDifferencesAndSendsNothingThe
 }
 
 TEST_F(SetupSiteEndpointsTest, ImportRefusesBadFilesAndSendsNothing) {
+  {  // A server that has run nothing yet has no state of either run to show.
+    const auto fresh = StartServer({});
+    ASSERT_NE(fresh, nullptr);
+    auto f = Client(*fresh);
+    for (const std::string kind : {"export", "import"}) {
+      const auto r = f.Get("/api/v1/site/" + kind);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, 404) << r->body;
+      EXPECT_EQ(Body(r)["code"], "no_" + kind);
+      EXPECT_EQ(Body(r)["error"], "no " + kind + " has been asked for yet");
+    }
+  }
   auto c = Client();
   const std::vector<json> states = AllStates();
   const json site = SiteFile();

@@ -44,10 +44,6 @@ int RouteStatus(RouteOutcome outcome) {
   return kHttpInternalError;
 }
 
-json TimeJson(const std::optional<DeviceSnapshot::TimePoint>& t) {
-  return t ? json(UtcTimeText(*t)) : json(nullptr);
-}
-
 // A listing's text, kept alive by the snapshot it belongs to.
 ApiReply Listing(std::shared_ptr<const DeviceSnapshot> snapshot,
                  const std::string& (DeviceSnapshot::*text)() const,
@@ -199,8 +195,8 @@ ApiReply DeviceService::ScanReply(const ScanRecord& scan) const {
            {"state", kStates[static_cast<int>(scan.state)]},
            {"seconds", scan.seconds},
            {"requestedAt", UtcTimeText(scan.requestedAt)},
-           {"startedAt", TimeJson(scan.startedAt)},
-           {"finishedAt", TimeJson(scan.finishedAt)},
+           {"startedAt", UtcTimeJson(scan.startedAt)},
+           {"finishedAt", UtcTimeJson(scan.finishedAt)},
            {"tx", done ? json(scan.tx) : json(nullptr)},
            {"rx", done ? json(scan.rx) : json(nullptr)},
            {"generation", done ? json(scan.generation) : json(nullptr)},

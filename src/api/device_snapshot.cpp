@@ -32,7 +32,11 @@ std::string Text(const json& body) {
 
 json ListingHead(const DeviceSnapshot& s) {
   return {{"generation", s.generation()},
-          {"takenAt", s.takenAt() ? json(UtcTimeText(*s.takenAt())) : json(nullptr)}};
+          {"takenAt", UtcTimeJson(s.takenAt())}};
+}
+
+json UtcTimeJson(const std::optional<DeviceSnapshot::TimePoint>& t) {
+  return t ? json(UtcTimeText(*t)) : json(nullptr);
 }
 
 json DeviceJson(const DeviceInfo& d) {

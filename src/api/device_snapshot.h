@@ -74,5 +74,7 @@ nlohmann::json DeviceJson(const DeviceInfo& d);
 
 // "2027-01-02T11:22:33.456Z".
 std::string UtcTimeText(DeviceSnapshot::TimePoint t);
+// UtcTimeText of `t` as a JSON string; null when unset.
+nlohmann::json UtcTimeJson(const std::optional<DeviceSnapshot::TimePoint>& t);
 
 }  // namespace lumetra::api

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "api/api_reply.h"
+#include "api/device_endpoints.h"
 #include "api/device_service.h"
 #include "api/device_snapshot.h"
 #include "api/echo_text.h"
@@ -117,18 +118,13 @@ std::optional<FirmwareEndpoints::UploadPlan> FirmwareEndpoints::PlanUpload(
   plan.kind = *kind;
   const std::shared_ptr<const DeviceSnapshot> snapshot = service_.Snapshot();
   for (const std::string& text : macs) {
-    const auto mac = ParseMac(text);
-    if (!mac) {
-      refusal =
-          ErrorReply(kHttpBadRequest, "bad_mac", "not a hardware address: " + QuotedEcho(text));
+    ListedLookup found = Listed(*snapshot, text);
+    if (!found.mac) {
+      refusal = std::move(found.error);
       return std::nullopt;
     }
-    const DeviceInfo* device = snapshot->Find(*mac);
-    if (!device) {
-      refusal = ErrorReply(kHttpNotFound, "no_such_device",
-                           "no listed device has address " + FormatMac(*mac));
-      return std::nullopt;
-    }
+    const auto& mac = found.mac;
+    const DeviceInfo* device = found.device;
     const bool transmitter = device->kind == kKindTx;
     if (!operations::FirmwareKindFits(*kind, transmitter)) {
       refusal = ErrorReply(kHttpBadRequest, "wrong_image",

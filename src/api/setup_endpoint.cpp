@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "api/address_refusal_reply.h"
+#include "api/device_endpoints.h"
 #include "api/device_service.h"
 #include "api/device_snapshot.h"
 #include "api/echo_text.h"
@@ -217,15 +219,11 @@ ojson SetupFieldsJson(DeviceFamily family) {
 
 ApiReply PatchDeviceSetup(DeviceService& service, std::string_view text, const json& body,
                           bool force) {
-  const auto mac = ParseMac(text);
-  if (!mac)
-    return ErrorReply(kHttpBadRequest, "bad_mac", "not a hardware address: " + QuotedEcho(text));
   const auto snapshot = service.Snapshot();
-  const DeviceInfo* device = snapshot->Find(*mac);
-  if (!device) {
-    return ErrorReply(kHttpNotFound, "no_such_device",
-                      "no listed device has address " + FormatMac(*mac));
-  }
+  const ListedLookup found = Listed(*snapshot, text);
+  if (!found.mac) return found.error;
+  const auto& mac = found.mac;
+  const DeviceInfo* device = found.device;
   const DeviceFamily family = device->kind == kKindTx ? DeviceFamily::kTx : DeviceFamily::kRx;
   ApiReply error;
   auto checked = CheckedFields(family, body, error);
@@ -277,12 +275,7 @@ ApiReply PatchDeviceSetup(DeviceService& service, std::string_view text, const j
         if (before.failedRequest) return failed(*before.failedRequest);
         const AddressChange planned = operations::PlannedAddressChange(ip, *change, before.record);
         if (const auto refusal = CheckAddressChange(planned, ScannedDevices(), force)) {
-          ApiReply refused = ErrorReply(kHttpBadRequest, "address_refused", refusal->Message());
-          refused.body["field"] = refusal->field;
-          refused.body["value"] = refusal->value;
-          refused.body["rule"] = refusal->rule;
-          refused.body["forceable"] = refusal->forceable;
-          return refused;
+          return AddressRefusalReply(*refusal);
         }
 
         const operations::ApplyResult result =

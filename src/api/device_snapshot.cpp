@@ -31,8 +31,7 @@ std::string Text(const json& body) {
 }  // namespace
 
 json ListingHead(const DeviceSnapshot& s) {
-  return {{"generation", s.generation()},
-          {"takenAt", UtcTimeJson(s.takenAt())}};
+  return {{"generation", s.generation()}, {"takenAt", UtcTimeJson(s.takenAt())}};
 }
 
 json UtcTimeJson(const std::optional<DeviceSnapshot::TimePoint>& t) {

@@ -386,7 +386,8 @@ ApiReply SiteRuns::Import(const json& body) {
       // Every new address is checked before anything is sent.
       const std::vector<ScannedDevice> scan = ScannedDevices();
       if (const auto refused = operations::CheckNewAddresses(found, comparison, scan, run->force)) {
-        ApiReply reply = AddressRefusalReply(refused->refusal, kHttpConflict, "address_refused", kNothingSent);
+        ApiReply reply =
+            AddressRefusalReply(refused->refusal, kHttpConflict, "address_refused", kNothingSent);
         reply.body["mac"] = FormatMac(refused->mac);
         return refuse(std::move(reply));
       }

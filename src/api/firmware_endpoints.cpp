@@ -1,7 +1,6 @@
 #include "api/firmware_endpoints.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <regex>
 
@@ -12,6 +11,7 @@
 #include "api/echo_text.h"
 #include "api/guarded_server.h"
 #include "api/json_answer.h"
+#include "api/request_body.h"
 #include "discovery/device_info.h"
 #include "link/ipv4.h"
 #include "upgrade/firmware_image.h"
@@ -40,13 +40,6 @@ std::vector<std::string> SplitList(const std::string& text) {
     if (comma == std::string::npos) return items;
     begin = comma + 1;
   }
-}
-
-std::optional<uint64_t> JobId(const std::string& text) {
-  uint64_t id = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return id;
 }
 
 ApiReply TooManyUploads() {
@@ -235,13 +228,13 @@ void FirmwareEndpoints::ListJobs(httplib::Response& res) {
 }
 
 void FirmwareEndpoints::ShowJob(const std::string& id, httplib::Response& res) {
-  const auto number = JobId(id);
+  const auto number = WholeNumber(id);
   const std::shared_ptr<UpgradeJob> job = number ? jobs_.Find(*number) : nullptr;
   Send(res, job ? ApiReply{kHttpOk, job->Json()} : NoSuchJob(id));
 }
 
 void FirmwareEndpoints::StopJob(const std::string& id, httplib::Response& res) {
-  const auto number = JobId(id);
+  const auto number = WholeNumber(id);
   const std::shared_ptr<UpgradeJob> job = number ? jobs_.Find(*number) : nullptr;
   if (!job) {
     Send(res, NoSuchJob(id));

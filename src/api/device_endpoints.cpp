@@ -305,19 +305,15 @@ ApiReply DeviceSetupReply(DeviceService& service, std::string_view text) {
   const bool isTx = device.kind == kKindTx;
   const DeviceFamily family = isTx ? DeviceFamily::kTx : DeviceFamily::kRx;
   const Ipv4 ip = device.Ip();
-  const std::string where = FormatMac(*found.mac) + " (" + FormatIpv4(ip) + ")";
+  const std::string where = DevicePlace(*found.mac, ip);
   return service.RunDeviceJob(
       [family, ip, where, isTx, mac = FormatMac(*found.mac)]() -> ApiReply {
         const operations::SetupRead read = operations::ReadSetup(family, ip);
         if (!read.Ok()) return DeviceRequestFailure(read.outcome.firstFailed, where);
-        // Written here, so the fields keep the setup page's order.
         nlohmann::ordered_json body = {{"mac", mac}, {"kind", isTx ? "tx" : "rx"}};
         body["setup"] = ShowJsonObject(ShownFields(read.record));
         body["fields"] = SetupFieldsJson(family);
-        ApiReply reply;
-        reply.text = std::make_shared<const std::string>(
-            body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-        return reply;
+        return OrderedReply(kHttpOk, body);
       },
       DeviceQueue::Fit::kAlone);
 }

@@ -26,7 +26,7 @@ using nlohmann::json;
 using Clock = DeviceQueue::Clock;
 
 ApiReply DeviceFailure(std::string_view what, const DeviceInfo& device) {
-  return DeviceRequestFailure(what, MacHex(device) + " (" + FormatIpv4(device.Ip()) + ")");
+  return DeviceRequestFailure(what, DevicePlace(device.Mac(), device.Ip()));
 }
 
 int RouteStatus(RouteOutcome outcome) {
@@ -59,6 +59,10 @@ ApiReply Listing(std::shared_ptr<const DeviceSnapshot> snapshot,
 
 }  // namespace
 
+std::string DevicePlace(const MacAddress& mac, const Ipv4& ip) {
+  return FormatMac(mac) + " (" + FormatIpv4(ip) + ")";
+}
+
 ApiReply DeviceRequestFailure(std::string_view what, std::string_view where) {
   const bool silent = LastRequestResult() == kResultNoReply;
   return ErrorReply(silent ? kHttpGatewayTimeout : kHttpBadGateway,
@@ -72,8 +76,7 @@ std::optional<ApiReply> ListedAddressMismatch(const MacAddress& mac, const Ipv4&
   ClearLastRequestResult();
   const std::string macText = FormatMac(mac);
   if (IptvTxGetMacAddress(ip, there) != 0) {
-    return DeviceRequestFailure("the hardware address request",
-                                macText + " (" + FormatIpv4(ip) + ")");
+    return DeviceRequestFailure("the hardware address request", DevicePlace(mac, ip));
   }
   if (there == mac) return std::nullopt;
   return ErrorReply(kHttpConflict, "rescan",

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/address_refusal_reply.h"
 #include "api/device_service.h"
 #include "api/device_snapshot.h"
 #include "api/echo_text.h"
@@ -38,28 +39,10 @@ std::optional<uint16_t> LimitedField(const json& body, const char* name, NumberL
   return static_cast<uint16_t>(value.get<int64_t>());
 }
 
-// The listed device with the hardware address `mac`, or the error to answer.
-struct Lookup {
-  std::optional<MacAddress> mac;
-  ApiReply error;
-};
-Lookup Listed(const DeviceSnapshot& snapshot, std::string_view text) {
-  const auto mac = ParseMac(text);
-  if (!mac) {
-    return {std::nullopt,
-            ErrorReply(kHttpBadRequest, "bad_mac", "not a hardware address: " + QuotedEcho(text))};
-  }
-  if (!snapshot.Find(*mac)) {
-    return {std::nullopt, ErrorReply(kHttpNotFound, "no_such_device",
-                                     "no listed device has address " + FormatMac(*mac))};
-  }
-  return {mac, {}};
-}
-
 // A reboot or factory reset by hardware address on the worker: 200 {"mac", "request"} when the
 // device took it; 504 when it did not answer, 502 when it refused.
 ApiReply SendRestart(DeviceService& service, std::string_view text, operations::Restart what) {
-  const Lookup found = Listed(*service.Snapshot(), text);
+  const ListedLookup found = Listed(*service.Snapshot(), text);
   if (!found.mac) return found.error;
   const MacAddress mac = *found.mac;
   return service.RunDeviceJob(
@@ -93,14 +76,28 @@ ApiReply DeviceFailed(json body, bool silent, std::string_view what, std::string
 
 }  // namespace
 
+ListedLookup Listed(const DeviceSnapshot& snapshot, std::string_view text) {
+  const auto mac = ParseMac(text);
+  if (!mac) {
+    return {std::nullopt, nullptr,
+            ErrorReply(kHttpBadRequest, "bad_mac", "not a hardware address: " + QuotedEcho(text))};
+  }
+  const DeviceInfo* device = snapshot.Find(*mac);
+  if (!device) {
+    return {std::nullopt, nullptr,
+            ErrorReply(kHttpNotFound, "no_such_device",
+                       "no listed device has address " + FormatMac(*mac))};
+  }
+  return {mac, device, {}};
+}
+
 ApiReply DeviceRecordReply(const DeviceService& service, std::string_view text) {
   const auto snapshot = service.Snapshot();
-  const Lookup found = Listed(*snapshot, text);
+  const ListedLookup found = Listed(*snapshot, text);
   if (!found.mac) return found.error;
-  return {kHttpOk,
-          {{"generation", snapshot->generation()},
-           {"takenAt", snapshot->takenAt() ? json(UtcTimeText(*snapshot->takenAt())) : json()},
-           {"device", DeviceJson(*snapshot->Find(*found.mac))}}};
+  json body = ListingHead(*snapshot);
+  body["device"] = DeviceJson(*found.device);
+  return {kHttpOk, std::move(body)};
 }
 
 std::optional<DeviceChange> DeviceChangeOf(const json& body, ApiReply& error) {
@@ -140,24 +137,19 @@ std::optional<DeviceChange> DeviceChangeOf(const json& body, ApiReply& error) {
 }
 
 ApiReply PatchDevice(DeviceService& service, std::string_view text, const DeviceChange& change) {
-  const Lookup found = Listed(*service.Snapshot(), text);
+  const ListedLookup found = Listed(*service.Snapshot(), text);
   if (!found.mac) return found.error;
   const MacAddress mac = *found.mac;
   return service.RunDeviceJob(
       [&service, mac, change]() -> ApiReply {
         const auto snapshot = service.Snapshot();
-        const bool isTx = [&] {
-          for (const DeviceInfo& d : snapshot->tx()) {
-            if (d.Mac() == mac) return true;
-          }
-          return false;
-        }();
-        const std::vector<DeviceInfo>& list = isTx ? snapshot->tx() : snapshot->rx();
         const DeviceInfo* device = snapshot->Find(mac);
         if (!device) {
           return ErrorReply(kHttpNotFound, "no_such_device",
                             "no listed device has address " + FormatMac(mac));
         }
+        const bool isTx = device->kind == kKindTx;
+        const std::vector<DeviceInfo>& list = isTx ? snapshot->tx() : snapshot->rx();
         DeviceRow row = DeviceRowOf(*device);
         if (change.name) row.name = *change.name;
         if (change.channel) row.group = std::to_string(*change.channel);
@@ -202,7 +194,7 @@ ApiReply FactoryResetDevice(DeviceService& service, std::string_view mac) {
 }
 
 ApiReply DeviceAddressReply(DeviceService& service, std::string_view text) {
-  const Lookup found = Listed(*service.Snapshot(), text);
+  const ListedLookup found = Listed(*service.Snapshot(), text);
   if (!found.mac) return found.error;
   const MacAddress mac = *found.mac;
   return service.RunDeviceJob(
@@ -262,7 +254,7 @@ std::optional<AddressChangeRequest> AddressChangeOf(const json& body, ApiReply& 
 
 ApiReply PutDeviceAddress(DeviceService& service, std::string_view text,
                           const AddressChangeRequest& change) {
-  const Lookup found = Listed(*service.Snapshot(), text);
+  const ListedLookup found = Listed(*service.Snapshot(), text);
   if (!found.mac) return found.error;
   const MacAddress mac = *found.mac;
   return service.RunDeviceJob(
@@ -282,15 +274,7 @@ ApiReply PutDeviceAddress(DeviceService& service, std::string_view text,
         // The clash checks look at the devices of the last scan; no scan runs in a kAlone job.
         update.scan = [] { return ScannedDevices(); };
         const operations::AddressUpdateOutcome outcome = operations::UpdateAddress(update);
-        if (outcome.refused) {
-          ApiReply refused =
-              ErrorReply(kHttpBadRequest, "address_refused", outcome.refused->Message());
-          refused.body["field"] = outcome.refused->field;
-          refused.body["value"] = outcome.refused->value;
-          refused.body["rule"] = outcome.refused->rule;
-          refused.body["forceable"] = outcome.refused->forceable;
-          return refused;
-        }
+        if (outcome.refused) return AddressRefusalReply(*outcome.refused);
         PublishNewAddress(service, mac, update.wanted, outcome);
         json results = json::array();
         bool silent = false;
@@ -315,28 +299,21 @@ ApiReply PutDeviceAddress(DeviceService& service, std::string_view text,
 
 ApiReply DeviceSetupReply(DeviceService& service, std::string_view text) {
   const auto snapshot = service.Snapshot();
-  const Lookup found = Listed(*snapshot, text);
+  const ListedLookup found = Listed(*snapshot, text);
   if (!found.mac) return found.error;
-  const DeviceInfo& device = *snapshot->Find(*found.mac);
-  bool isTx = false;
-  for (const DeviceInfo& d : snapshot->tx()) {
-    if (d.Mac() == *found.mac) isTx = true;
-  }
+  const DeviceInfo& device = *found.device;
+  const bool isTx = device.kind == kKindTx;
   const DeviceFamily family = isTx ? DeviceFamily::kTx : DeviceFamily::kRx;
   const Ipv4 ip = device.Ip();
-  const std::string where = FormatMac(*found.mac) + " (" + FormatIpv4(ip) + ")";
+  const std::string where = DevicePlace(*found.mac, ip);
   return service.RunDeviceJob(
       [family, ip, where, isTx, mac = FormatMac(*found.mac)]() -> ApiReply {
         const operations::SetupRead read = operations::ReadSetup(family, ip);
         if (!read.Ok()) return DeviceRequestFailure(read.outcome.firstFailed, where);
-        // Written here, so the fields keep the setup page's order.
         nlohmann::ordered_json body = {{"mac", mac}, {"kind", isTx ? "tx" : "rx"}};
         body["setup"] = ShowJsonObject(ShownFields(read.record));
         body["fields"] = SetupFieldsJson(family);
-        ApiReply reply;
-        reply.text = std::make_shared<const std::string>(
-            body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-        return reply;
+        return OrderedReply(kHttpOk, body);
       },
       DeviceQueue::Fit::kAlone);
 }

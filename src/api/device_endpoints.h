@@ -9,11 +9,22 @@
 #include <string_view>
 
 #include "api/api_reply.h"
+#include "discovery/device_info.h"
 #include "link/ipv4.h"
 
 namespace lumetra::api {
 
 class DeviceService;
+class DeviceSnapshot;
+
+// The listed device with the hardware address `text` (found in `snapshot`), or the error to
+// answer: 400 bad_mac, 404 no_such_device.
+struct ListedLookup {
+  std::optional<MacAddress> mac;
+  const DeviceInfo* device = nullptr;  // within `snapshot`: valid while it is held
+  ApiReply error;
+};
+ListedLookup Listed(const DeviceSnapshot& snapshot, std::string_view text);
 
 // The listed device with this hardware address, as GET /devices lists it, with the lists'
 // generation: {"generation", "takenAt", "device"}.

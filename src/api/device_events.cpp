@@ -75,14 +75,10 @@ void DeviceEvents::ListsChanged(const DeviceSnapshot& before, const DeviceSnapsh
   for (const DeviceInfo& r : after.rx()) {
     const auto was = old.find(DeviceKey{r.kind, MacHex(r)});
     if (was == old.end() || was->second->groupId == r.groupId) continue;
-    const DeviceInfo* tx = TransmitterOn(after, r.groupId);
-    log_->Add("route", {{"generation", generation},
-                        {"rx", MacHex(r)},
-                        {"rxName", r.Name().Display()},
-                        {"channel", r.groupId},
-                        {"before", was->second->groupId},
-                        {"tx", tx ? json(MacHex(*tx)) : json(nullptr)},
-                        {"txName", tx ? json(tx->Name().Display()) : json(nullptr)}});
+    json route = RouteJson(r, TransmitterOn(after, r.groupId));
+    route["generation"] = generation;
+    route["before"] = was->second->groupId;
+    log_->Add("route", route);
   }
 }
 

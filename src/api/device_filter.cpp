@@ -33,6 +33,14 @@ std::string WithColons(const std::string& hex) {
   return out;
 }
 
+bool Matches(const DeviceFilter& filter, const DeviceInfo& device) {
+  if (!filter.kind.empty() && filter.kind != (device.kind == kKindTx ? "tx" : "rx")) return false;
+  if (filter.text.empty()) return true;
+  const std::string mac = MacHex(device);
+  return Holds(device.Name().Display(), filter.text) || Holds(mac, filter.text) ||
+         Holds(WithColons(mac), filter.text) || Holds(FormatIpv4(device.Ip()), filter.text);
+}
+
 }  // namespace
 
 std::optional<DeviceFilter> DeviceFilterOf(const std::optional<std::string>& kind,
@@ -56,14 +64,6 @@ std::optional<DeviceFilter> DeviceFilterOf(const std::optional<std::string>& kin
     filter.text = Lower(*text);
   }
   return filter;
-}
-
-bool Matches(const DeviceFilter& filter, const DeviceInfo& device) {
-  if (!filter.kind.empty() && filter.kind != (device.kind == kKindTx ? "tx" : "rx")) return false;
-  if (filter.text.empty()) return true;
-  const std::string mac = MacHex(device);
-  return Holds(device.Name().Display(), filter.text) || Holds(mac, filter.text) ||
-         Holds(WithColons(mac), filter.text) || Holds(FormatIpv4(device.Ip()), filter.text);
 }
 
 ApiReply FilteredDevices(const DeviceSnapshot& snapshot, const DeviceFilter& filter) {

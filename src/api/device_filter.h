@@ -20,8 +20,6 @@ struct DeviceFilter {
 std::optional<DeviceFilter> DeviceFilterOf(const std::optional<std::string>& kind,
                                            const std::optional<std::string>& text, ApiReply& error);
 
-bool Matches(const DeviceFilter& filter, const DeviceInfo& device);
-
 // The listing's answer of the devices of `snapshot` that match, in the listing's order.
 ApiReply FilteredDevices(const DeviceSnapshot& snapshot, const DeviceFilter& filter);
 

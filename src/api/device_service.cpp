@@ -26,7 +26,7 @@ using nlohmann::json;
 using Clock = DeviceQueue::Clock;
 
 ApiReply DeviceFailure(std::string_view what, const DeviceInfo& device) {
-  return DeviceRequestFailure(what, MacHex(device) + " (" + FormatIpv4(device.Ip()) + ")");
+  return DeviceRequestFailure(what, DevicePlace(device.Mac(), device.Ip()));
 }
 
 int RouteStatus(RouteOutcome outcome) {
@@ -44,10 +44,6 @@ int RouteStatus(RouteOutcome outcome) {
   return kHttpInternalError;
 }
 
-json TimeJson(const std::optional<DeviceSnapshot::TimePoint>& t) {
-  return t ? json(UtcTimeText(*t)) : json(nullptr);
-}
-
 // A listing's text, kept alive by the snapshot it belongs to.
 ApiReply Listing(std::shared_ptr<const DeviceSnapshot> snapshot,
                  const std::string& (DeviceSnapshot::*text)() const,
@@ -63,6 +59,10 @@ ApiReply Listing(std::shared_ptr<const DeviceSnapshot> snapshot,
 
 }  // namespace
 
+std::string DevicePlace(const MacAddress& mac, const Ipv4& ip) {
+  return FormatMac(mac) + " (" + FormatIpv4(ip) + ")";
+}
+
 ApiReply DeviceRequestFailure(std::string_view what, std::string_view where) {
   const bool silent = LastRequestResult() == kResultNoReply;
   return ErrorReply(silent ? kHttpGatewayTimeout : kHttpBadGateway,
@@ -76,8 +76,7 @@ std::optional<ApiReply> ListedAddressMismatch(const MacAddress& mac, const Ipv4&
   ClearLastRequestResult();
   const std::string macText = FormatMac(mac);
   if (IptvTxGetMacAddress(ip, there) != 0) {
-    return DeviceRequestFailure("the hardware address request",
-                                macText + " (" + FormatIpv4(ip) + ")");
+    return DeviceRequestFailure("the hardware address request", DevicePlace(mac, ip));
   }
   if (there == mac) return std::nullopt;
   return ErrorReply(kHttpConflict, "rescan",
@@ -199,8 +198,8 @@ ApiReply DeviceService::ScanReply(const ScanRecord& scan) const {
            {"state", kStates[static_cast<int>(scan.state)]},
            {"seconds", scan.seconds},
            {"requestedAt", UtcTimeText(scan.requestedAt)},
-           {"startedAt", TimeJson(scan.startedAt)},
-           {"finishedAt", TimeJson(scan.finishedAt)},
+           {"startedAt", UtcTimeJson(scan.startedAt)},
+           {"finishedAt", UtcTimeJson(scan.finishedAt)},
            {"tx", done ? json(scan.tx) : json(nullptr)},
            {"rx", done ? json(scan.rx) : json(nullptr)},
            {"generation", done ? json(scan.generation) : json(nullptr)},

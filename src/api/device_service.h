@@ -22,6 +22,8 @@
 
 namespace lumetra::api {
 
+// How an answer names a device: "0211AABBCCDD (192.168.1.20)".
+std::string DevicePlace(const MacAddress& mac, const Ipv4& ip);
 // The answer to a device request that failed, from the engine's result of this thread: 504
 // when `where` did not answer, 502 when it refused or answered badly.
 ApiReply DeviceRequestFailure(std::string_view what, std::string_view where);

@@ -31,8 +31,19 @@ std::string Text(const json& body) {
 }  // namespace
 
 json ListingHead(const DeviceSnapshot& s) {
-  return {{"generation", s.generation()},
-          {"takenAt", s.takenAt() ? json(UtcTimeText(*s.takenAt())) : json(nullptr)}};
+  return {{"generation", s.generation()}, {"takenAt", UtcTimeJson(s.takenAt())}};
+}
+
+json UtcTimeJson(const std::optional<DeviceSnapshot::TimePoint>& t) {
+  return t ? json(UtcTimeText(*t)) : json(nullptr);
+}
+
+json RouteJson(const DeviceInfo& rx, const DeviceInfo* tx) {
+  return {{"rx", MacHex(rx)},
+          {"rxName", rx.Name().Display()},
+          {"channel", rx.groupId},
+          {"tx", tx ? json(MacHex(*tx)) : json(nullptr)},
+          {"txName", tx ? json(tx->Name().Display()) : json(nullptr)}};
 }
 
 json DeviceJson(const DeviceInfo& d) {
@@ -85,12 +96,7 @@ const std::string& DeviceSnapshot::RoutesText() const {
     json routes = json::array();
     for (const DeviceInfo& r : rx_) {
       const auto it = txOnChannel.find(r.groupId);
-      const bool found = it != txOnChannel.end();
-      routes.push_back({{"rx", MacHex(r)},
-                        {"rxName", r.Name().Display()},
-                        {"channel", r.groupId},
-                        {"tx", found ? json(MacHex(*it->second)) : json(nullptr)},
-                        {"txName", found ? json(it->second->Name().Display()) : json(nullptr)}});
+      routes.push_back(RouteJson(r, it != txOnChannel.end() ? it->second : nullptr));
     }
     json body = ListingHead(*this);
     body["routes"] = std::move(routes);

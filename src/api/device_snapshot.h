@@ -72,7 +72,13 @@ nlohmann::json ListingHead(const DeviceSnapshot& snapshot);
 // "remote"}.
 nlohmann::json DeviceJson(const DeviceInfo& d);
 
+// One route as the listing writes it: {"rx","rxName","channel","tx","txName"} (tx and txName
+// null when `tx` is null: no transmitter is on the channel).
+nlohmann::json RouteJson(const DeviceInfo& rx, const DeviceInfo* tx);
+
 // "2027-01-02T11:22:33.456Z".
 std::string UtcTimeText(DeviceSnapshot::TimePoint t);
+// UtcTimeText of `t` as a JSON string; null when unset.
+nlohmann::json UtcTimeJson(const std::optional<DeviceSnapshot::TimePoint>& t);
 
 }  // namespace lumetra::api

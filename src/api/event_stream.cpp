@@ -1,7 +1,6 @@
 #include "api/event_stream.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "api/echo_text.h"
 #include "api/guarded_server.h"
 #include "api/json_answer.h"
+#include "api/request_body.h"
 
 namespace lumetra::api {
 namespace {
@@ -20,15 +20,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPeerLook = std::chrono::milliseconds(1000);
 // What an EventSource waits before it reconnects.
 constexpr char kRetryMs[] = "2000";
-
-std::optional<uint64_t> ParseEventId(std::string_view text) {
-  uint64_t id = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return id;
-}
 
 std::string EventText(uint64_t id, std::string_view type, std::string_view data) {
   std::string text = "id: " + std::to_string(id) + "\nevent: ";
@@ -68,7 +59,7 @@ void EventStreams::Serve(const httplib::Request& req, httplib::Response& res) {
   bool resync = false;
   if (req.has_header("Last-Event-ID")) {
     const std::string text = req.get_header_value("Last-Event-ID");
-    const auto id = ParseEventId(text);
+    const auto id = WholeNumber(text);
     if (!id) {
       SendError(res, kHttpBadRequest, "bad_last_event_id",
                 "Last-Event-ID is not an event id: " + QuotedEcho(text));

@@ -1,16 +1,17 @@
 #include "api/firmware_endpoints.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <regex>
 
 #include "api/api_reply.h"
+#include "api/device_endpoints.h"
 #include "api/device_service.h"
 #include "api/device_snapshot.h"
 #include "api/echo_text.h"
 #include "api/guarded_server.h"
 #include "api/json_answer.h"
+#include "api/request_body.h"
 #include "discovery/device_info.h"
 #include "link/ipv4.h"
 #include "upgrade/firmware_image.h"
@@ -39,13 +40,6 @@ std::vector<std::string> SplitList(const std::string& text) {
     if (comma == std::string::npos) return items;
     begin = comma + 1;
   }
-}
-
-std::optional<uint64_t> JobId(const std::string& text) {
-  uint64_t id = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return id;
 }
 
 ApiReply TooManyUploads() {
@@ -117,18 +111,13 @@ std::optional<FirmwareEndpoints::UploadPlan> FirmwareEndpoints::PlanUpload(
   plan.kind = *kind;
   const std::shared_ptr<const DeviceSnapshot> snapshot = service_.Snapshot();
   for (const std::string& text : macs) {
-    const auto mac = ParseMac(text);
-    if (!mac) {
-      refusal =
-          ErrorReply(kHttpBadRequest, "bad_mac", "not a hardware address: " + QuotedEcho(text));
+    ListedLookup found = Listed(*snapshot, text);
+    if (!found.mac) {
+      refusal = std::move(found.error);
       return std::nullopt;
     }
-    const DeviceInfo* device = snapshot->Find(*mac);
-    if (!device) {
-      refusal = ErrorReply(kHttpNotFound, "no_such_device",
-                           "no listed device has address " + FormatMac(*mac));
-      return std::nullopt;
-    }
+    const auto& mac = found.mac;
+    const DeviceInfo* device = found.device;
     const bool transmitter = device->kind == kKindTx;
     if (!operations::FirmwareKindFits(*kind, transmitter)) {
       refusal = ErrorReply(kHttpBadRequest, "wrong_image",
@@ -239,13 +228,13 @@ void FirmwareEndpoints::ListJobs(httplib::Response& res) {
 }
 
 void FirmwareEndpoints::ShowJob(const std::string& id, httplib::Response& res) {
-  const auto number = JobId(id);
+  const auto number = WholeNumber(id);
   const std::shared_ptr<UpgradeJob> job = number ? jobs_.Find(*number) : nullptr;
   Send(res, job ? ApiReply{kHttpOk, job->Json()} : NoSuchJob(id));
 }
 
 void FirmwareEndpoints::StopJob(const std::string& id, httplib::Response& res) {
-  const auto number = JobId(id);
+  const auto number = WholeNumber(id);
   const std::shared_ptr<UpgradeJob> job = number ? jobs_.Find(*number) : nullptr;
   if (!job) {
     Send(res, NoSuchJob(id));

@@ -92,14 +92,14 @@ struct ApiServer::Impl {
   };
 
   void Get(const std::string& pattern, std::string documented, httplib::Server::Handler handler);
-  void Post(const std::string& pattern, std::string documented,
-            httplib::Server::HandlerWithContentReader handler);
-  void Put(const std::string& pattern, std::string documented,
-           httplib::Server::HandlerWithContentReader handler);
-  void Delete(const std::string& pattern, std::string documented,
-              httplib::Server::HandlerWithContentReader handler);
-  void Patch(const std::string& pattern, std::string documented,
-             httplib::Server::HandlerWithContentReader handler);
+  // A route of `method` (POST, PUT, PATCH or DELETE) that reads its body itself.
+  void BodyRoute(const std::string& method, const std::string& pattern, std::string documented,
+                 httplib::Server::HandlerWithContentReader handler);
+  // A route of `method` whose body is a JSON object (within the route's limit): the handler
+  // runs once it has been read.
+  using JsonHandler = std::function<void(const Request&, Response&, const nlohmann::json& body)>;
+  void JsonRoute(const std::string& method, const std::string& pattern, std::string documented,
+                 JsonHandler handler);
   std::vector<std::string> MethodsOf(const std::string& path) const;
   struct RouteRequest {
     std::string rx, tx;
@@ -170,28 +170,29 @@ void ApiServer::Impl::Get(const std::string& pattern, std::string documented,
   });
 }
 
-void ApiServer::Impl::Post(const std::string& pattern, std::string documented,
-                           httplib::Server::HandlerWithContentReader handler) {
-  routes.push_back({"POST", std::regex(pattern), std::move(documented)});
-  server->Post(pattern, std::move(handler));
+void ApiServer::Impl::BodyRoute(const std::string& method, const std::string& pattern,
+                                std::string documented,
+                                httplib::Server::HandlerWithContentReader handler) {
+  routes.push_back({method, std::regex(pattern), std::move(documented)});
+  if (method == "POST") {
+    server->Post(pattern, std::move(handler));
+  } else if (method == "PUT") {
+    server->Put(pattern, std::move(handler));
+  } else if (method == "PATCH") {
+    server->Patch(pattern, std::move(handler));
+  } else {
+    server->Delete(pattern, std::move(handler));
+  }
 }
 
-void ApiServer::Impl::Put(const std::string& pattern, std::string documented,
-                          httplib::Server::HandlerWithContentReader handler) {
-  routes.push_back({"PUT", std::regex(pattern), std::move(documented)});
-  server->Put(pattern, std::move(handler));
-}
-
-void ApiServer::Impl::Delete(const std::string& pattern, std::string documented,
-                             httplib::Server::HandlerWithContentReader handler) {
-  routes.push_back({"DELETE", std::regex(pattern), std::move(documented)});
-  server->Delete(pattern, std::move(handler));
-}
-
-void ApiServer::Impl::Patch(const std::string& pattern, std::string documented,
-                            httplib::Server::HandlerWithContentReader handler) {
-  routes.push_back({"PATCH", std::regex(pattern), std::move(documented)});
-  server->Patch(pattern, std::move(handler));
+void ApiServer::Impl::JsonRoute(const std::string& method, const std::string& pattern,
+                                std::string documented, JsonHandler handler) {
+  BodyRoute(method, pattern, std::move(documented),
+            [this, handler = std::move(handler)](const Request& req, Response& res,
+                                                 const ContentReader& reader) {
+              const auto body = ReadJsonObject(reader, rules->BodyLimit(req), res);
+              if (body) handler(req, res, *body);
+            });
 }
 
 std::vector<std::string> ApiServer::Impl::MethodsOf(const std::string& path) const {
@@ -297,39 +298,33 @@ void ApiServer::Impl::ModeRoutes() {
   const std::string one = R"(/api/v1/modes/([^/]+))";
   Get(one, "/api/v1/modes/{name}",
       [](const Request& req, Response& res) { Send(res, ModeReply(req.matches[1].str())); });
-  Put(one, "/api/v1/modes/{name}",
-      [this](const Request& req, Response& res, const ContentReader& reader) {
-        const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
-        if (!body) return;
-        Send(res, StoreMode(service, req.matches[1].str()));
-      });
-  Delete(one, "/api/v1/modes/{name}",
-         [this](const Request& req, Response& res, const ContentReader& reader) {
-           const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
-           if (!body) return;
-           Send(res, DeleteMode(req.matches[1].str()));
-         });
+  JsonRoute("PUT", one, "/api/v1/modes/{name}",
+            [this](const Request& req, Response& res, const json&) {
+              Send(res, StoreMode(service, req.matches[1].str()));
+            });
+  JsonRoute("DELETE", one, "/api/v1/modes/{name}",
+            [this](const Request& req, Response& res, const json&) {
+              Send(res, DeleteMode(req.matches[1].str()));
+            });
 }
 
 void ApiServer::Impl::FirmwareRoutes() {
   for (const auto& [pattern, documented] :
        {std::pair{R"(/api/v1/devices/([^/]+)/firmware)", "/api/v1/devices/{mac}/firmware"},
         std::pair{kManyDevicesPath, kManyDevicesPath}}) {
-    Post(pattern, documented,
-         [this](const Request& req, Response& res, const ContentReader& reader) {
-           firmware->Upload(req, res, reader);
-         });
+    BodyRoute("POST", pattern, documented,
+              [this](const Request& req, Response& res, const ContentReader& reader) {
+                firmware->Upload(req, res, reader);
+              });
   }
   Get("/api/v1/jobs", "/api/v1/jobs",
       [this](const Request&, Response& res) { firmware->ListJobs(res); });
   Get(R"(/api/v1/jobs/([^/]+))", "/api/v1/jobs/{id}",
       [this](const Request& req, Response& res) { firmware->ShowJob(req.matches[1].str(), res); });
-  Delete(R"(/api/v1/jobs/([^/]+))", "/api/v1/jobs/{id}",
-         [this](const Request& req, Response& res, const ContentReader& reader) {
-           const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
-           if (!body) return;
-           firmware->StopJob(req.matches[1].str(), res);
-         });
+  JsonRoute("DELETE", R"(/api/v1/jobs/([^/]+))", "/api/v1/jobs/{id}",
+            [this](const Request& req, Response& res, const json&) {
+              firmware->StopJob(req.matches[1].str(), res);
+            });
 }
 
 void ApiServer::Impl::DeviceRoutes() {
@@ -337,66 +332,57 @@ void ApiServer::Impl::DeviceRoutes() {
       [this](const Request& req, Response& res) {
         Send(res, DeviceRecordReply(service, req.matches[1].str()));
       });
-  Patch(R"(/api/v1/devices/([^/]+))", "/api/v1/devices/{mac}",
-        [this](const Request& req, Response& res, const ContentReader& reader) {
-          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
-          if (!body) return;
-          ApiReply error;
-          const auto change = DeviceChangeOf(*body, error);
-          if (!change) {
-            Send(res, std::move(error));
-            return;
-          }
-          Send(res, PatchDevice(service, req.matches[1].str(), *change));
-        });
+  JsonRoute("PATCH", R"(/api/v1/devices/([^/]+))", "/api/v1/devices/{mac}",
+            [this](const Request& req, Response& res, const json& body) {
+              ApiReply error;
+              const auto change = DeviceChangeOf(body, error);
+              if (!change) {
+                Send(res, std::move(error));
+                return;
+              }
+              Send(res, PatchDevice(service, req.matches[1].str(), *change));
+            });
   Get(R"(/api/v1/devices/([^/]+)/address)", "/api/v1/devices/{mac}/address",
       [this](const Request& req, Response& res) {
         Send(res, DeviceAddressReply(service, req.matches[1].str()));
       });
-  Put(R"(/api/v1/devices/([^/]+)/address)", "/api/v1/devices/{mac}/address",
-      [this](const Request& req, Response& res, const ContentReader& reader) {
-        const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
-        if (!body) return;
-        ApiReply error;
-        const auto change = AddressChangeOf(*body, error);
-        if (!change) {
-          Send(res, std::move(error));
-          return;
-        }
-        Send(res, PutDeviceAddress(service, req.matches[1].str(), *change));
-      });
+  JsonRoute("PUT", R"(/api/v1/devices/([^/]+)/address)", "/api/v1/devices/{mac}/address",
+            [this](const Request& req, Response& res, const json& body) {
+              ApiReply error;
+              const auto change = AddressChangeOf(body, error);
+              if (!change) {
+                Send(res, std::move(error));
+                return;
+              }
+              Send(res, PutDeviceAddress(service, req.matches[1].str(), *change));
+            });
   Get(R"(/api/v1/devices/([^/]+)/setup)", "/api/v1/devices/{mac}/setup",
       [this](const Request& req, Response& res) {
         Send(res, DeviceSetupReply(service, req.matches[1].str()));
       });
-  Patch(R"(/api/v1/devices/([^/]+)/setup)", "/api/v1/devices/{mac}/setup",
-        [this](const Request& req, Response& res, const ContentReader& reader) {
-          const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
-          if (!body) return;
-          const auto force = BoolParam(req, "force", res);
-          if (!force) return;
-          Send(res, PatchDeviceSetup(service, req.matches[1].str(), *body, *force));
-        });
-  Post(R"(/api/v1/devices/([^/]+)/reboot)", "/api/v1/devices/{mac}/reboot",
-       [this](const Request& req, Response& res, const ContentReader& reader) {
-         const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
-         if (!body) return;
-         Send(res, RebootDevice(service, req.matches[1].str()));
-       });
-  Post(R"(/api/v1/devices/([^/]+)/factory-reset)", "/api/v1/devices/{mac}/factory-reset",
-       [this](const Request& req, Response& res, const ContentReader& reader) {
-         const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
-         if (!body) return;
-         // Everything the device was set to is lost: only an explicit yes does it.
-         const auto confirm = BoolField(*body, "confirm", false, res);
-         if (!confirm) return;
-         if (!*confirm) {
-           SendError(res, kHttpBadRequest, "confirm_required",
-                     "a factory reset needs {\"confirm\": true}");
-           return;
-         }
-         Send(res, FactoryResetDevice(service, req.matches[1].str()));
-       });
+  JsonRoute("PATCH", R"(/api/v1/devices/([^/]+)/setup)", "/api/v1/devices/{mac}/setup",
+            [this](const Request& req, Response& res, const json& body) {
+              const auto force = BoolParam(req, "force", res);
+              if (!force) return;
+              Send(res, PatchDeviceSetup(service, req.matches[1].str(), body, *force));
+            });
+  JsonRoute("POST", R"(/api/v1/devices/([^/]+)/reboot)", "/api/v1/devices/{mac}/reboot",
+            [this](const Request& req, Response& res, const json&) {
+              Send(res, RebootDevice(service, req.matches[1].str()));
+            });
+  JsonRoute("POST", R"(/api/v1/devices/([^/]+)/factory-reset)",
+            "/api/v1/devices/{mac}/factory-reset",
+            [this](const Request& req, Response& res, const json& body) {
+              // Everything the device was set to is lost: only an explicit yes does it.
+              const auto confirm = BoolField(body, "confirm", false, res);
+              if (!confirm) return;
+              if (!*confirm) {
+                SendError(res, kHttpBadRequest, "confirm_required",
+                          "a factory reset needs {\"confirm\": true}");
+                return;
+              }
+              Send(res, FactoryResetDevice(service, req.matches[1].str()));
+            });
 }
 
 void ApiServer::Impl::SiteRoutes() {
@@ -408,20 +394,13 @@ void ApiServer::Impl::SiteRoutes() {
   });
   Get("/api/v1/site/export", "/api/v1/site/export",
       [this](const Request&, Response& res) { Send(res, sites->ExportState()); });
-  Post(kSiteImportPath, kSiteImportPath,
-       [this](const Request&, Response& res, const ContentReader& reader) {
-         const auto body = ReadJsonObject(reader, config.maxSiteImportBytes, res);
-         if (!body) return;
-         Send(res, sites->Import(*body));
-       });
+  JsonRoute(
+      "POST", kSiteImportPath, kSiteImportPath,
+      [this](const Request&, Response& res, const json& body) { Send(res, sites->Import(body)); });
   Get(kSiteImportPath, kSiteImportPath,
       [this](const Request&, Response& res) { Send(res, sites->ImportState()); });
-  Delete(kSiteImportPath, kSiteImportPath,
-         [this](const Request&, Response& res, const ContentReader& reader) {
-           const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
-           if (!body) return;
-           Send(res, sites->StopImport());
-         });
+  JsonRoute("DELETE", kSiteImportPath, kSiteImportPath,
+            [this](const Request&, Response& res, const json&) { Send(res, sites->StopImport()); });
 }
 
 void ApiServer::Impl::ApiRoutes() {
@@ -454,83 +433,79 @@ void ApiServer::Impl::ApiRoutes() {
     if (filter->Empty()) return Send(req, res, service.Devices());
     Send(req, res, FilteredDevices(*service.Snapshot(), *filter));
   });
-  Post("/api/v1/scan", "/api/v1/scan",
-       [this](const Request&, Response& res, const ContentReader& reader) {
-         const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
-         if (!body) return;
-         const auto seconds =
-             NumberField(*body, "seconds", 1, kMaxScanSeconds, kDefaultScanSeconds, res);
-         if (!seconds) return;
-         const auto wait = BoolField(*body, "wait", false, res);
-         if (!wait) return;
-         Send(res, service.Scan(*seconds, *wait));
-       });
+  JsonRoute("POST", "/api/v1/scan", "/api/v1/scan",
+            [this](const Request&, Response& res, const json& body) {
+              const auto seconds =
+                  NumberField(body, "seconds", 1, kMaxScanSeconds, kDefaultScanSeconds, res);
+              if (!seconds) return;
+              const auto wait = BoolField(body, "wait", false, res);
+              if (!wait) return;
+              Send(res, service.Scan(*seconds, *wait));
+            });
   Get("/api/v1/scan", "/api/v1/scan",
       [this](const Request&, Response& res) { Send(res, service.ScanState()); });
   Get("/api/v1/routes", "/api/v1/routes",
       [this](const Request& req, Response& res) { Send(req, res, service.Routes()); });
-  Post("/api/v1/routes", "/api/v1/routes",
-       [this](const Request&, Response& res, const ContentReader& reader) {
-         const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
-         if (!body) return;
-         if (!body->contains("routes")) {
-           const auto route = RouteRequestOf(*body, res);
-           if (route) Send(res, RouteReply(*route));
-           return;
-         }
-         // A list: every route is checked before any is sent; then each is its own request.
-         const json& list = (*body)["routes"];
-         if (!list.is_array() || list.empty() || body->size() != 1) {
-           SendError(res, kHttpBadRequest, "bad_field",
-                     "\"routes\" must be a non-empty list of routes, alone in the body");
-           return;
-         }
-         std::vector<RouteRequest> batch;
-         for (size_t i = 0; i < list.size(); ++i) {
-           Response scratch;
-           const auto route = list[i].is_object() ? RouteRequestOf(list[i], scratch) : std::nullopt;
-           if (!route) {
-             const json error = json::parse(scratch.body, nullptr, false);
-             SendError(res, kHttpBadRequest,
-                       error.is_object() ? error.value("code", "bad_field") : "bad_field",
-                       "routes[" + std::to_string(i) + "]: " +
-                           (error.is_object() ? error.value("error", "") : "not an object"));
-             return;
-           }
-           batch.push_back(*route);
-         }
-         json results = json::array();
-         bool allDone = true;
-         for (const RouteRequest& r : batch) {
-           ApiReply reply = RouteReply(r);
-           reply.body["status"] = reply.status;
-           allDone = allDone && reply.status == kHttpOk;
-           results.push_back(std::move(reply.body));
-         }
-         json answer = {{"results", std::move(results)}};
-         if (!allDone) {
-           answer["error"] = "some routes failed (see each result's \"status\")";
-           answer["code"] = "routes_failed";
-         }
-         Send(res, {allDone ? kHttpOk : kHttpBadGateway, std::move(answer)});
-       });
+  JsonRoute(
+      "POST", "/api/v1/routes", "/api/v1/routes",
+      [this](const Request&, Response& res, const json& body) {
+        if (!body.contains("routes")) {
+          const auto route = RouteRequestOf(body, res);
+          if (route) Send(res, RouteReply(*route));
+          return;
+        }
+        // A list: every route is checked before any is sent; then each is its own request.
+        const json& list = body["routes"];
+        if (!list.is_array() || list.empty() || body.size() != 1) {
+          SendError(res, kHttpBadRequest, "bad_field",
+                    "\"routes\" must be a non-empty list of routes, alone in the body");
+          return;
+        }
+        std::vector<RouteRequest> batch;
+        for (size_t i = 0; i < list.size(); ++i) {
+          Response scratch;
+          const auto route = list[i].is_object() ? RouteRequestOf(list[i], scratch) : std::nullopt;
+          if (!route) {
+            const json error = json::parse(scratch.body, nullptr, false);
+            SendError(res, kHttpBadRequest,
+                      error.is_object() ? error.value("code", "bad_field") : "bad_field",
+                      "routes[" + std::to_string(i) +
+                          "]: " + (error.is_object() ? error.value("error", "") : "not an object"));
+            return;
+          }
+          batch.push_back(*route);
+        }
+        json results = json::array();
+        bool allDone = true;
+        for (const RouteRequest& r : batch) {
+          ApiReply reply = RouteReply(r);
+          reply.body["status"] = reply.status;
+          allDone = allDone && reply.status == kHttpOk;
+          results.push_back(std::move(reply.body));
+        }
+        json answer = {{"results", std::move(results)}};
+        if (!allDone) {
+          answer["error"] = "some routes failed (see each result's \"status\")";
+          answer["code"] = "routes_failed";
+        }
+        Send(res, {allDone ? kHttpOk : kHttpBadGateway, std::move(answer)});
+      });
   Get("/api/v1/modes", "/api/v1/modes",
       [this](const Request&, Response& res) { Send(res, service.Modes()); });
-  Post(R"(/api/v1/modes/(.+)/apply)", "/api/v1/modes/{name}/apply",
-       [this](const Request& req, Response& res, const ContentReader& reader) {
-         const auto body = ReadJsonObject(reader, config.maxBodyBytes, res);
-         if (!body) return;
-         const auto seconds = NumberField(*body, "seconds", 0, kMaxScanSeconds, 0, res);
-         if (!seconds) return;
-         const auto dryRun = BoolField(*body, "dryRun", false, res);
-         if (!dryRun) return;
-         const std::string name = req.matches[1].str();
-         ApiReply reply = service.ApplyMode(name, *seconds, *dryRun);
-         if (reply.status == kHttpNotFound) {
-           reply = ErrorReply(kHttpNotFound, "no_such_mode", "no mode named " + QuotedEcho(name));
-         }
-         Send(res, WithCode(std::move(reply), kHttpBadGateway, "devices_failed"));
-       });
+  JsonRoute("POST", R"(/api/v1/modes/(.+)/apply)", "/api/v1/modes/{name}/apply",
+            [this](const Request& req, Response& res, const json& body) {
+              const auto seconds = NumberField(body, "seconds", 0, kMaxScanSeconds, 0, res);
+              if (!seconds) return;
+              const auto dryRun = BoolField(body, "dryRun", false, res);
+              if (!dryRun) return;
+              const std::string name = req.matches[1].str();
+              ApiReply reply = service.ApplyMode(name, *seconds, *dryRun);
+              if (reply.status == kHttpNotFound) {
+                reply =
+                    ErrorReply(kHttpNotFound, "no_such_mode", "no mode named " + QuotedEcho(name));
+              }
+              Send(res, WithCode(std::move(reply), kHttpBadGateway, "devices_failed"));
+            });
   Get("/api/v1/events", "/api/v1/events",
       [this](const Request& req, Response& res) { streams->Serve(req, res); });
   Get(R"(/api/v1/devices/([^/]+)/status)", "/api/v1/devices/{mac}/status",

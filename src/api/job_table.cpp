@@ -14,10 +14,6 @@ using operations::FirmwareKind;
 
 constexpr const char* kNotAttempted = "not attempted";
 
-json TimeJson(const std::optional<std::chrono::system_clock::time_point>& t) {
-  return t ? json(UtcTimeText(*t)) : json(nullptr);
-}
-
 // The bytes a device has taken: the chunks before the one being sent, all of them once the
 // device reports its upgrade.
 uint64_t BytesTaken(int32_t status, int32_t uploadPosition, uint64_t total) {
@@ -99,8 +95,8 @@ json UpgradeJob::JsonLocked() const {
           {"totalBytes", imageBytes_ * devices_.size()},
           {"devices", std::move(devices)},
           {"createdAt", UtcTimeText(createdAt_)},
-          {"startedAt", TimeJson(startedAt_)},
-          {"finishedAt", TimeJson(finishedAt_)}};
+          {"startedAt", UtcTimeJson(startedAt_)},
+          {"finishedAt", UtcTimeJson(finishedAt_)}};
 }
 
 bool UpgradeJob::Ended() const {

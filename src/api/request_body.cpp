@@ -1,5 +1,7 @@
 #include "api/request_body.h"
 
+#include <charconv>
+
 #include "api/echo_text.h"
 #include "api/guarded_server.h"
 #include "api/json_answer.h"
@@ -8,6 +10,13 @@
 namespace lumetra::api {
 
 using nlohmann::json;
+
+std::optional<uint64_t> WholeNumber(std::string_view text) {
+  uint64_t n = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
 
 std::optional<json> ReadJsonObject(const httplib::ContentReader& reader, size_t limit,
                                    httplib::Response& res) {

@@ -5,9 +5,11 @@
 
 #include <httplib.h>
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lumetra::api {
 
@@ -19,6 +21,9 @@ inline constexpr size_t kMaxDeviceTextBytes = 96;
 // time (408), or is not a JSON object (400).
 std::optional<nlohmann::json> ReadJsonObject(const httplib::ContentReader& reader, size_t limit,
                                              httplib::Response& res);
+
+// `text` as a whole number of decimal digits only (a job id, an event id); nullopt otherwise.
+std::optional<uint64_t> WholeNumber(std::string_view text);
 
 // The optional whole number `name` of `body` in [min, max]; `fallback` when it is absent.
 std::optional<int> NumberField(const nlohmann::json& body, const char* name, int min, int max,

@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "api/address_refusal_reply.h"
+#include "api/device_endpoints.h"
 #include "api/device_service.h"
 #include "api/device_snapshot.h"
 #include "api/echo_text.h"
@@ -161,15 +163,6 @@ ojson RecordJson(const operations::SetupRead& read) {
   return read.Ok() ? ShowJsonObject(ShownFields(read.record)) : ojson(nullptr);
 }
 
-// An answer written here, so that the record keeps its order.
-ApiReply Written(int status, const ojson& answer) {
-  ApiReply reply;
-  reply.status = status;
-  reply.text = std::make_shared<const std::string>(
-      answer.dump(-1, ' ', false, ojson::error_handler_t::replace));
-  return reply;
-}
-
 // The name, channel and hardware address of the record read again, for the lists (a new
 // hardware address is another device there: the old one is gone, the new one appeared).
 void ListRecord(DeviceService& service, const MacAddress& mac, const operations::SetupRead& read) {
@@ -188,6 +181,14 @@ void ListRecord(DeviceService& service, const MacAddress& mac, const operations:
 }
 
 }  // namespace
+
+ApiReply OrderedReply(int status, const ojson& body) {
+  ApiReply reply;
+  reply.status = status;
+  reply.text = std::make_shared<const std::string>(
+      body.dump(-1, ' ', false, ojson::error_handler_t::replace));
+  return reply;
+}
 
 ojson SetupFieldsJson(DeviceFamily family) {
   static constexpr const char* kTypes[] = {"integer", "boolean", "text"};
@@ -217,15 +218,11 @@ ojson SetupFieldsJson(DeviceFamily family) {
 
 ApiReply PatchDeviceSetup(DeviceService& service, std::string_view text, const json& body,
                           bool force) {
-  const auto mac = ParseMac(text);
-  if (!mac)
-    return ErrorReply(kHttpBadRequest, "bad_mac", "not a hardware address: " + QuotedEcho(text));
   const auto snapshot = service.Snapshot();
-  const DeviceInfo* device = snapshot->Find(*mac);
-  if (!device) {
-    return ErrorReply(kHttpNotFound, "no_such_device",
-                      "no listed device has address " + FormatMac(*mac));
-  }
+  const ListedLookup found = Listed(*snapshot, text);
+  if (!found.mac) return found.error;
+  const auto& mac = found.mac;
+  const DeviceInfo* device = found.device;
   const DeviceFamily family = device->kind == kKindTx ? DeviceFamily::kTx : DeviceFamily::kRx;
   ApiReply error;
   auto checked = CheckedFields(family, body, error);
@@ -233,7 +230,7 @@ ApiReply PatchDeviceSetup(DeviceService& service, std::string_view text, const j
   const Ipv4 ip = device->Ip();
   return service.RunDeviceJob(
       [&service, family, ip, mac = *mac, force, given = std::move(*checked)]() -> ApiReply {
-        const std::string where = FormatMac(mac) + " (" + FormatIpv4(ip) + ")";
+        const std::string where = DevicePlace(mac, ip);
         ojson answer = {{"mac", FormatMac(mac)},
                         {"kind", family == DeviceFamily::kTx ? "tx" : "rx"},
                         {"fields", ojson::object()},
@@ -243,7 +240,7 @@ ApiReply PatchDeviceSetup(DeviceService& service, std::string_view text, const j
           const ApiReply reply = DeviceRequestFailure(what, where);
           answer["error"] = reply.body["error"];
           answer["code"] = reply.body["code"];
-          return Written(reply.status, answer);
+          return OrderedReply(reply.status, answer);
         };
         const auto fieldIs = [&](const std::string& key, const char* state) {
           return answer["fields"][key] == state;
@@ -267,7 +264,7 @@ ApiReply PatchDeviceSetup(DeviceService& service, std::string_view text, const j
           if (!f.outsideOffered.empty()) return FieldRefusal("bad_value", f.key, f.outsideOffered);
           assignments.push_back(f.assignment);
         }
-        if (assignments.empty()) return Written(kHttpOk, answer);
+        if (assignments.empty()) return OrderedReply(kHttpOk, answer);
         std::string why;
         const auto change = ParseSetupAssignments(family, assignments, &why);
         if (!change) return ErrorReply(kHttpBadRequest, "bad_value", why);  // checked above
@@ -277,12 +274,7 @@ ApiReply PatchDeviceSetup(DeviceService& service, std::string_view text, const j
         if (before.failedRequest) return failed(*before.failedRequest);
         const AddressChange planned = operations::PlannedAddressChange(ip, *change, before.record);
         if (const auto refusal = CheckAddressChange(planned, ScannedDevices(), force)) {
-          ApiReply refused = ErrorReply(kHttpBadRequest, "address_refused", refusal->Message());
-          refused.body["field"] = refusal->field;
-          refused.body["value"] = refusal->value;
-          refused.body["rule"] = refusal->rule;
-          refused.body["forceable"] = refusal->forceable;
-          return refused;
+          return AddressRefusalReply(*refusal);
         }
 
         const operations::ApplyResult result =
@@ -312,12 +304,12 @@ ApiReply PatchDeviceSetup(DeviceService& service, std::string_view text, const j
         } else {
           answer["setup"] = nullptr;
         }
-        if (!result.failedRequest && confirmed) return Written(kHttpOk, answer);
+        if (!result.failedRequest && confirmed) return OrderedReply(kHttpOk, answer);
         if (silent) {
           answer["error"] = "no answer to " + *result.failedRequest + " from " + where +
                             "; the fields after it were not sent (see \"fields\")";
           answer["code"] = "device_silent";
-          return Written(kHttpGatewayTimeout, answer);
+          return OrderedReply(kHttpGatewayTimeout, answer);
         }
         answer["error"] =
             result.failedRequest
@@ -328,7 +320,7 @@ ApiReply PatchDeviceSetup(DeviceService& service, std::string_view text, const j
                                   : "the device does not hold some of the values sent") +
                       " (see \"fields\")";
         answer["code"] = "setup_failed";
-        return Written(kHttpBadGateway, answer);
+        return OrderedReply(kHttpBadGateway, answer);
       },
       DeviceQueue::Fit::kAlone);
 }

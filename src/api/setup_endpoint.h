@@ -15,6 +15,10 @@ namespace lumetra::api {
 
 class DeviceService;
 
+// An answer written as it is, so that its members keep their order (a setup record's fields
+// in the setup page's order).
+ApiReply OrderedReply(int status, const nlohmann::ordered_json& body);
+
 // The family's setup fields as the setup pages present them, in the record's order: GET
 // .../setup's "fields" member, from which a form is built: [{"name", "label", "type" (integer,
 // boolean, text), "readOnly", and when they apply "format" (ipv4, mac, name), "choices"

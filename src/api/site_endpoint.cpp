@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/address_refusal_reply.h"
 #include "api/device_service.h"
 #include "api/device_snapshot.h"
 #include "api/listed_changes.h"
@@ -33,20 +34,7 @@ ApiReply NoListsReply() {
   return ErrorReply(kHttpConflict, "no_lists", "no scan has completed yet: scan first");
 }
 
-// A request that failed during a run, while the engine's result is still its own.
-std::string FailedRequestText(const std::string& request, const std::string& target) {
-  return (LastRequestResult() == kResultNoReply ? "no answer to " : "refused or bad answer to ") +
-         request + " from " + target;
-}
-
-ApiReply RefusalReply(int status, std::string_view code, const AddressRefusal& refusal) {
-  ApiReply reply = ErrorReply(status, code, refusal.Message() + "; nothing was sent");
-  reply.body["field"] = refusal.field;
-  reply.body["value"] = refusal.value;
-  reply.body["rule"] = refusal.rule;
-  reply.body["forceable"] = refusal.forceable;
-  return reply;
-}
+constexpr char kNothingSent[] = "; nothing was sent";
 
 // What a device of the import took, written into the lists: its name, channel and device id,
 // and the fixed address it restarts with.
@@ -131,14 +119,11 @@ struct SiteRuns::Shared {
 
   // The run's state as GET shows it (under mutex).
   json StateJson(const Run& run) const {
-    const auto time = [](const std::optional<DeviceSnapshot::TimePoint>& t) {
-      return t ? json(UtcTimeText(*t)) : json(nullptr);
-    };
     json state = {{"id", run.id},
                   {"state", run.StateName()},
                   {"createdAt", UtcTimeText(run.createdAt)},
-                  {"startedAt", time(run.startedAt)},
-                  {"finishedAt", time(run.finishedAt)},
+                  {"startedAt", UtcTimeJson(run.startedAt)},
+                  {"finishedAt", UtcTimeJson(run.finishedAt)},
                   {"total", run.total},
                   {"done", run.done}};
     if (run.import) {
@@ -362,7 +347,7 @@ ApiReply SiteRuns::Import(const json& body) {
     }
   }
   if (const auto clash = CheckDistinctAddresses(planned)) {
-    return RefusalReply(kHttpBadRequest, "address_refused", *clash);
+    return AddressRefusalReply(*clash, kHttpBadRequest, "address_refused", kNothingSent);
   }
   if (service_.Snapshot()->generation() == 0) return NoListsReply();
 
@@ -401,7 +386,8 @@ ApiReply SiteRuns::Import(const json& body) {
       // Every new address is checked before anything is sent.
       const std::vector<ScannedDevice> scan = ScannedDevices();
       if (const auto refused = operations::CheckNewAddresses(found, comparison, scan, run->force)) {
-        ApiReply reply = RefusalReply(kHttpConflict, "address_refused", refused->refusal);
+        ApiReply reply =
+            AddressRefusalReply(refused->refusal, kHttpConflict, "address_refused", kNothingSent);
         reply.body["mac"] = FormatMac(refused->mac);
         return refuse(std::move(reply));
       }
@@ -414,7 +400,8 @@ ApiReply SiteRuns::Import(const json& body) {
       steps.dryRun = run->dryRun;
       steps.force = run->force;
       steps.requestFailed = [&](const std::string& request, const std::string& target) {
-        problem(FailedRequestText(request, target));
+        // While the engine's result is still this request's own.
+        problem(DeviceRequestFailure(request, target).body["error"].get<std::string>());
       };
       steps.problem = problem;
       steps.refused = [&](const MacAddress& mac, const AddressRefusal& refusal) {

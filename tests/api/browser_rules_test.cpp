@@ -174,6 +174,71 @@ TEST_F(BrowserRulesTest, HostileRequestsChangeNothing) {
   EXPECT_EQ(Exchange(RawRequest("GET", "/api/v1/health", HostLine())).status, 200);
 }
 
+// Every route that changes something, as the server lists them (so a route added later is
+// covered too), refuses what a hostile page can send it before its handler runs.
+TEST_F(BrowserRulesTest, EveryStateChangingRouteRefusesAHostilePage) {
+  const int port = server_->port();
+  const uint16_t channelBefore = Sim().Device(kTx).groupId;
+  const std::string nameBefore = Sim().Device(kTx).name;
+  const auto concrete = [](std::string path) {
+    for (const auto& [param, value] :
+         {std::pair{"{mac}", Hex(kTx)}, std::pair{"{name}", std::string("x")},
+          std::pair{"{id}", std::string("1")}}) {
+      if (const size_t at = path.find(param); at != std::string::npos) {
+        path.replace(at, std::string(param).size(), value);
+      }
+    }
+    return path;
+  };
+  struct Probe {
+    std::string what;
+    std::string headers;  // beside the Host line, when `host` is empty
+    std::string host;     // another Host line
+    std::string body;
+    int status;
+    std::string code;
+  };
+  const std::string evil = "Origin: http://evil.example\r\n";
+  const std::vector<Probe> probes = {
+      {"another site", evil + kJsonHeader, "", "{}", 403, "forbidden_origin"},
+      {"a sandboxed page", std::string("Origin: null\r\n") + kJsonHeader, "", "{}", 403,
+       "forbidden_origin"},
+      {"a rebound name", kJsonHeader, "Host: evil.example:" + std::to_string(port) + "\r\n", "{}",
+       421, "unknown_host"},
+      {"text/plain", "Content-Type: text/plain\r\n", "", "{}", 415, "unsupported_media_type"},
+      {"a form", "Content-Type: application/x-www-form-urlencoded\r\n", "", "a=1", 415,
+       "unsupported_media_type"},
+      {"a multipart form", "Content-Type: multipart/form-data; boundary=x\r\n", "",
+       "--x\r\nContent-Disposition: form-data; name=a\r\n\r\n1\r\n--x--\r\n", 415,
+       "unsupported_media_type"},
+  };
+  size_t changing = 0;
+  for (const ServedRoute& route : server_->Routes()) {
+    if (route.method == "GET") continue;
+    ++changing;
+    const std::string path = concrete(route.path);
+    for (const Probe& k : probes) {
+      SCOPED_TRACE(route.method + " " + path + ", " + k.what);
+      const RawAnswer answer = Exchange(RawRequest(
+          route.method, path, (k.host.empty() ? HostLine() : k.host) + k.headers, k.body));
+      EXPECT_EQ(answer.status, k.status) << answer.head << answer.body;
+      EXPECT_EQ(json::parse(answer.body, nullptr, false)["code"], k.code) << answer.body;
+    }
+    SCOPED_TRACE(route.method + " " + path + ", a preflight from another site");
+    const RawAnswer preflight =
+        Exchange(RawRequest("OPTIONS", path,
+                            HostLine() + evil + "Access-Control-Request-Method: " + route.method +
+                                "\r\nAccess-Control-Request-Headers: content-type\r\n"));
+    EXPECT_EQ(preflight.status, 403) << preflight.head;
+    EXPECT_EQ(preflight.Header("Access-Control-Allow-Origin"), "");
+    EXPECT_EQ(preflight.Header("Access-Control-Allow-Methods"), "");
+  }
+  // Scan, routes, modes, devices, address, setup, reboot, reset, firmware, jobs, site import.
+  EXPECT_GE(changing, 15u);
+  EXPECT_EQ(Sim().Device(kTx).groupId, channelBefore);
+  EXPECT_EQ(Sim().Device(kTx).name, nameBefore);
+}
+
 TEST_F(BrowserRulesTest, TheServersOwnNamesAndPagesAreServed) {
   const int port = server_->port();
   const std::string p = std::to_string(port);

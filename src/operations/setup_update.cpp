@@ -172,4 +172,21 @@ ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const Setu
   return result;
 }
 
+SetupUpdateOutcome UpdateSetup(DeviceFamily family, const Ipv4& device, const SetupChange& change,
+                               bool force,
+                               const std::function<std::vector<ScannedDevice>()>& scan) {
+  SetupUpdateOutcome out;
+  const AddressBefore before = ReadAddressBefore(family, device, change);
+  if (before.failedRequest) {
+    out.readFailed = true;
+    out.result.failedRequest = before.failedRequest;
+    return out;
+  }
+  out.refused =
+      CheckAddressChange(PlannedAddressChange(device, change, before.record), force, scan);
+  if (out.refused) return out;
+  out.result = ApplySetupChange(family, device, change, before.record);
+  return out;
+}
+
 }  // namespace lumetra::operations

@@ -2,6 +2,7 @@
 // rest left as they are), with the address record read first when the change needs it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,5 +46,18 @@ AddressChange PlannedAddressChange(const Ipv4& device, const SetupChange& change
 // `recordBefore` when given, else read first.
 ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const SetupChange& change,
                              const std::optional<IpSetup>& recordBefore = std::nullopt);
+
+struct SetupUpdateOutcome {
+  bool readFailed = false;  // the read of the address record failed (result.failedRequest)
+  std::optional<AddressRefusal> refused;  // the address policy refused: nothing was sent
+  ApplyResult result;
+};
+
+// A setup page's Update of a partial change: the address record read when the change needs it
+// (ReadAddressBefore), the change's address part checked with the address policy
+// (CheckAddressChange, against the devices `scan` gives, asked only when the check looks at
+// them; `force` lets an address held by another device pass), then ApplySetupChange.
+SetupUpdateOutcome UpdateSetup(DeviceFamily family, const Ipv4& device, const SetupChange& change,
+                               bool force, const std::function<std::vector<ScannedDevice>()>& scan);
 
 }  // namespace lumetra::operations

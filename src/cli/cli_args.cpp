@@ -775,10 +775,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
     };
     const LinkAddressChoice link = ReadLinkAddress(text("--local"), text("--mask"));
     if (!link.error.empty()) return fail(link.error);
-    if (link.address) {
-      inv.global.local = link.address->ip;
-      inv.global.mask = link.address->mask;
-    }
+    inv.global.link = link.address;
   }
   for (const std::string& text : subnetTexts) {
     std::string why;

@@ -26,7 +26,7 @@
 #include "cli/progress_line.h"
 #include "cli/request_outcome.h"
 #include "cli/session.h"
-#include "cli/text_values.h"
+#include "link/ipv4.h"
 #include "operations/site_export.h"
 #include "operations/site_import.h"
 #include "site/site_file.h"

@@ -270,15 +270,13 @@ ApiReply PatchDeviceSetup(DeviceService& service, std::string_view text, const j
         if (!change) return ErrorReply(kHttpBadRequest, "bad_value", why);  // checked above
 
         // The address record and hardware address pass the address policy first.
-        const operations::AddressBefore before = operations::ReadAddressBefore(family, ip, *change);
-        if (before.failedRequest) return failed(*before.failedRequest);
-        const AddressChange planned = operations::PlannedAddressChange(ip, *change, before.record);
-        if (const auto refusal = CheckAddressChange(planned, ScannedDevices(), force)) {
+        const operations::SetupUpdateOutcome update =
+            operations::UpdateSetup(family, ip, *change, force, ScannedDevices);
+        if (update.readFailed) return failed(*update.result.failedRequest);
+        if (const auto& refusal = update.refused) {
           return AddressRefusalReply(*refusal);
         }
-
-        const operations::ApplyResult result =
-            operations::ApplySetupChange(family, ip, *change, before.record);
+        const operations::ApplyResult& result = update.result;
         const bool silent = result.failedRequest && LastRequestResult() == kResultNoReply;
         for (const operations::AppliedRequest& a : result.applied) {
           for (const std::string& key : a.fields) answer["fields"][key] = "sent";

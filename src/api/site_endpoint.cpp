@@ -339,14 +339,7 @@ ApiReply SiteRuns::Import(const json& body) {
   std::string error;
   auto wanted = site::ReadSiteFile(body["site"].dump(), &error);
   if (!wanted) return ErrorReply(kHttpBadRequest, "bad_site", error + "; nothing was sent");
-  std::vector<PlannedAddress> planned;
-  for (const site::SiteDevice& d : wanted->devices) {
-    if (d.address) {
-      planned.push_back(
-          {d.mac, IpSetup{d.address->ip, d.address->netmask, d.address->gateway}, d.address->dhcp});
-    }
-  }
-  if (const auto clash = CheckDistinctAddresses(planned)) {
+  if (const auto clash = operations::CheckFileAddresses(*wanted)) {
     return AddressRefusalReply(*clash, kHttpBadRequest, "address_refused", kNothingSent);
   }
   if (service_.Snapshot()->generation() == 0) return NoListsReply();

@@ -8,12 +8,13 @@
 #include "lumetra_version.h"
 
 #include "cli/device_lookup.h"
-#include "cli/text_values.h"
 #include "cli/utf8.h"
 #include "discovery/device_text.h"
+#include "link/ipv4.h"
 #include "operations/session_start.h"
 #include "protocol/command_types.h"
 #include "setup/setting_limits.h"
+#include "setup/setup_fields.h"
 
 namespace lumetra::cli {
 
@@ -775,10 +776,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
     };
     const LinkAddressChoice link = ReadLinkAddress(text("--local"), text("--mask"));
     if (!link.error.empty()) return fail(link.error);
-    if (link.address) {
-      inv.global.local = link.address->ip;
-      inv.global.mask = link.address->mask;
-    }
+    inv.global.link = link.address;
   }
   for (const std::string& text : subnetTexts) {
     std::string why;

@@ -10,6 +10,7 @@
 
 #include "link/ipv4.h"
 #include "link/subnets.h"
+#include "operations/session_start.h"
 #include "operations/upgrade_run.h"
 #include "setup/setup_fields.h"
 #include "setup/setup_record.h"
@@ -17,9 +18,9 @@
 namespace lumetra::cli {
 
 struct GlobalOptions {
-  // --local and --mask: both or neither (ReadLinkAddress).
-  std::optional<Ipv4> local;  // the console's own address: no interface search
-  std::optional<Ipv4> mask;   // its subnet mask
+  // --local and --mask (both or neither, ReadLinkAddress): the console's own address and its
+  // subnet mask, and no interface search.
+  std::optional<LinkAddress> link;
   // --subnet CIDR (repeatable): ranges behind routers that scans search by unicast; when none
   // is given, LUMETRA_SUBNETS is read at start-up instead.
   std::vector<Ipv4Range> subnets;

@@ -12,7 +12,7 @@
 #include "cli/request_outcome.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
-#include "cli/text_values.h"
+#include "link/ipv4.h"
 #include "protocol/broadcast_commands.h"
 
 namespace lumetra::cli {

@@ -11,7 +11,6 @@
 #include "cli/progress_line.h"
 #include "cli/request_outcome.h"
 #include "cli/session.h"
-#include "cli/site_read.h"
 #include "operations/site_export.h"
 
 namespace lumetra::cli {
@@ -19,7 +18,7 @@ namespace lumetra::cli {
 int RunExport(const GlobalOptions& options, const ExportArgs& args) {
   return WithLink(options, [&] {
     const InterruptFlag interrupt;
-    FoundSite found = operations::ScanSite(args.seconds);
+    operations::FoundSite found = operations::ScanSite(args.seconds);
     if (interrupt.Raised()) {
       Complain("interrupted during the scan; no site file written", error_code::kInterrupted);
       return kExitDevice;

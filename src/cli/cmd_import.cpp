@@ -26,9 +26,8 @@
 #include "cli/progress_line.h"
 #include "cli/request_outcome.h"
 #include "cli/session.h"
-#include "cli/site_read.h"
-#include "cli/text_values.h"
-#include "operations/address_update.h"
+#include "link/ipv4.h"
+#include "operations/site_export.h"
 #include "operations/site_import.h"
 #include "site/site_file.h"
 
@@ -50,10 +49,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 
 std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
-}
-
-operations::AddressRecord RecordOf(const site::AddressSettings& a) {
-  return operations::AddressRecord{{a.ip, a.netmask, a.gateway}, a.dhcp ? 1 : 0};
 }
 
 std::string Heading(const DeviceImport& r) {
@@ -111,18 +106,14 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
     Complain(args.file + ": " + error + "; nothing was sent", error_code::kInput);
     return kExitUsage;
   }
-  std::vector<PlannedAddress> planned;
-  for (const site::SiteDevice& d : wanted->devices) {
-    if (d.address) planned.push_back({d.mac, RecordOf(*d.address).ipSetup, d.address->dhcp});
-  }
-  if (const auto clash = CheckDistinctAddresses(planned)) {
+  if (const auto clash = operations::CheckFileAddresses(*wanted)) {
     Complain(args.file + ": " + RefusalText(*clash), error_code::kAddressRefused);
     return kExitUsage;
   }
 
   return WithLink(options, [&] {
     const InterruptFlag interrupt;
-    FoundSite found = operations::ScanSite(args.seconds);
+    operations::FoundSite found = operations::ScanSite(args.seconds);
     // List fields only so far; each device's other settings are read when its turn comes.
     const site::SiteComparison comparison = site::CompareSites(found.site, *wanted);
     const std::vector<std::string> contradictions = operations::Contradictions(*wanted, comparison);

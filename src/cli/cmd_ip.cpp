@@ -12,7 +12,7 @@
 #include "cli/session.h"
 #include "cli/setup_show.h"
 #include "cli/text_table.h"
-#include "cli/text_values.h"
+#include "link/ipv4.h"
 #include "operations/address_update.h"
 #include "operations/scan_run.h"
 

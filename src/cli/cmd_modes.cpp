@@ -8,12 +8,13 @@
 #include "cli/progress_line.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
-#include "cli/text_values.h"
 #include "discovery/device_text.h"
 #include "discovery/registry.h"
+#include "link/ipv4.h"
 #include "modes/mode_apply.h"
 #include "modes/mode_file.h"
 #include "operations/scan_run.h"
+#include "setup/setup_fields.h"
 
 namespace lumetra::cli {
 namespace {

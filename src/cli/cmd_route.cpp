@@ -4,7 +4,7 @@
 #include "cli/device_lookup.h"
 #include "cli/json_text.h"
 #include "cli/session.h"
-#include "cli/text_values.h"
+#include "link/ipv4.h"
 #include "operations/route_receiver.h"
 #include "operations/scan_run.h"
 

@@ -6,9 +6,9 @@
 #include "cli/json_text.h"
 #include "cli/session.h"
 #include "cli/text_table.h"
-#include "cli/text_values.h"
 #include "discovery/registry.h"
 #include "discovery/scan.h"
+#include "link/ipv4.h"
 #include "operations/scan_run.h"
 
 namespace lumetra::cli {

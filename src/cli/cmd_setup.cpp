@@ -109,19 +109,15 @@ int RunSet(const GlobalOptions& options, const SetArgs& args) {
       }
       change = std::move(*own);
     }
-    // The address record and hardware address pass the address policy before anything is set.
-    const operations::AddressBefore before =
-        operations::ReadAddressBefore(target->family, target->ip, change);
-    operations::ApplyResult result;
-    if (before.failedRequest) {
-      result.failedRequest = before.failedRequest;
-    } else {
-      const AddressChange planned =
-          operations::PlannedAddressChange(target->ip, change, before.record);
-      // The search for the device or the check of its family has scanned already.
-      if (!AddressChangeAllowed(planned, args.force, args.seconds, true)) return kExitUsage;
-      result = operations::ApplySetupChange(target->family, target->ip, change, before.record);
+    // The address record and hardware address pass the address policy before anything is set;
+    // the search for the device or the check of its family has scanned already.
+    const operations::SetupUpdateOutcome update =
+        operations::UpdateSetup(target->family, target->ip, change, args.force, ScannedDevices);
+    if (update.refused) {
+      Complain(RefusalText(*update.refused), error_code::kAddressRefused);
+      return kExitUsage;
     }
+    const operations::ApplyResult& result = update.result;
     if (options.json) {
       Json applied = Json::array();
       for (const operations::AppliedRequest& a : result.applied) {

@@ -1,8 +1,8 @@
 #include "cli/device_lookup.h"
 
 #include "cli/session.h"
-#include "cli/text_values.h"
 #include "discovery/registry.h"
+#include "link/ipv4.h"
 #include "operations/scan_run.h"
 
 namespace lumetra::cli {

@@ -1,7 +1,7 @@
 #include "cli/device_record.h"
 
-#include "cli/text_values.h"
 #include "discovery/scan.h"
+#include "link/ipv4.h"
 #include "site/site_snapshot.h"
 
 namespace lumetra::cli {

@@ -26,10 +26,6 @@ std::string FailureMessage(int result, std::string_view request, std::string_vie
   }
 }
 
-std::string RequestFailure(std::string_view request, std::string_view target) {
-  return FailureMessage(LastRequestResult(), request, target);
-}
-
 std::string_view FailureCode(int result) {
   switch (result) {
     case kResultNoReply:

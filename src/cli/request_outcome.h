@@ -17,13 +17,10 @@ void BeginRequest();
 // TARGET", the refusal or bad reply, or an unusable reply when the exchange itself succeeded.
 std::string FailureMessage(int result, std::string_view request, std::string_view target);
 
-// FailureMessage for the result of this thread's last request.
-std::string RequestFailure(std::string_view request, std::string_view target);
-
 // The error code (session.h's error_code) of an engine result: no-answer, refused, bad-reply.
 std::string_view FailureCode(int result);
 
-// RequestFailure of this thread's last request on standard error, with its code.
+// FailureMessage of this thread's last request on standard error, with its code.
 void ComplainRequest(std::string_view request, std::string_view target);
 
 }  // namespace lumetra::cli

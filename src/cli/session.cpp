@@ -101,9 +101,7 @@ void FindDeviceByMac(const MacAddress& mac) {
 }
 
 int WithLink(const GlobalOptions& options, const std::function<int()>& body) {
-  std::optional<LinkAddress> address;
-  if (options.local && options.mask) address = LinkAddress{*options.local, *options.mask};
-  const Session session(address);
+  const Session session(options.link);
   if (const LinkCheck& problems = session.problems(); problems.Any()) {
     const std::string text = LinkProblemsText(problems);
     if (!problems.Refused()) {

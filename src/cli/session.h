@@ -32,10 +32,6 @@ inline constexpr std::string_view kInterrupted = "interrupted";         // Ctrl-
 inline constexpr std::string_view kFailed = "failed";                   // a device operation failed
 }  // namespace error_code
 
-// Requests by hardware address go to every device; the link turns this into the directed
-// broadcast address.
-inline constexpr Ipv4 kEveryone = {255, 255, 255, 255};
-
 // How this run reports: errors as JSON lines ({"error":{"code":..,"message":..}}) with
 // --json, and notes and progress left out with --quiet. Set once, before any output.
 void SetReporting(bool jsonErrors, bool quiet);

@@ -206,7 +206,6 @@ void IptvScanDevices(int queryKind, int durationMs, const ScanPauses& pauses) {
 bool ScanForDevice(const MacAddress& mac, int durationMs) {
   if (ActiveSubnetSettings().ranges.empty()) return false;
   IptvCreateDeviceInfoDb();
-  constexpr int kQueryAllKinds = 2;
   IptvScanDevices(kQueryAllKinds, durationMs, [&] { return RegistryHoldsMac(mac); });
   return RegistryHoldsMac(mac);
 }

@@ -16,6 +16,9 @@ namespace lumetra {
 inline constexpr int kScanMarginMs = 1000;
 inline constexpr int kScanMarginPerDeviceMs = 2;
 
+// The query kind that asks every device, Tx and Rx.
+inline constexpr int kQueryAllKinds = 2;
+
 // True for a complete device query reply of its full length; anything else a scan skips.
 bool IsQueryReply(const CommandSet& item);
 

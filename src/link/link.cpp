@@ -112,12 +112,6 @@ std::mutex& DataIo() {
   static std::mutex dataIo;
   return dataIo;
 }
-void DataIoLock() {
-  DataIo().lock();
-}
-void DataIoUnlock() {
-  DataIo().unlock();
-}
 
 void IptvLinkStartup(const Ipv4& localAddress) {
   BeginStartup();

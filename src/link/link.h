@@ -29,8 +29,6 @@ void IptvGetSubnetMask(Ipv4& out);
 
 // The link lock `DataIo`: exists from process start, waited on without time-out.
 std::mutex& DataIo();
-void DataIoLock();
-void DataIoUnlock();
 
 // Reads without the link lock (for the send path, which runs under it or during a scan).
 Ipv4 LinkLocalIp();

@@ -8,13 +8,6 @@
 #include "protocol/engine.h"
 
 namespace lumetra::operations {
-namespace {
-
-// Every request goes to the broadcast address; the hardware address names the device.
-constexpr Ipv4 kEveryone{255, 255, 255, 255};
-
-}  // namespace
-
 bool ReadAddressRecord(const MacAddress& mac, AddressRecord& record, std::string* failedRequest) {
   AddressRecord read;
   ClearLastRequestResult();
@@ -79,13 +72,7 @@ AddressChange PlannedChange(const AddressUpdate& update) {
 }
 
 std::optional<AddressRefusal> CheckAddressUpdate(const AddressUpdate& update) {
-  const AddressChange change = PlannedChange(update);
-  auto refusal = CheckAddressChange(change, {}, update.force);
-  if (!refusal && NeedsScan(change, update.force) && update.scan) {
-    const std::vector<ScannedDevice> scan = update.scan();
-    refusal = CheckAddressChange(change, scan, update.force);
-  }
-  return refusal;
+  return CheckAddressChange(PlannedChange(update), update.force, update.scan);
 }
 
 AddressUpdateOutcome UpdateAddress(const AddressUpdate& update) {

@@ -8,12 +8,6 @@
 #include "protocol/unicast_common.h"
 
 namespace lumetra::operations {
-namespace {
-
-constexpr Ipv4 kEveryone = {255, 255, 255, 255};
-
-}  // namespace
-
 const char* RestartText(Restart what) {
   return what == Restart::kReboot ? "reboot" : "factory reset";
 }

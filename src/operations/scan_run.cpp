@@ -8,12 +8,6 @@
 #include "protocol/engine.h"
 
 namespace lumetra {
-namespace {
-
-// Partial replies older than this are dropped by the reassembly.
-constexpr int kReplyStaleLimitMs = 2000;
-
-}  // namespace
 
 void ClearRegistry() {
   IptvCreateDeviceInfoDb();

@@ -6,9 +6,6 @@
 
 namespace lumetra {
 
-// The query kind that asks every device, Tx and Rx.
-inline constexpr int kQueryAllKinds = 2;
-
 // Empties both registry lists in one step under the registry lock: a reader sees the lists
 // either as they were or empty, never one list cleared and the other not, nor a list half
 // freed.

@@ -97,7 +97,12 @@ bool SwitchesDhcpOff(const SetupChange& change) {
   return change.Has(F::kDhcpEnable) && change.Number(F::kDhcpEnable) == 0;
 }
 
-}  // namespace
+// The device's address record, read before a change is checked and sent when the change gives
+// part of it (ip, netmask, gateway) or switches DHCP off (the record comes into use).
+struct AddressBefore {
+  std::optional<IpSetup> record;             // nullopt: not read (not needed, or failed)
+  std::optional<std::string> failedRequest;  // the read that failed
+};
 
 AddressBefore ReadAddressBefore(DeviceFamily family, const Ipv4& device,
                                 const SetupChange& change) {
@@ -114,6 +119,8 @@ AddressBefore ReadAddressBefore(DeviceFamily family, const Ipv4& device,
   return out;
 }
 
+// The change as the address policy checks it: the device named by its address, its record
+// before (when read) and after, the DHCP mode and hardware address the change gives.
 AddressChange PlannedAddressChange(const Ipv4& device, const SetupChange& change,
                                    const std::optional<IpSetup>& before) {
   AddressChange planned;
@@ -126,6 +133,8 @@ AddressChange PlannedAddressChange(const Ipv4& device, const SetupChange& change
   if (auto v = change.Find(F::kMacAddress)) planned.newMac = std::get<MacAddress>(*v);
   return planned;
 }
+
+}  // namespace
 
 ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const SetupChange& change,
                              const std::optional<IpSetup>& recordBefore) {
@@ -170,6 +179,23 @@ ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const Setu
     }
   }
   return result;
+}
+
+SetupUpdateOutcome UpdateSetup(DeviceFamily family, const Ipv4& device, const SetupChange& change,
+                               bool force,
+                               const std::function<std::vector<ScannedDevice>()>& scan) {
+  SetupUpdateOutcome out;
+  const AddressBefore before = ReadAddressBefore(family, device, change);
+  if (before.failedRequest) {
+    out.readFailed = true;
+    out.result.failedRequest = before.failedRequest;
+    return out;
+  }
+  out.refused =
+      CheckAddressChange(PlannedAddressChange(device, change, before.record), force, scan);
+  if (out.refused) return out;
+  out.result = ApplySetupChange(family, device, change, before.record);
+  return out;
 }
 
 }  // namespace lumetra::operations

@@ -2,6 +2,7 @@
 // rest left as they are), with the address record read first when the change needs it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,19 +25,6 @@ struct ApplyResult {
   std::vector<std::string> failedFields;     // the setup field keys the failed request carried
 };
 
-// The device's address record, read before a change is checked and sent when the change gives
-// part of it (ip, netmask, gateway) or switches DHCP off (the record comes into use).
-struct AddressBefore {
-  std::optional<IpSetup> record;             // nullopt: not read (not needed, or failed)
-  std::optional<std::string> failedRequest;  // the read that failed
-};
-AddressBefore ReadAddressBefore(DeviceFamily family, const Ipv4& device, const SetupChange& change);
-
-// The change as the address policy checks it: the device named by its address, its record
-// before (when read) and after, the DHCP mode and hardware address the change gives.
-AddressChange PlannedAddressChange(const Ipv4& device, const SetupChange& change,
-                                   const std::optional<IpSetup>& before);
-
 // Sends one set operation per setting given, in the setup page's Update order (Tx: DHCP,
 // output path, baud rate, group, downscale Full HD then HD, bitrates Full HD, HD, SD, address
 // record, MAC address, name, streaming mode; Rx: DHCP, screen mode, baud rate, group,
@@ -45,5 +33,19 @@ AddressChange PlannedAddressChange(const Ipv4& device, const SetupChange& change
 // `recordBefore` when given, else read first.
 ApplyResult ApplySetupChange(DeviceFamily family, const Ipv4& device, const SetupChange& change,
                              const std::optional<IpSetup>& recordBefore = std::nullopt);
+
+struct SetupUpdateOutcome {
+  bool readFailed = false;  // the read of the address record failed (result.failedRequest)
+  std::optional<AddressRefusal> refused;  // the address policy refused: nothing was sent
+  ApplyResult result;
+};
+
+// A setup page's Update of a partial change: the address record read when the change gives part
+// of it (ip, netmask, gateway) or switches DHCP off (the record comes into use), the change's
+// address part checked with the address policy (CheckAddressChange, against the devices `scan`
+// gives, asked only when the check looks at them; `force` lets an address held by another device
+// pass), then ApplySetupChange.
+SetupUpdateOutcome UpdateSetup(DeviceFamily family, const Ipv4& device, const SetupChange& change,
+                               bool force, const std::function<std::vector<ScannedDevice>()>& scan);
 
 }  // namespace lumetra::operations

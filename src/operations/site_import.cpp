@@ -218,6 +218,14 @@ std::vector<std::string> Contradictions(const site::Site& wanted,
   return out;
 }
 
+std::optional<AddressRefusal> CheckFileAddresses(const site::Site& wanted) {
+  std::vector<PlannedAddress> planned;
+  for (const site::SiteDevice& d : wanted.devices) {
+    if (d.address) planned.push_back({d.mac, RecordOf(*d.address).ipSetup, d.address->dhcp});
+  }
+  return CheckDistinctAddresses(planned);
+}
+
 std::optional<NewAddressRefusal> CheckNewAddresses(const FoundSite& found,
                                                    const site::SiteComparison& comparison,
                                                    std::span<const ScannedDevice> scan,

@@ -48,6 +48,10 @@ struct DeviceImport {
 std::vector<std::string> Contradictions(const site::Site& wanted,
                                         const site::SiteComparison& comparison);
 
+// The file's own address check, before any scan: no two devices that use their fixed record
+// (DHCP off) are given one address.
+std::optional<AddressRefusal> CheckFileAddresses(const site::Site& wanted);
+
 struct NewAddressRefusal {
   MacAddress mac{};
   AddressRefusal refusal;

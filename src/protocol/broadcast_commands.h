@@ -21,6 +21,10 @@
 
 namespace lumetra {
 
+// The target address of these commands: every device (the link turns it into the directed
+// broadcast address); the hardware address names the device meant.
+inline constexpr Ipv4 kEveryone = {255, 255, 255, 255};
+
 // Command identifiers (the reply identifier is one more).
 inline constexpr int32_t kCmdBroadcastSetGroupId = 80;
 inline constexpr int32_t kCmdBroadcastGetGroupId = 82;

@@ -41,6 +41,9 @@ struct CommandStream {
 int EncodeCommandSet(const CommandSet& request, CommandStream& stream);
 void FreeCommandStream(CommandStream& stream);
 
+// Partial replies older than this are dropped by the reassembly, by default.
+inline constexpr int kReplyStaleLimitMs = 2000;
+
 // Reassembly state of one transport.
 struct ReplyAssembly {
   int state = 0;
@@ -51,7 +54,7 @@ struct ReplyAssembly {
   bool hasBuffer = false;
   int declaredLength = 0;
   int valueCount = 0;
-  int staleLimit = 2000;
+  int staleLimit = kReplyStaleLimitMs;
 };
 
 // Clears both assemblies and sets their stale limit.

@@ -15,9 +15,6 @@
 namespace lumetra {
 namespace {
 
-// Requests by hardware address go to every device, as the scan page's Update sends them; the
-// link turns this into the directed broadcast address.
-constexpr Ipv4 kEveryone = {255, 255, 255, 255};
 constexpr uint32_t kMaxChannel = 65535;
 
 // A text the caller gave, quoted as every output may show it.

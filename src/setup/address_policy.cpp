@@ -152,6 +152,15 @@ std::optional<AddressRefusal> CheckAddressChange(const AddressChange& change,
   return std::nullopt;
 }
 
+std::optional<AddressRefusal> CheckAddressChange(
+    const AddressChange& change, bool force,
+    const std::function<std::vector<ScannedDevice>()>& scan) {
+  auto refusal = CheckAddressChange(change, {}, force);
+  if (!refusal && scan && NeedsScan(change, force))
+    refusal = CheckAddressChange(change, scan(), force);
+  return refusal;
+}
+
 std::optional<AddressRefusal> CheckDistinctAddresses(std::span<const PlannedAddress> planned) {
   std::map<uint32_t, const PlannedAddress*> first;  // a site file may list thousands
   for (const PlannedAddress& p : planned) {

@@ -3,6 +3,7 @@
 // before it sends anything; a refusal names the field, its value and the rule.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,6 +78,14 @@ bool NeedsScan(const AddressChange& change, bool force);
 // address by its rules and not held by another device of `scan`. nullopt: it may be sent.
 std::optional<AddressRefusal> CheckAddressChange(const AddressChange& change,
                                                  std::span<const ScannedDevice> scan, bool force);
+
+// The same check with the devices of a scan asked for only when it looks at them (NeedsScan):
+// the rules of the values first, since a value no device could use needs no scan to refuse,
+// then against what `scan` gives (none given: no other device is seen). A front end may run
+// its scan in `scan`.
+std::optional<AddressRefusal> CheckAddressChange(
+    const AddressChange& change, bool force,
+    const std::function<std::vector<ScannedDevice>()>& scan);
 
 // One device's static settings as a file of several devices gives them.
 struct PlannedAddress {

@@ -7,8 +7,6 @@
 namespace lumetra {
 namespace {
 
-constexpr int kReplyStaleLimitMs = 2000;
-
 // What follows the link start in every start-up: nothing of an earlier exchange is carried
 // over, and the registry lock exists before the first scan.
 void ResetReceiveSide() {

@@ -28,16 +28,16 @@ TEST(CliArgs, GlobalOptionsBeforeOrAfterTheCommand) {
         Args{"scan", "--verbose", "--local=127.0.0.1", "--json", "--mask", "255.0.0.0"}}) {
     const ParsedArguments p = ParseArguments(args);
     ASSERT_TRUE(p.invocation) << p.error;
-    EXPECT_EQ(p.invocation->global.local, Ipv4({127, 0, 0, 1}));
-    EXPECT_EQ(p.invocation->global.mask, Ipv4({255, 0, 0, 0}));
+    ASSERT_TRUE(p.invocation->global.link);
+    EXPECT_EQ(p.invocation->global.link->ip, Ipv4({127, 0, 0, 1}));
+    EXPECT_EQ(p.invocation->global.link->mask, Ipv4({255, 0, 0, 0}));
     EXPECT_TRUE(p.invocation->global.json);
     EXPECT_TRUE(p.invocation->global.verbose);
     EXPECT_EQ(std::get<ScanArgs>(p.invocation->command).seconds, 3);
   }
   const ParsedArguments plain = ParseArguments({"scan"});
   ASSERT_TRUE(plain.invocation);
-  EXPECT_FALSE(plain.invocation->global.local);
-  EXPECT_FALSE(plain.invocation->global.mask);
+  EXPECT_FALSE(plain.invocation->global.link);
   EXPECT_FALSE(plain.invocation->global.json);
   EXPECT_FALSE(plain.invocation->global.verbose);
 }

@@ -23,7 +23,7 @@ TEST(RequestOutcome, FailureMessageFollowsTheEngineResult) {
   }
   // Before any request of this thread (or after BeginRequest) there is no engine result.
   BeginRequest();
-  EXPECT_EQ(RequestFailure("IptvTxGetName", "127.0.1.1"),
+  EXPECT_EQ(FailureMessage(LastRequestResult(), "IptvTxGetName", "127.0.1.1"),
             "unusable reply to IptvTxGetName from 127.0.1.1");
 }
 

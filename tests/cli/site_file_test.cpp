@@ -4,16 +4,17 @@
 #include <functional>
 #include <string>
 
-#include "cli/site_read.h"
 #include "site/site_file.h"
 #include "site/site_snapshot.h"
 
 namespace lumetra::cli {
 namespace {
 
+using site::ImportableSetup;
 using site::ReadSiteFile;
 using site::SiteDeviceJson;
 using site::SiteDocument;
+using site::SiteSetupJson;
 
 site::SiteDevice Sample() {
   site::SiteDevice d;

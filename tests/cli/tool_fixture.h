@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/text_values.h"
 #include "json_reader.h"
+#include "link/ipv4.h"
 #include "support/sim_network.h"
 #include "tool_runner.h"
 

@@ -3,9 +3,10 @@
 #include <string>
 
 #include "cli/text_table.h"
-#include "cli/text_values.h"
 #include "cli/utf8.h"
 #include "discovery/device_text.h"
+#include "link/ipv4.h"
+#include "setup/setup_fields.h"
 
 namespace lumetra::cli {
 namespace {

@@ -220,6 +220,17 @@ TEST(AddressPolicy, PlannedChanges) {
     EXPECT_EQ(MessageOf(refusal), c.refusal);
     EXPECT_EQ(refusal && refusal->forceable, c.forceable);
     EXPECT_EQ(NeedsScan(c.change, c.force), c.needsScan);
+    // With the scan asked for only when the check looks at it: the same answer, and no scan
+    // for a change that needs none or whose values the rules refuse already.
+    const bool rulesRefuse = CheckAddressChange(c.change, {}, c.force).has_value();
+    int scans = 0;
+    const auto scanned = CheckAddressChange(c.change, c.force, [&] {
+      ++scans;
+      return scan;
+    });
+    EXPECT_EQ(MessageOf(scanned), c.refusal);
+    EXPECT_EQ(scans, c.needsScan && !rulesRefuse ? 1 : 0);
+    EXPECT_EQ(CheckAddressChange(c.change, c.force, nullptr).has_value(), rulesRefuse);
   }
   // Without a scan there is nothing to clash with; the rules still hold.
   EXPECT_EQ(MessageOf(CheckAddressChange(change(now, taken, false, std::nullopt), {}, false)), "");

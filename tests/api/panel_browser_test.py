@@ -223,6 +223,15 @@ ROWS_SHOWN = """[...document.querySelectorAll('.dev-row')].filter((r) => r.offse
 SHOWN_ROWS = "return " + ROWS_SHOWN + ";"
 
 
+# What of the open editor lies outside its row (the row is as tall as the list makes it).
+EDITOR_CUT = """
+const row = document.querySelector('.dev-row.editing').getBoundingClientRect();
+return [...document.querySelectorAll('.dev-row.editing input, .dev-row.editing button')]
+  .filter((e) => { const r = e.getBoundingClientRect();
+                   return r.top < row.top || r.bottom > row.bottom + 0.5 || r.right > row.right + 0.5; })
+  .map((e) => e.id || e.textContent);"""
+
+
 def case_devices(rig):
     rig.simulator(3, 5)
     # One more receiver, stopped once listed.
@@ -290,6 +299,9 @@ def case_devices(rig):
         d.click(".dev-row[data-mac='%s'] button.edit" % target["mac"])
         field = "#edit-%s-name" % target["mac"]
         d.wait_script("the editor", "return !!document.querySelector(arguments[0]);", field)
+        # The editor's fields and buttons lie inside the row the list gives it.
+        cut = d.script(EDITOR_CUT)
+        assert not cut, (label, cut)
         d.clear(field)
         d.type(field, new_name)
         d.click(".dev-row.editing button.save")
@@ -652,6 +664,11 @@ def case_remote(rig):
             marks = d.script(REMOTE_MARKS, "#view .dev-row", "mac")
         assert sorted(marks) == sorted([m, "remote" if m in remote else ""]
                                        for m in {x["mac"] for x in listed}), (label, marks)
+        # Each address whole in its cell, the mark too (no ellipsis takes their end).
+        cut = d.script("return [...document.querySelectorAll('#view .dev-row .col-ip')]"
+                       ".filter((c) => c.offsetParent && c.scrollWidth > c.clientWidth)"
+                       ".map((c) => c.textContent);")
+        assert not cut, (label, cut)
         if label == "desktop":
             open_page(d, rig, "routing", ".vg-cell")
             rows = d.script(REMOTE_MARKS, "#view .vg-rowhead", "none")

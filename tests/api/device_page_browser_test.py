@@ -88,16 +88,15 @@ def check_device_page(rig, driver, device, name, shots, tag):
     # The lists take the new name, and the page's title with them.
     wait_text(driver, "the new name in the title", "#device-title", new_name)
 
-    # A value that is no number is held back in the page; one out of range lumetrad refuses,
-    # its message next to the field. Neither sends anything.
-    for value, where, part in [("x1", "#setup-result", "nothing was sent"),
-                               ("70000", "#setup-result", "Update failed")]:
+    # A value that is no number and one out of range: lumetrad refuses both, its message next
+    # to the field and in the result line. Neither sends anything.
+    for value, why in [("x1", "must be a whole number"), ("70000", "0 to 65535")]:
         driver.clear("#setup-channel")
         driver.type("#setup-channel", value)
         driver.click("#setup-update")
-        wait_text(driver, "the refused channel " + value, where, part)
-        assert "must be" in text(driver, "#setup-channel-result"), value
-    assert "0 to 65535" in text(driver, "#setup-channel-result")
+        shown = wait_text(driver, "the refused channel " + value, "#setup-result", why)
+        assert shown.startswith("Update failed"), shown
+        assert why in text(driver, "#setup-channel-result"), value
     assert rig.get("/api/v1/devices/%s/setup" % mac)[1] == after
 
     # An address the policy refuses: its message next to the field, nothing sent.

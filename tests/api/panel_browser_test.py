@@ -29,6 +29,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from panel_harness import DESKTOP, PHONE, http, run_with_rig, wait_for  # noqa: E402
+from page_checks import answer_confirm, status_line  # noqa: E402
 
 SIZES = [("desktop", DESKTOP), ("phone", PHONE)]
 
@@ -64,11 +65,6 @@ def serve_page(address, page):
     server = ThreadingHTTPServer((address, 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
-
-
-def status_line(d):
-    return d.script("const s = document.getElementById('status');"
-                    "return [s.className, s.textContent];")
 
 
 def wait_status(d, what, kind, text):
@@ -498,10 +494,7 @@ def case_modes(rig):
         # The same name again asks first; Cancel keeps the mode as it was.
         d.type("#mode-name", stored)
         d.click("#mode-store")
-        d.wait_script("the question", "return document.getElementById('confirm').open;")
-        assert "Replace" in d.script("return document.getElementById('confirm-title').textContent;")
-        d.click("#confirm-cancel")
-        d.wait_script("the question closed", "return !document.getElementById('confirm').open;")
+        assert "Replace" in answer_confirm(d, False)
 
         # Apply the other demo mode: a preview of the changes, then they are made.
         name = demo[1] if label == "desktop" else demo[0]
@@ -529,8 +522,7 @@ def case_modes(rig):
         d.wait_script("the mode shown", "return document.getElementById('mode-detail')"
                       ".textContent.includes(arguments[0]);", stored)
         d.click("#mode-delete")
-        d.wait_script("the question", "return document.getElementById('confirm').open;")
-        d.click("#confirm-ok")
+        answer_confirm(d, True)
         wait_status(d, "the deleted mode", "ok", "Deleted")
         assert stored not in rig.get("/api/v1/modes")[1]["modes"]
         d.wait_script("the list without it", "return !document.querySelector("

@@ -128,5 +128,3 @@ export function upload(path, blob, onProgress, options = {}) {
 export function seg(value) {
   return encodeURIComponent(String(value));
 }
-
-export const api = { get, send, upload, seg, ApiError };

@@ -70,6 +70,10 @@ export function macText(mac) {
   return String(mac || "").replace(/(..)(?!$)/g, "$1:");
 }
 
+// The screen width below which the pages take their narrow layout (the style sheets'
+// "max-width: 699px" rules).
+export const NARROW = "(max-width: 699px)";
+
 // Calls fn once per animation frame at most, however often it is asked for.
 export function frameThrottle(fn) {
   let asked = false;

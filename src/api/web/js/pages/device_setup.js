@@ -2,7 +2,7 @@
 // are the address section's), Update sending only what the operator changed (PATCH), and each
 // field's result next to it.
 import { el, clear, isolate } from "../dom.js";
-import { section, resultLine, showResult, runAction, fieldRow } from "./page_parts.js";
+import { section, resultLine, showResult, runAction, fieldRow, count } from "./page_parts.js";
 
 // The members the address section shows.
 const ADDRESS = new Set(["dhcp", "ip", "mask", "gateway"]);
@@ -153,7 +153,7 @@ export function setupSection(ctx, mac, label, isAlive) {
     if (answer.setup) show(answer.setup);
     fieldResults(answer);
     const sent = Object.values(answer.fields || {}).filter((r) => r === "sent").length;
-    showResult(line, "Update done: " + sent + (sent === 1 ? " field" : " fields") + " sent.", "ok");
+    showResult(line, "Update done: " + count(sent, "field") + " sent.", "ok");
     ctx.notify(isolate(label()) + ": update done", "ok");
   });
   reread.addEventListener("click", async () => {

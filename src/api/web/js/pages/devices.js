@@ -1,11 +1,10 @@
 // Devices: the transmitters and the receivers of the last scan, searchable and sortable by
 // any column, with the name, channel and device id changed in place (PATCH, per-field
 // results shown), and a scan with its progress. A device's name opens its own page.
-import { el, name, isolate, macText, clear, frameThrottle, remoteMark } from "../dom.js";
+import { el, name, isolate, macText, frameThrottle, remoteMark, NARROW } from "../dom.js";
 import { VList, own } from "../vlist.js";
 import { Scanner } from "./scanner.js";
 
-const NARROW = "(max-width: 699px)";
 const COLUMNS = {
   tx: [["name", "Name"], ["mac", "MAC"], ["ip", "IP address"], ["channel", "Channel"], ["deviceId", "Id"]],
   rx: [["name", "Name"], ["mac", "MAC"], ["ip", "IP address"], ["channel", "Channel"], ["deviceId", "Id"],

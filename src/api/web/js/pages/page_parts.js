@@ -51,6 +51,11 @@ export async function runAction(ctx, { button, line, what, isAlive, onError }, f
   }
 }
 
+// "1 device", "3 devices".
+export function count(n, word) {
+  return n + " " + word + (n === 1 ? "" : "s");
+}
+
 // "2.5 MB" style sizes for file choices and transfers.
 export function sizeText(bytes) {
   if (bytes < 1024) return bytes + " B";

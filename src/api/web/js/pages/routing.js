@@ -2,10 +2,8 @@
 // view, with the headers kept in view; one click, tap, Enter or Space routes a receiver (POST
 // /routes) and its cell shows pending, then routed or failed. On a narrow screen the page is a
 // list "receiver -> transmitter" with a searchable picker of transmitters.
-import { el, name, isolate, macText, frameThrottle, remoteMark } from "../dom.js";
+import { el, name, isolate, macText, frameThrottle, remoteMark, NARROW } from "../dom.js";
 import { VList, VGrid } from "../vlist.js";
-
-const NARROW = "(max-width: 699px)";
 
 const searchText = new WeakMap();
 function haystack(d) {

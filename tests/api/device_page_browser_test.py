@@ -12,7 +12,6 @@ usage: device_page_browser_test.py LUMETRAD LUMETRA_DEVSIM LUMETRACTL [SCREENSHO
 """
 import json
 import os
-import signal
 import sys
 
 import panel_harness as h
@@ -152,8 +151,7 @@ def upgrade(rig, driver, sim, device, shots, tag):
     with open(big, "wb") as f:
         f.truncate(40 * 1024 * 1024)
     driver.type("#firmware-file", big)
-    rig.api_process.send_signal(signal.SIGSTOP)
-    try:
+    with h.held(rig.api_process):
         driver.click("#firmware-upgrade")
         answer_confirm(driver, True)
         wait_text(driver, "the upload going", "#firmware-phase", "Uploading to lumetrad")
@@ -164,8 +162,6 @@ def upgrade(rig, driver, sim, device, shots, tag):
         assert "not sent" in cut, cut
         assert driver.script("return document.querySelector('#firmware-stop').disabled && "
                              "!document.querySelector('#firmware-upgrade').disabled;")
-    finally:
-        rig.api_process.send_signal(signal.SIGCONT)
     assert "Upgrade stopped" in text(driver, "#status")
     h.wait_for("lumetrad answering again", lambda: rig.get("/api/v1/jobs")[0] == 200)
     states = [j["state"] for j in rig.get("/api/v1/jobs")[1]["jobs"]
@@ -173,8 +169,7 @@ def upgrade(rig, driver, sim, device, shots, tag):
     assert states == ["done"], states
     driver.type("#firmware-file", image)
 
-    sim.send_signal(signal.SIGSTOP)
-    try:
+    with h.held(sim):
         driver.click("#firmware-upgrade")
         answer_confirm(driver, True)
         wait_text(driver, "the upgrade running", "#firmware-phase", "Sending to the device")
@@ -184,8 +179,6 @@ def upgrade(rig, driver, sim, device, shots, tag):
             driver.screenshot(os.path.join(shots, "device-%s-upgrade.png" % tag))
         driver.click("#firmware-stop")
         stopped = wait_text(driver, "the upgrade stopped", "#firmware-result", "Upgrade stopped")
-    finally:
-        sim.send_signal(signal.SIGCONT)
     assert "stopped before it ended" in stopped, stopped
     assert "Upgrade stopped" in text(driver, "#status")
     assert driver.script("return document.querySelector('#firmware-stop').disabled && "
@@ -198,14 +191,11 @@ def upgrade(rig, driver, sim, device, shots, tag):
 def failed_reboot(rig, driver, sim, mac, shots, tag):
     """Devices that do not answer: the failed Reboot is shown next to its button and in the
     status line, and the buttons are usable again."""
-    sim.send_signal(signal.SIGSTOP)
-    try:
+    with h.held(sim):
         driver.click("#device-reboot")
         answer_confirm(driver, True)
         failure = wait_text(driver, "the failed reboot", "#maintenance-result", "Reboot failed",
                             seconds=30)
-    finally:
-        sim.send_signal(signal.SIGCONT)
     assert mac in failure and "504" in failure, failure
     assert "error" in driver.script("return document.querySelector('#maintenance-result')"
                                     ".className;")

@@ -28,7 +28,7 @@ import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from panel_harness import DESKTOP, PHONE, http, run_with_rig, wait_for  # noqa: E402
+from panel_harness import DESKTOP, PHONE, held, http, run_with_rig, wait_for  # noqa: E402
 from page_checks import answer_confirm, status_line  # noqa: E402
 
 SIZES = [("desktop", DESKTOP), ("phone", PHONE)]
@@ -604,13 +604,10 @@ def case_status(rig):
                   ".textContent === 'Link Up';")
     d.wait_script("the live stream", "return document.getElementById('live').textContent === 'Live';")
     d.script("window.pageMark = 1;")  # gone if the page were loaded again
-    os.kill(sim.pid, signal.SIGSTOP)
-    try:
+    with held(sim):
         d.wait_script("offline shown", "return document.getElementById('status-result')"
                       ".textContent.includes('does not answer');", seconds=40)
         assert d.script("return document.getElementById('status-link').textContent;") == "\u2013"
-    finally:
-        os.kill(sim.pid, signal.SIGCONT)
     d.wait_script("online again", "return document.getElementById('status-link').textContent "
                   "=== 'Link Up' && document.getElementById('status-result').textContent"
                   ".startsWith('As of');", seconds=20)

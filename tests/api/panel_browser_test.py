@@ -503,6 +503,11 @@ def case_modes(rig):
                       ".length > 0 && document.getElementById('mode-detail').textContent"
                       ".includes(arguments[0]);", name)
         check_touch_targets(d)
+        # Each name, MAC and channel of the mode shown whole.
+        cut = d.script("return [...document.querySelectorAll('.mode-rows .mode-row span')]"
+                       ".filter((s) => s.offsetParent && s.scrollWidth > s.clientWidth)"
+                       ".map((s) => s.textContent);")
+        assert not cut, (label, cut)
         d.click("#mode-apply")
         d.wait_script("the preview", "return document.getElementById('confirm').open;")
         check_touch_targets(d)

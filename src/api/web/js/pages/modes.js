@@ -84,7 +84,7 @@ export function mount(root, ctx) {
     detail.replaceChildren(
       el("div", { class: "toolbar" }, el("h2", {}, name(m.mode)),
          el("span", { class: "muted", text: m.tx.length + " transmitters, " + m.rx.length + " receivers" }),
-         el("span", { class: "grow" }), apply, remove),
+         el("span", { class: "mode-actions" }, apply, remove)),
       outcome,
       el("div", { class: "mode-row mode-head", role: "row" },
          ...["Kind", "Name", "MAC", "Channel", "Id"].map((t) => el("span", { role: "columnheader", text: t }))),

@@ -5,7 +5,7 @@
 const BASE = "/api/v1";
 const TOKEN_KEY = "lumetraToken";
 
-export class ApiError extends Error {
+class ApiError extends Error {
   constructor(status, code, message, body) {
     super(message);
     this.name = "ApiError";

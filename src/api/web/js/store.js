@@ -101,7 +101,7 @@ function onEvent(type) {
 }
 
 // Loads the lists (again). Resolves once they are in.
-export function load() {
+function load() {
   if (loading) return loading;
   loading = (async () => {
     try {

@@ -22,7 +22,7 @@ export function showResult(line, text, kind) {
 
 // The operator's text for a failure: the server's message, and the HTTP status when there is
 // one (a 504 tells "the device did not answer" apart from a refusal).
-export function failureText(err) {
+function failureText(err) {
   if (err && typeof err.status === "number") {
     return err.status ? err.message + " (HTTP " + err.status + ")" : err.message;
   }

@@ -7,16 +7,26 @@ usage: panel_screenshots.py BINDIR OUTDIR   (writes OUTDIR/console-PAGE-desktop.
 import json
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "api"))
 from panel_harness import DESKTOP, PHONE, Rig, have_browser  # noqa: E402
 
 
+def frames(d):
+    # Two frames drawn after the last change.
+    d.wait_script("the frames", "return new Promise((r) => requestAnimationFrame(() => "
+                  "requestAnimationFrame(() => r(true))));")
+
+
 def settle(d):
-    # Two frames after the last change, and the live stream connected.
+    # The live stream connected, and the page drawn since.
     d.wait_script("the page", "return document.getElementById('live').textContent === 'Live';")
-    time.sleep(0.4)
+    frames(d)
+
+
+def shown(d, what, css):
+    d.wait_script(what, "return !!document.querySelector(arguments[0]);", css)
+    frames(d)
 
 
 def main():
@@ -51,23 +61,23 @@ def main():
             if label == "phone":
                 d.click("button.show-list[data-list='rx']")
             d.click(".dev-row[data-mac='%s'] button.edit" % rx["mac"])
-            time.sleep(0.3)
+            shown(d, "the editor", ".dev-row.editing")
             shot("device-change")
             d.go(rig.api + "/#/routing")
             settle(d)
             shot("routing")
             if label == "phone":
                 d.click("button.pick[data-rx='%s']" % rx["mac"])
-                time.sleep(0.3)
+                shown(d, "the picker", "dialog.picker[open] .picker-option")
                 shot("routing-picker")
             d.go(rig.api + "/#/modes")
             settle(d)
+            shown(d, "the modes", ".mode-button")
             d.click(".mode-button[data-mode='%s']" % modes[0])
-            time.sleep(0.5)
+            shown(d, "the mode's rows", ".mode-rows .mode-row")
             shot("modes")
             d.click("#mode-apply")
-            d.wait_script("the preview", "return document.getElementById('confirm').open;")
-            time.sleep(0.2)
+            shown(d, "the preview", "#confirm[open] .preview-list li")
             shot("mode-preview")
             d.click("#confirm-cancel")
             d.go(rig.api + "/#/device/" + far["mac"])

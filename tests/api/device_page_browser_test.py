@@ -12,7 +12,6 @@ usage: device_page_browser_test.py LUMETRAD LUMETRA_DEVSIM LUMETRACTL [SCREENSHO
 """
 import json
 import os
-import signal
 import sys
 
 import panel_harness as h
@@ -88,16 +87,15 @@ def check_device_page(rig, driver, device, name, shots, tag):
     # The lists take the new name, and the page's title with them.
     wait_text(driver, "the new name in the title", "#device-title", new_name)
 
-    # A value that is no number is held back in the page; one out of range lumetrad refuses,
-    # its message next to the field. Neither sends anything.
-    for value, where, part in [("x1", "#setup-result", "nothing was sent"),
-                               ("70000", "#setup-result", "Update failed")]:
+    # A value that is no number and one out of range: lumetrad refuses both, its message next
+    # to the field and in the result line. Neither sends anything.
+    for value, why in [("x1", "must be a whole number"), ("70000", "0 to 65535")]:
         driver.clear("#setup-channel")
         driver.type("#setup-channel", value)
         driver.click("#setup-update")
-        wait_text(driver, "the refused channel " + value, where, part)
-        assert "must be" in text(driver, "#setup-channel-result"), value
-    assert "0 to 65535" in text(driver, "#setup-channel-result")
+        shown = wait_text(driver, "the refused channel " + value, "#setup-result", why)
+        assert shown.startswith("Update failed"), shown
+        assert why in text(driver, "#setup-channel-result"), value
     assert rig.get("/api/v1/devices/%s/setup" % mac)[1] == after
 
     # An address the policy refuses: its message next to the field, nothing sent.
@@ -153,8 +151,7 @@ def upgrade(rig, driver, sim, device, shots, tag):
     with open(big, "wb") as f:
         f.truncate(40 * 1024 * 1024)
     driver.type("#firmware-file", big)
-    rig.api_process.send_signal(signal.SIGSTOP)
-    try:
+    with h.held(rig.api_process):
         driver.click("#firmware-upgrade")
         answer_confirm(driver, True)
         wait_text(driver, "the upload going", "#firmware-phase", "Uploading to lumetrad")
@@ -165,8 +162,6 @@ def upgrade(rig, driver, sim, device, shots, tag):
         assert "not sent" in cut, cut
         assert driver.script("return document.querySelector('#firmware-stop').disabled && "
                              "!document.querySelector('#firmware-upgrade').disabled;")
-    finally:
-        rig.api_process.send_signal(signal.SIGCONT)
     assert "Upgrade stopped" in text(driver, "#status")
     h.wait_for("lumetrad answering again", lambda: rig.get("/api/v1/jobs")[0] == 200)
     states = [j["state"] for j in rig.get("/api/v1/jobs")[1]["jobs"]
@@ -174,8 +169,7 @@ def upgrade(rig, driver, sim, device, shots, tag):
     assert states == ["done"], states
     driver.type("#firmware-file", image)
 
-    sim.send_signal(signal.SIGSTOP)
-    try:
+    with h.held(sim):
         driver.click("#firmware-upgrade")
         answer_confirm(driver, True)
         wait_text(driver, "the upgrade running", "#firmware-phase", "Sending to the device")
@@ -185,8 +179,6 @@ def upgrade(rig, driver, sim, device, shots, tag):
             driver.screenshot(os.path.join(shots, "device-%s-upgrade.png" % tag))
         driver.click("#firmware-stop")
         stopped = wait_text(driver, "the upgrade stopped", "#firmware-result", "Upgrade stopped")
-    finally:
-        sim.send_signal(signal.SIGCONT)
     assert "stopped before it ended" in stopped, stopped
     assert "Upgrade stopped" in text(driver, "#status")
     assert driver.script("return document.querySelector('#firmware-stop').disabled && "
@@ -199,14 +191,11 @@ def upgrade(rig, driver, sim, device, shots, tag):
 def failed_reboot(rig, driver, sim, mac, shots, tag):
     """Devices that do not answer: the failed Reboot is shown next to its button and in the
     status line, and the buttons are usable again."""
-    sim.send_signal(signal.SIGSTOP)
-    try:
+    with h.held(sim):
         driver.click("#device-reboot")
         answer_confirm(driver, True)
         failure = wait_text(driver, "the failed reboot", "#maintenance-result", "Reboot failed",
                             seconds=30)
-    finally:
-        sim.send_signal(signal.SIGCONT)
     assert mac in failure and "504" in failure, failure
     assert "error" in driver.script("return document.querySelector('#maintenance-result')"
                                     ".className;")

@@ -28,7 +28,8 @@ import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from panel_harness import DESKTOP, PHONE, http, run_with_rig, wait_for  # noqa: E402
+from panel_harness import DESKTOP, PHONE, held, http, run_with_rig, wait_for  # noqa: E402
+from page_checks import answer_confirm, status_line  # noqa: E402
 
 SIZES = [("desktop", DESKTOP), ("phone", PHONE)]
 
@@ -64,11 +65,6 @@ def serve_page(address, page):
     server = ThreadingHTTPServer((address, 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
-
-
-def status_line(d):
-    return d.script("const s = document.getElementById('status');"
-                    "return [s.className, s.textContent];")
 
 
 def wait_status(d, what, kind, text):
@@ -223,6 +219,15 @@ ROWS_SHOWN = """[...document.querySelectorAll('.dev-row')].filter((r) => r.offse
 SHOWN_ROWS = "return " + ROWS_SHOWN + ";"
 
 
+# What of the open editor lies outside its row (the row is as tall as the list makes it).
+EDITOR_CUT = """
+const row = document.querySelector('.dev-row.editing').getBoundingClientRect();
+return [...document.querySelectorAll('.dev-row.editing input, .dev-row.editing button')]
+  .filter((e) => { const r = e.getBoundingClientRect();
+                   return r.top < row.top || r.bottom > row.bottom + 0.5 || r.right > row.right + 0.5; })
+  .map((e) => e.id || e.textContent);"""
+
+
 def case_devices(rig):
     rig.simulator(3, 5)
     # One more receiver, stopped once listed.
@@ -290,6 +295,9 @@ def case_devices(rig):
         d.click(".dev-row[data-mac='%s'] button.edit" % target["mac"])
         field = "#edit-%s-name" % target["mac"]
         d.wait_script("the editor", "return !!document.querySelector(arguments[0]);", field)
+        # The editor's fields and buttons lie inside the row the list gives it.
+        cut = d.script(EDITOR_CUT)
+        assert not cut, (label, cut)
         d.clear(field)
         d.type(field, new_name)
         d.click(".dev-row.editing button.save")
@@ -486,10 +494,7 @@ def case_modes(rig):
         # The same name again asks first; Cancel keeps the mode as it was.
         d.type("#mode-name", stored)
         d.click("#mode-store")
-        d.wait_script("the question", "return document.getElementById('confirm').open;")
-        assert "Replace" in d.script("return document.getElementById('confirm-title').textContent;")
-        d.click("#confirm-cancel")
-        d.wait_script("the question closed", "return !document.getElementById('confirm').open;")
+        assert "Replace" in answer_confirm(d, False)
 
         # Apply the other demo mode: a preview of the changes, then they are made.
         name = demo[1] if label == "desktop" else demo[0]
@@ -498,6 +503,11 @@ def case_modes(rig):
                       ".length > 0 && document.getElementById('mode-detail').textContent"
                       ".includes(arguments[0]);", name)
         check_touch_targets(d)
+        # Each name, MAC and channel of the mode shown whole.
+        cut = d.script("return [...document.querySelectorAll('.mode-rows .mode-row span')]"
+                       ".filter((s) => s.offsetParent && s.scrollWidth > s.clientWidth)"
+                       ".map((s) => s.textContent);")
+        assert not cut, (label, cut)
         d.click("#mode-apply")
         d.wait_script("the preview", "return document.getElementById('confirm').open;")
         check_touch_targets(d)
@@ -517,8 +527,7 @@ def case_modes(rig):
         d.wait_script("the mode shown", "return document.getElementById('mode-detail')"
                       ".textContent.includes(arguments[0]);", stored)
         d.click("#mode-delete")
-        d.wait_script("the question", "return document.getElementById('confirm').open;")
-        d.click("#confirm-ok")
+        answer_confirm(d, True)
         wait_status(d, "the deleted mode", "ok", "Deleted")
         assert stored not in rig.get("/api/v1/modes")[1]["modes"]
         d.wait_script("the list without it", "return !document.querySelector("
@@ -600,13 +609,10 @@ def case_status(rig):
                   ".textContent === 'Link Up';")
     d.wait_script("the live stream", "return document.getElementById('live').textContent === 'Live';")
     d.script("window.pageMark = 1;")  # gone if the page were loaded again
-    os.kill(sim.pid, signal.SIGSTOP)
-    try:
+    with held(sim):
         d.wait_script("offline shown", "return document.getElementById('status-result')"
                       ".textContent.includes('does not answer');", seconds=40)
         assert d.script("return document.getElementById('status-link').textContent;") == "\u2013"
-    finally:
-        os.kill(sim.pid, signal.SIGCONT)
     d.wait_script("online again", "return document.getElementById('status-link').textContent "
                   "=== 'Link Up' && document.getElementById('status-result').textContent"
                   ".startsWith('As of');", seconds=20)
@@ -652,6 +658,11 @@ def case_remote(rig):
             marks = d.script(REMOTE_MARKS, "#view .dev-row", "mac")
         assert sorted(marks) == sorted([m, "remote" if m in remote else ""]
                                        for m in {x["mac"] for x in listed}), (label, marks)
+        # Each address whole in its cell, the mark too (no ellipsis takes their end).
+        cut = d.script("return [...document.querySelectorAll('#view .dev-row .col-ip')]"
+                       ".filter((c) => c.offsetParent && c.scrollWidth > c.clientWidth)"
+                       ".map((c) => c.textContent);")
+        assert not cut, (label, cut)
         if label == "desktop":
             open_page(d, rig, "routing", ".vg-cell")
             rows = d.script(REMOTE_MARKS, "#view .vg-rowhead", "none")

@@ -2,6 +2,7 @@
 lumetrad and headless Chromium driven through chromedriver's WebDriver protocol, all on
 loopback."""
 import base64
+import contextlib
 import json
 import os
 import shutil
@@ -64,6 +65,17 @@ def http(method, url, body=None, timeout=30):
             return res.status, json.loads(res.read() or b"{}")
     except urllib.error.HTTPError as e:
         return e.code, json.loads(e.read() or b"{}")
+
+
+@contextlib.contextmanager
+def held(process):
+    """The process stopped (SIGSTOP) for the block, and let go after it however the block
+    ends: a device or server that does not answer meanwhile."""
+    process.send_signal(signal.SIGSTOP)
+    try:
+        yield
+    finally:
+        process.send_signal(signal.SIGCONT)
 
 
 def wait_for(what, check, seconds=20, step=0.05):

@@ -11,7 +11,6 @@ usage: site_page_browser_test.py LUMETRAD LUMETRA_DEVSIM LUMETRACTL [SCREENSHOT_
 """
 import json
 import os
-import signal
 import sys
 import time
 
@@ -107,14 +106,11 @@ def failed_import(rig, driver, sim, edited, shots, tag):
     driver.type("#site-file", path)
     driver.click("#site-check")
     wait_text(driver, "the differences", "#site-import-result", "1 change on 1 device")
-    sim.send_signal(signal.SIGSTOP)
-    try:
+    with h.held(sim):
         driver.click("#site-apply")
         answer_confirm(driver, True)
         failure = wait_text(driver, "the failed import", "#site-import-result", "Import failed",
                             seconds=40)
-    finally:
-        sim.send_signal(signal.SIGCONT)
     assert "did not take the file" in failure, failure
     shown = status_line(driver)
     assert "error" in shown[0] and "Import failed" in shown[1], shown
@@ -134,13 +130,10 @@ def unread_download(rig, driver, sim):
     os.mkdir(folder)
     driver.call("POST", "/goog/cdp/execute", {"cmd": "Browser.setDownloadBehavior", "params": {
         "behavior": "allow", "downloadPath": folder}})
-    sim.send_signal(signal.SIGSTOP)
-    try:
+    with h.held(sim):
         driver.click("#site-download-button")
         failure = wait_text(driver, "the failed download", "#site-download-result",
                             "Download failed", seconds=40)
-    finally:
-        sim.send_signal(signal.SIGCONT)
     assert "could not be read" in failure, failure
     assert os.listdir(folder) == []
     unread = text(driver, "#site-unread")

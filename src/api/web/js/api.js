@@ -5,7 +5,7 @@
 const BASE = "/api/v1";
 const TOKEN_KEY = "lumetraToken";
 
-export class ApiError extends Error {
+class ApiError extends Error {
   constructor(status, code, message, body) {
     super(message);
     this.name = "ApiError";
@@ -37,13 +37,13 @@ export function authHeaders(extra) {
   return h;
 }
 
-async function parse(res) {
-  const text = await res.text();
+// An answer's body: its JSON, {} when empty, or an error when it is not JSON.
+function parse(text, status) {
   if (!text) return {};
   try {
     return JSON.parse(text);
   } catch (e) {
-    return { error: "the server's answer is not JSON (HTTP " + res.status + ")" };
+    return { error: "the server's answer is not JSON (HTTP " + status + ")" };
   }
 }
 
@@ -65,7 +65,7 @@ async function request(method, path, body, retried) {
   } catch (e) {
     throw new ApiError(0, "network", "the server cannot be reached", null);
   }
-  const data = await parse(res);
+  const data = parse(await res.text(), res.status);
   if (res.status === 401 && !retried && askToken && (await askToken())) {
     return request(method, path, body, true);
   }
@@ -99,21 +99,14 @@ export function upload(path, blob, onProgress, options = {}) {
       fn(value);
     };
     xhr.open("POST", BASE + path);
-    xhr.setRequestHeader("Content-Type", "application/octet-stream");
-    xhr.setRequestHeader("Accept", "application/json");
-    const t = token();
-    if (t) xhr.setRequestHeader("Authorization", "Bearer " + t);
+    const headers = authHeaders({ "Content-Type": "application/octet-stream", Accept: "application/json" });
+    for (const [key, value] of Object.entries(headers)) xhr.setRequestHeader(key, value);
     if (onProgress) xhr.upload.onprogress = (e) => onProgress(e.loaded, e.lengthComputable ? e.total : blob.size);
     xhr.onerror = () => settle(reject, new ApiError(0, "network", "the server cannot be reached", null));
     xhr.onabort = () => settle(reject, aborted());
     xhr.onload = async () => {
       if (signal) signal.removeEventListener("abort", onAbort);
-      let data = {};
-      try {
-        data = xhr.responseText ? JSON.parse(xhr.responseText) : {};
-      } catch (e) {
-        data = { error: "the server's answer is not JSON (HTTP " + xhr.status + ")" };
-      }
+      const data = parse(xhr.responseText, xhr.status);
       if (xhr.status === 401 && !retried && askToken && (await askToken())) {
         upload(path, blob, onProgress, { signal, retried: true }).then(resolve, reject);
       } else if (xhr.status >= 200 && xhr.status < 300) resolve(data);
@@ -128,5 +121,3 @@ export function upload(path, blob, onProgress, options = {}) {
 export function seg(value) {
   return encodeURIComponent(String(value));
 }
-
-export const api = { get, send, upload, seg, ApiError };

@@ -70,6 +70,24 @@ export function macText(mac) {
   return String(mac || "").replace(/(..)(?!$)/g, "$1:");
 }
 
+// A search over device records: matches(record, query), the query in lower case. The text
+// searched, fields(record) joined, is kept per record (a record is replaced when it changes).
+export function searcher(fields) {
+  const texts = new WeakMap();
+  return (record, query) => {
+    let text = texts.get(record);
+    if (text === undefined) {
+      text = fields(record).join("\n").toLowerCase();
+      texts.set(record, text);
+    }
+    return text.includes(query);
+  };
+}
+
+// The screen width below which the pages take their narrow layout (the style sheets'
+// "max-width: 699px" rules).
+export const NARROW = "(max-width: 699px)";
+
 // Calls fn once per animation frame at most, however often it is asked for.
 export function frameThrottle(fn) {
   let asked = false;

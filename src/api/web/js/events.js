@@ -101,27 +101,21 @@ async function readOnce() {
   }
 }
 
-// Reads the stream until stop(); reconnects after the server's retry time.
+// Reads the stream for as long as the page is open; reconnects after the server's retry time.
 export async function start(options) {
   if (running) return;
   running = true;
   onUnauthorized = (options && options.onUnauthorized) || null;
-  while (running) {
+  for (;;) {
     try {
       await readOnce();
     } catch (e) {
-      if (!running) break;
+      /* dropped or refused: connect again */
     }
     setConnected(false);
-    if (!running) break;
     if (!again) await new Promise((r) => setTimeout(r, retryMs));
     again = false;
   }
-}
-
-export function stop() {
-  running = false;
-  if (controller) controller.abort();
 }
 
 // Drops the stream now and opens it again (a new token).
@@ -129,5 +123,3 @@ export function restart() {
   again = true;
   if (controller) controller.abort();
 }
-
-export const events = { on, start, stop, restart, isConnected };

@@ -101,7 +101,7 @@ function onEvent(type) {
 }
 
 // Loads the lists (again). Resolves once they are in.
-export function load() {
+function load() {
   if (loading) return loading;
   loading = (async () => {
     try {
@@ -168,7 +168,7 @@ export function device(mac) {
   return byMac.get(mac) || null;
 }
 
-export function txOnChannel(channel) {
+function txOnChannel(channel) {
   if (!txByChannel) {
     current();
     txByChannel = new Map();
@@ -181,15 +181,6 @@ export function txOnChannel(channel) {
 export function routeOf(rxMac) {
   const rx = byMac.get(rxMac);
   return rx ? txOnChannel(rx.channel) : null;
-}
-
-export function routes() {
-  current();
-  return rxList.map((rx) => {
-    const tx = txOnChannel(rx.channel);
-    return { rx: rx.mac, rxName: rx.name, channel: rx.channel, tx: tx ? tx.mac : null,
-             txName: tx ? tx.name : null };
-  });
 }
 
 // A record the server answered with (PATCH, a route) taken at once, before its event comes.
@@ -210,6 +201,3 @@ export function subscribe(fn) {
 export function state() {
   return { loaded: baseGeneration >= 0, generation, takenAt, version, error };
 }
-
-export const store = { start, load, devices, transmitters, receivers, device, txOnChannel, routeOf,
-                       routes, update, setChannel, subscribe, state };

@@ -6,7 +6,7 @@ import { frameThrottle } from "./dom.js";
 
 const OVERSCAN = 4;
 
-// A vertical list of rows of one height (one row may be taller: setTall()).
+// A vertical list of rows of one height (one row may be taller: `tall`, {index, height}).
 // options: {rowHeight, render(index, reused) -> element}. render gets a pooled element to fill
 // (or null: it makes one) and returns the element to show, which may be one of its own (an
 // editor that must keep its focus); elements it returns are moved, never re-created.
@@ -57,22 +57,9 @@ export class VList {
     this.draw(true);
   }
 
-  setTall(index, height) {
-    this.tall = index === null || index < 0 ? null : { index, height };
-    this.draw(true);
-  }
-
   // Draws the rows in view again (their data changed).
   refresh() {
     this.draw(true);
-  }
-
-  scrollToIndex(i) {
-    const top = this.top(i), bottom = top + this.height(i);
-    const s = this.scroller;
-    if (top < s.scrollTop) s.scrollTop = top;
-    else if (bottom > s.scrollTop + s.clientHeight) s.scrollTop = bottom - s.clientHeight;
-    this.draw(false);
   }
 
   draw(all) {

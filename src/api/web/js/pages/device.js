@@ -143,7 +143,7 @@ export function mount(root, ctx) {
   // A device the lists do not hold (yet): the lists may still be loading, or it is gone.
   async function lookUp() {
     try {
-      const answer = await ctx.api.get("/devices/" + encodeURIComponent(mac));
+      const answer = await ctx.api.get("/devices/" + ctx.api.seg(mac));
       if (!alive) return;
       device = answer.device;
       missing.hidden = true;

@@ -99,7 +99,7 @@ export function firmwareSection(ctx, mac, kind, label, isAlive) {
       poll = null;
       if (!isAlive() || over) return;
       try {
-        showJob(await ctx.api.get("/jobs/" + encodeURIComponent(job.id)));
+        showJob(await ctx.api.get("/jobs/" + ctx.api.seg(job.id)));
       } catch (err) {
         if (!isAlive()) return;
         phase.textContent = "The job's state cannot be read: " + err.message;
@@ -137,7 +137,7 @@ export function firmwareSection(ctx, mac, kind, label, isAlive) {
       async () => {
         try {
           return await ctx.api.upload(
-              "/devices/" + mac + "/firmware?image=" + encodeURIComponent(image.value), chosen,
+              "/devices/" + mac + "/firmware?image=" + ctx.api.seg(image.value), chosen,
               (sent, total) => {
                 if (isAlive()) progress(total ? sent / total : 0,
                                         "Uploading to lumetrad: " + sizeText(sent) + " of " +
@@ -175,7 +175,7 @@ export function firmwareSection(ctx, mac, kind, label, isAlive) {
     if (!job) return;
     const id = job.id;
     await runAction(ctx, { button: stop, line, what: "Stop", isAlive },
-                    () => ctx.api.send("DELETE", "/jobs/" + encodeURIComponent(id)));
+                    () => ctx.api.send("DELETE", "/jobs/" + ctx.api.seg(id)));
     // The job may have ended while the request went (an event tells it).
     stop.disabled = !job || over;
   });

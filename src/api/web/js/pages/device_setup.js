@@ -2,15 +2,14 @@
 // are the address section's), Update sending only what the operator changed (PATCH), and each
 // field's result next to it.
 import { el, clear, isolate } from "../dom.js";
-import { section, resultLine, showResult, runAction, fieldRow } from "./page_parts.js";
+import { section, resultLine, showResult, runAction, fieldRow, count } from "./page_parts.js";
 
 // The members the address section shows.
 const ADDRESS = new Set(["dhcp", "ip", "mask", "gateway"]);
-const RESULT_TEXT = { sent: "sent", unchanged: "unchanged", failed: "failed",
-                      "not sent": "not sent" };
 
 // One control for a value, as its description (GET .../setup's "fields") has it; value() gives
-// it back in the record's type, or throws a message for the operator.
+// it back in the record's type, or as typed when it is not one (lumetrad's refusal names the
+// field and says what it takes).
 function control(key, value, desc) {
   if (typeof value === "boolean") {
     const input = el("input", { type: "checkbox" });
@@ -36,8 +35,7 @@ function control(key, value, desc) {
       input,
       value: () => {
         const t = input.value.trim();
-        if (!/^\d+$/.test(t)) throw new Error("must be a whole number");
-        return Number(t);
+        return /^\d+$/.test(t) ? Number(t) : t;
       },
       set: (v) => { input.value = String(v); },
     };
@@ -83,10 +81,7 @@ export function setupSection(ctx, mac, label, isAlive) {
       const { row, result } = fieldRow("setup-" + key, label, ctl.input, desc.unit);
       row.dataset.key = key;
       const mark = () => {
-        let differs = true;
-        try {
-          differs = ctl.value() !== setup[key];
-        } catch (e) { /* not a value yet: it differs */ }
+        const differs = ctl.value() !== setup[key];
         row.classList.toggle("changed", differs);
         result.textContent = differs ? "changed" : "";
         result.className = "field-result";
@@ -103,7 +98,7 @@ export function setupSection(ctx, mac, label, isAlive) {
     const results = (answer && answer.fields) || {};
     for (const [key, f] of fields) {
       const r = results[key];
-      f.result.textContent = r ? RESULT_TEXT[r] || r : "";
+      f.result.textContent = r || "";
       const bad = r === "failed" || r === "not sent";
       f.result.className = "field-result" + (bad ? " error" : r ? " ok" : "");
     }
@@ -131,16 +126,7 @@ export function setupSection(ctx, mac, label, isAlive) {
     if (!record) return;
     const changes = {};
     for (const [key, f] of fields) {
-      let v;
-      try {
-        v = f.ctl.value();
-      } catch (e) {
-        f.result.textContent = e.message;
-        f.result.className = "field-result error";
-        showResult(line, labelOf(key) + " " + e.message + ": nothing was sent.", "error");
-        f.ctl.input.focus();
-        return;
-      }
+      const v = f.ctl.value();
       if (v !== record[key]) changes[key] = v;
     }
     if (Object.keys(changes).length === 0) {
@@ -151,18 +137,15 @@ export function setupSection(ctx, mac, label, isAlive) {
       button: [update, reread], line, what: "Update", isAlive,
       onError: (err) => {
         const body = err.body || {};
+        if (body.setup) show(body.setup);
         if (body.fields) fieldResults(body);
-        if (body.setup) {
-          const results = body.fields;
-          show(body.setup);
-          fieldResults({ fields: results });
-        }
         // The address policy names its field as people read it ("MAC address").
         const key = body.field === "MAC address" ? "mac" : body.field;
         if (key && fields.has(key)) {
           const f = fields.get(key);
           f.result.textContent = err.message;
           f.result.className = "field-result error";
+          f.ctl.input.focus();
         }
       },
     }, () => ctx.api.send("PATCH", "/devices/" + mac + "/setup", changes));
@@ -170,7 +153,7 @@ export function setupSection(ctx, mac, label, isAlive) {
     if (answer.setup) show(answer.setup);
     fieldResults(answer);
     const sent = Object.values(answer.fields || {}).filter((r) => r === "sent").length;
-    showResult(line, "Update done: " + sent + (sent === 1 ? " field" : " fields") + " sent.", "ok");
+    showResult(line, "Update done: " + count(sent, "field") + " sent.", "ok");
     ctx.notify(isolate(label()) + ": update done", "ok");
   });
   reread.addEventListener("click", async () => {

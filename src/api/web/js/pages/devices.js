@@ -1,11 +1,10 @@
 // Devices: the transmitters and the receivers of the last scan, searchable and sortable by
 // any column, with the name, channel and device id changed in place (PATCH, per-field
 // results shown), and a scan with its progress. A device's name opens its own page.
-import { el, name, isolate, macText, clear, frameThrottle, remoteMark } from "../dom.js";
+import { el, name, isolate, macText, frameThrottle, remoteMark, searcher, NARROW } from "../dom.js";
 import { VList, own } from "../vlist.js";
 import { Scanner } from "./scanner.js";
 
-const NARROW = "(max-width: 699px)";
 const COLUMNS = {
   tx: [["name", "Name"], ["mac", "MAC"], ["ip", "IP address"], ["channel", "Channel"], ["deviceId", "Id"]],
   rx: [["name", "Name"], ["mac", "MAC"], ["ip", "IP address"], ["channel", "Channel"], ["deviceId", "Id"],
@@ -16,16 +15,8 @@ const FIELD_NAMES = { name: "name", channel: "channel", deviceId: "device id" };
 const FAILURES = { device_silent: "the device did not answer", device_refused: "the device refused",
                    deadline: "the server gave up waiting" };
 
-// What a search matches in a device, kept per record (records are replaced when they change).
-const searchText = new WeakMap();
-function haystack(d) {
-  let s = searchText.get(d);
-  if (s === undefined) {
-    s = [d.name, d.mac, macText(d.mac), d.ip, "ch" + d.channel, "id" + d.deviceId].join("\n").toLowerCase();
-    searchText.set(d, s);
-  }
-  return s;
-}
+// What a search matches in a device.
+const matches = searcher((d) => [d.name, d.mac, macText(d.mac), d.ip, "ch" + d.channel, "id" + d.deviceId]);
 
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
 function compare(a, b) {
@@ -135,7 +126,7 @@ export function mount(root, ctx) {
 
     function rebuild() {
       const all = kind === "tx" ? store.transmitters() : store.receivers();
-      rows = query ? all.filter((d) => haystack(d).includes(query)) : all.slice();
+      rows = query ? all.filter((d) => matches(d, query)) : all.slice();
       if (sort.key) {
         const k = sort.key, dir = sort.dir;
         rows.sort((a, b) => dir * compare(value(a, k), value(b, k)));

@@ -1,7 +1,7 @@
 // Modes: the stored routing presets. Show one, store the lists as they are now under a name
 // (asking before one of that name is replaced), apply one after a preview of what it would
 // change (a dry run) and a confirmation, delete one after a confirmation.
-import { el, name, isolate, macText } from "../dom.js";
+import { el, name, isolate, macText, NARROW } from "../dom.js";
 import { VList } from "../vlist.js";
 
 const FIELDS = { name: "name", groupId: "channel", deviceId: "device id" };
@@ -84,7 +84,7 @@ export function mount(root, ctx) {
     detail.replaceChildren(
       el("div", { class: "toolbar" }, el("h2", {}, name(m.mode)),
          el("span", { class: "muted", text: m.tx.length + " transmitters, " + m.rx.length + " receivers" }),
-         el("span", { class: "grow" }), apply, remove),
+         el("span", { class: "mode-actions" }, apply, remove)),
       outcome,
       el("div", { class: "mode-row mode-head", role: "row" },
          ...["Kind", "Name", "MAC", "Channel", "Id"].map((t) => el("span", { role: "columnheader", text: t }))),
@@ -218,7 +218,7 @@ export function mount(root, ctx) {
   listEl.addEventListener("click", (e) => {
     const b = e.target.closest("button.mode-button");
     if (b) show(b.dataset.mode).then(() => {
-      if (matchMedia("(max-width: 699px)").matches) detail.scrollIntoView({ block: "start" });
+      if (matchMedia(NARROW).matches) detail.scrollIntoView({ block: "start" });
     });
   });
 

@@ -22,7 +22,7 @@ export function showResult(line, text, kind) {
 
 // The operator's text for a failure: the server's message, and the HTTP status when there is
 // one (a 504 tells "the device did not answer" apart from a refusal).
-export function failureText(err) {
+function failureText(err) {
   if (err && typeof err.status === "number") {
     return err.status ? err.message + " (HTTP " + err.status + ")" : err.message;
   }
@@ -49,6 +49,11 @@ export async function runAction(ctx, { button, line, what, isAlive, onError }, f
   } finally {
     for (const b of buttons) b.disabled = false;
   }
+}
+
+// "1 device", "3 devices".
+export function count(n, word) {
+  return n + " " + word + (n === 1 ? "" : "s");
 }
 
 // "2.5 MB" style sizes for file choices and transfers.

@@ -2,23 +2,13 @@
 // view, with the headers kept in view; one click, tap, Enter or Space routes a receiver (POST
 // /routes) and its cell shows pending, then routed or failed. On a narrow screen the page is a
 // list "receiver -> transmitter" with a searchable picker of transmitters.
-import { el, name, isolate, macText, frameThrottle, remoteMark } from "../dom.js";
+import { el, name, isolate, macText, frameThrottle, remoteMark, searcher, NARROW } from "../dom.js";
 import { VList, VGrid } from "../vlist.js";
 
-const NARROW = "(max-width: 699px)";
-
-const searchText = new WeakMap();
-function haystack(d) {
-  let s = searchText.get(d);
-  if (s === undefined) {
-    s = [d.name, d.mac, macText(d.mac), "ch" + d.channel].join("\n").toLowerCase();
-    searchText.set(d, s);
-  }
-  return s;
-}
+const matches = searcher((d) => [d.name, d.mac, macText(d.mac), "ch" + d.channel]);
 
 function filtered(list, query) {
-  return query ? list.filter((d) => haystack(d).includes(query)) : list;
+  return query ? list.filter((d) => matches(d, query)) : list;
 }
 
 function txLabel(t) {

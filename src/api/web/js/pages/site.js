@@ -2,7 +2,7 @@
 // and a site file chosen by the operator imported: first a dry run shows what would change on
 // which device, and only a confirmed Apply sends it (POST /site/import).
 import { el, name, clear, macText, isolate } from "../dom.js";
-import { section, resultLine, showResult, runAction, fieldRow } from "./page_parts.js";
+import { section, resultLine, showResult, runAction, fieldRow, count } from "./page_parts.js";
 
 function stamp(date) {
   const p = (n) => String(n).padStart(2, "0");
@@ -118,7 +118,7 @@ function downloadSection(ctx, isAlive) {
     if (!site || !isAlive()) return;
     save(site);
     const n = (site.devices || []).length;
-    showResult(line, "Site file of " + n + (n === 1 ? " device" : " devices") + " downloaded.", "ok");
+    showResult(line, "Site file of " + count(n, "device") + " downloaded.", "ok");
   });
   again.addEventListener("click", () => {
     if (!partial) return;
@@ -239,10 +239,9 @@ function importSection(ctx, isAlive) {
     }
     const devices = new Set(changes.map((c) => c.mac)).size;
     checked = { site, changes, devices };
-    showResult(line, changes.length + (changes.length === 1 ? " change" : " changes") + " on " +
-                         devices + (devices === 1 ? " device" : " devices") +
+    showResult(line, count(changes.length, "change") + " on " + count(devices, "device") +
                          ". Nothing has been sent.", "");
-    apply.textContent = "Apply " + changes.length + (changes.length === 1 ? " change" : " changes");
+    apply.textContent = "Apply " + count(changes.length, "change");
     apply.hidden = false;
     // The next step is the one drawn as the main button.
     apply.className = "primary";
@@ -254,9 +253,8 @@ function importSection(ctx, isAlive) {
     const { site, changes, devices } = checked;
     const ok = await ctx.confirm({
       title: "Import",
-      text: "Send " + changes.length + (changes.length === 1 ? " change" : " changes") + " to " +
-            devices + (devices === 1 ? " device" : " devices") + "? Devices whose address " +
-            "changes restart.",
+      text: "Send " + count(changes.length, "change") + " to " + count(devices, "device") +
+            "? Devices whose address changes restart.",
       ok: "Apply",
     });
     if (!ok || !isAlive()) return;
@@ -282,8 +280,8 @@ function importSection(ctx, isAlive) {
     const devices = new Set(changes.map((c) => c.mac)).size;
     const ok = await ctx.confirm({
       title: "Apply anyway",
-      text: "Send " + changes.length + (changes.length === 1 ? " change" : " changes") + " to " +
-            devices + (devices === 1 ? " device" : " devices") + " although " +
+      text: "Send " + count(changes.length, "change") + " to " + count(devices, "device") +
+            " although " +
             (refusal.mac ? macText(refusal.mac) + ": " : "") +
             String(refusal.error || "").replace(/; nothing was sent$/, "") + "? " +
             "Devices whose address changes restart.",

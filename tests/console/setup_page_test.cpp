@@ -1036,6 +1036,8 @@ TEST_F(SetupPageTest, UpdateAndRebootAreInTheActivityRecord) {
 // (and shows it), not at the address it was scanned at.
 TEST_F(SetupPageTest, RebootOntoANewStaticAddressPollsTheNewAddress) {
   const Ipv4 moved{127, 0, 1, 250};  // no device answers there
+  // The polls at the new address go unanswered: each is given up on after a short wait.
+  const ScopedReplyTiming shortWait(ShortReplyTiming());
   for (const bool tx : {true, false}) {
     SCOPED_TRACE(tx ? "Tx" : "Rx");
     const DeviceInfo entry = Entry(tx, 2);

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include "ui/controls.h"
+
 namespace lumetra {
 
 namespace {
@@ -41,8 +43,14 @@ CellComboEditor::CellComboEditor(QWidget* parent) : QComboBox(parent) {
 void CellComboEditor::SetMaximum(int max) {
   // Up to five digits; the range itself is checked where the value is taken, with a message.
   const int digits = static_cast<int>(QString::number(max).size());
-  lineEdit()->setValidator(new QRegularExpressionValidator(
-      QRegularExpression(QStringLiteral("[0-9]{1,%1}").arg(digits)), lineEdit()));
+  const QRegularExpression pattern(QStringLiteral("[0-9]{1,%1}").arg(digits));
+  // One validator for the editor's life, whatever the column it is opened on.
+  if (digits_ == nullptr) {
+    digits_ = ui::MakeChild<QRegularExpressionValidator>(lineEdit(), pattern);
+    lineEdit()->setValidator(digits_);
+  } else {
+    digits_->setRegularExpression(pattern);
+  }
   lineEdit()->setMaxLength(digits);
 }
 

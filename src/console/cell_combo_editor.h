@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QRegularExpressionValidator>
 
 namespace lumetra {
 
@@ -35,6 +36,7 @@ class CellComboEditor : public QComboBox {
   void Finish(bool accepted);
 
   bool finishQueued_ = false;
+  QRegularExpressionValidator* digits_ = nullptr;  // a child of the field
 };
 
 }  // namespace lumetra

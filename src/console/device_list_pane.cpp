@@ -137,7 +137,7 @@ void DeviceListPane::FitColumns() {
   // shown while ranges behind routers are searched or a listed device is outside the subnet.
   std::array<int, 6> shares{};
   const bool subnet = scanList_ && (remoteListed_ || !ActiveSubnetSettings().ranges.empty());
-  if (scanList_ && subnet) {
+  if (subnet) {
     shares =
         tx_ ? std::array<int, 6>{0, 40, 18, 0, 28, 14} : std::array<int, 6>{12, 30, 28, 0, 20, 10};
   } else if (scanList_) {

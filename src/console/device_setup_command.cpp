@@ -1,7 +1,6 @@
 #include "console/device_setup_command.h"
 
 #include <QDialog>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <memory>
@@ -36,12 +35,8 @@ class SetupWindowsGuard : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != owner_) return false;
-    const bool closing = event->type() == QEvent::Close ||
-                         (event->type() == QEvent::KeyPress &&
-                          static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-                          static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier);
-    if (!closing || DropEditsOfAll()) return false;
+    // Only the close box closes the sheet (Escape does nothing there).
+    if (watched != owner_ || event->type() != QEvent::Close || DropEditsOfAll()) return false;
     event->ignore();
     return true;  // the sheet stays open
   }

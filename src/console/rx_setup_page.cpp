@@ -8,7 +8,6 @@
 
 #include "console/device_text.h"
 #include "console/setting_choice.h"
-#include "console/setup_activity.h"
 #include "modes/device_row.h"
 #include "setup/setup_apply.h"
 #include "ui/controls.h"
@@ -204,13 +203,9 @@ std::vector<SetupSetting> IPTV_Rx_SetupDlg::PendingSettings() {
 
 ApplyOutcome IPTV_Rx_SetupDlg::ApplyChanges(DeviceInfo& entry) {
   const RxSetupInfo wanted = ValuesFromControls();
-  ApplyOutcome outcome =
-      ApplyRxSetup(entry.Ip(), wanted, [&](SetupSetting s) { return Sends(s, wanted); });
-  RecordSetupUpdate(entry, outcome);
-  for (SetupSetting s : outcome.sent) {
-    if (s == SetupSetting::kDeviceName) NameWasSet(entry, wanted.deviceName);
-  }
-  return outcome;
+  return UpdateSent(
+      entry, ApplyRxSetup(entry.Ip(), wanted, [&](SetupSetting s) { return Sends(s, wanted); }),
+      wanted.deviceName);
 }
 
 }  // namespace lumetra

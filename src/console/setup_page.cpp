@@ -17,6 +17,7 @@
 #include "console/hex_edit.h"
 #include "console/ok_dialog.h"
 #include "console/rx_upgrade_dialog.h"
+#include "console/setup_activity.h"
 #include "console/tx_upgrade_dialog.h"
 #include "discovery/registry.h"
 #include "link/log.h"
@@ -331,6 +332,16 @@ void SetupPage::NameWasSet(DeviceInfo& entry, const DeviceName& name) {
 }
 
 // --- Update ---------------------------------------------------------------------------------
+
+ApplyOutcome SetupPage::UpdateSent(DeviceInfo& entry, ApplyOutcome outcome,
+                                   const DeviceName& name) {
+  RecordSetupUpdate(entry, outcome);
+  const auto& sent = outcome.sent;
+  if (std::find(sent.begin(), sent.end(), SetupSetting::kDeviceName) != sent.end()) {
+    NameWasSet(entry, name);
+  }
+  return outcome;
+}
 
 bool SetupPage::AddressChangeAllowed(const AddressChange& change) {
   const auto refusal = CheckAddressChange(change, ScannedDevices(), false);

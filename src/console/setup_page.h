@@ -211,6 +211,9 @@ class SetupPage : public ui::Dialog {
   // After a successful set of the name: the page's copy, the registry entry with the same
   // hardware address and the combo item take the new name.
   void NameWasSet(DeviceInfo& entry, const DeviceName& name);
+  // After a family's Update steps (ApplyChanges): the outcome goes to the activity record, and
+  // a name among the settings sent (`name`) through NameWasSet. Returns the outcome.
+  ApplyOutcome UpdateSent(DeviceInfo& entry, ApplyOutcome outcome, const DeviceName& name);
   DeviceFamily Family() const { return family_; }
   const SetupPageIds& Ids() const { return ids_; }
 

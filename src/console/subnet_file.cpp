@@ -1,14 +1,11 @@
 #include "console/subnet_file.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
-#include <system_error>
 
 #include "link/log.h"
+#include "modes/mode_file_path.h"
+#include "modes/mode_file_store.h"
 
 namespace lumetra {
 namespace {
@@ -32,15 +29,7 @@ std::filesystem::path SubnetFilePathFrom(const SubnetEnvLookup& lookup) {
   if (const char* config = lookup("XDG_CONFIG_HOME"); Set(config) && config[0] == '/') {
     return std::filesystem::path(config) / "lumetra" / kFileName;
   }
-  std::filesystem::path home;
-  if (const char* h = lookup("HOME"); Set(h)) {
-    home = h;
-  } else if (const passwd* pw = getpwuid(getuid()); pw != nullptr && Set(pw->pw_dir)) {
-    home = pw->pw_dir;
-  } else {
-    home = std::filesystem::current_path();
-  }
-  return home / ".config" / "lumetra" / kFileName;
+  return HomeFolderFrom(lookup) / ".config" / "lumetra" / kFileName;
 }
 
 std::filesystem::path SubnetFilePath() {
@@ -92,43 +81,28 @@ std::optional<SubnetSettings> ParseSubnetFile(const std::string& text, std::stri
 
 std::optional<SubnetSettings> ReadSubnetFile(const std::filesystem::path& path,
                                              std::string* error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return SubnetSettings{};
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) {
-    if (error) *error = path.string() + ": cannot be read";
-    return std::nullopt;
-  }
+  std::string text;
   std::string why;
-  auto settings = ParseSubnetFile(text.str(), &why);
+  switch (ReadWholeFile(path, text, why)) {
+    case FileRead::kMissing:
+      return SubnetSettings{};
+    case FileRead::kFailed:
+      if (error) *error = why;
+      return std::nullopt;
+    case FileRead::kOk:
+      break;
+  }
+  auto settings = ParseSubnetFile(text, &why);
   if (!settings && error) *error = path.string() + ": " + why;
   return settings;
 }
 
 bool WriteSubnetFile(const std::filesystem::path& path, const SubnetSettings& settings,
                      std::string* error) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  const std::filesystem::path temporary = path.string() + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << SubnetFileText(settings);
-    out.flush();
-    if (!out) {
-      if (error) *error = temporary.string() + ": cannot be written";
-      std::filesystem::remove(temporary, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    if (error) *error = path.string() + ": cannot be replaced: " + ec.message();
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  std::string why;
+  if (EnsureFolder(path, why) && SaveAtomically(path, SubnetFileText(settings), why)) return true;
+  if (error) *error = why;
+  return false;
 }
 
 bool LoadConsoleSubnets(std::string* error) {

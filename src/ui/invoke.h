@@ -19,11 +19,6 @@ bool InvokeQueued(QObject* context, std::function<void()> operation);
 // that thread itself, runs `f` at once. Returns false, without running `f`, when the context is
 // deleted before `f` could run or is closing (CloseHandOffs, as a page's teardown does); the
 // caller then stops touching the page. `f` must not open a modal loop: use ShowMessageBox.
-// Posts `operation` to the thread of `context` and returns at once, without waiting for it (it
-// is dropped if the context is deleted first). What the caller built for it is ordered before
-// it runs, visibly to ThreadSanitizer.
-void Post(QObject* context, std::function<void()> operation);
-
 template <class F>
 bool Invoke(QObject* context, F&& f) {
   if (context == nullptr) return false;
@@ -41,6 +36,11 @@ std::optional<R> InvokeValue(QObject* context, F&& f) {
   Invoke(context, [&result, &f] { result.emplace(f()); });
   return result;
 }
+
+// Posts `operation` to the thread of `context` and returns at once, without waiting for it (it
+// is dropped if the context is deleted first). What the caller built for it is ordered before
+// it runs, visibly to ThreadSanitizer.
+void Post(QObject* context, std::function<void()> operation);
 
 // UI thread. Closes the hand-offs of `context`: queued ones are cancelled, their workers return
 // false, and later Invoke calls from workers return false at once. Nested: each call needs its

@@ -17,6 +17,9 @@ uint32_t MarkBit(int column) {
 }
 
 const QColor kMarkColour(0x00, 0x40, 0xb0);
+// What a mark changes in the cells of its row.
+const QList<int> kMarkRoles = {Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole,
+                               Qt::DecorationRole};
 
 // The mark of a row with unsent changes: a dot in the colour of its changed cells.
 QPixmap RowMark() {
@@ -171,9 +174,8 @@ void ReportListModel::SetMarked(int row, int column, bool marked) {
   if (bits == before) return;
   if (before == 0) ++markedRows_;
   if (bits == 0) --markedRows_;
-  // The whole row: its tint changes with its first or last mark.
-  emit dataChanged(index(row, 0), index(row, std::max(columnCount() - 1, 0)),
-                   {Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole});
+  // The whole row: its tint and its mark change with its first or last marked cell.
+  emit dataChanged(index(row, 0), index(row, std::max(columnCount() - 1, 0)), kMarkRoles);
 }
 
 bool ReportListModel::Marked(int row, int column) const {
@@ -193,8 +195,7 @@ void ReportListModel::ClearMarks() {
   std::fill(marks_.begin(), marks_.end(), 0u);
   markedRows_ = 0;
   if (rowCount() > 0 && columnCount() > 0) {
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
-                     {Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole});
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), kMarkRoles);
   }
 }
 

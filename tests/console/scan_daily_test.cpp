@@ -455,11 +455,9 @@ TEST_F(ScanPageTest, WithScanAtStartTheConsoleOpensOnTheScannedDevices) {
     ASSERT_NE(page, nullptr);
     auto* tx = ui::item<ui::ReportList>(page, D::kIdTxList);
     auto* rx = ui::item<ui::ReportList>(page, D::kIdRxList);
-    // Nothing clicked: the scan runs by itself and its devices are listed.
-    EXPECT_TRUE(PumpUntil([&] {
-      return page->ScanWorkersRunning() == 0 && tx->GetItemCount() == kTx &&
-             rx->GetItemCount() == kRx;
-    }));
+    // Nothing clicked: the scan runs by itself and its devices are listed as they answer (the
+    // registry was emptied; the close below stops the scan, its seconds are not waited out).
+    EXPECT_TRUE(PumpUntil([&] { return tx->GetItemCount() == kTx && rx->GetItemCount() == kRx; }));
     txRows = tx->GetItemCount();
     rxRows = rx->GetItemCount();
     sheet->close();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QValidator>
 #include <functional>
 #include <optional>
 #include <set>
@@ -76,6 +77,8 @@ TEST_F(ScanPageTest, TxEditorOffersOnlyValuesNoOtherTransmitterHolds) {
     ASSERT_TRUE(PumpUntil([&] { return !editor->isVisible(); }));
     EXPECT_EQ(tx.GetItemText(row, 2), own);
     EXPECT_EQ(Page().EditedRowCount(), 0);
+    // Opened again and again, the editor keeps its one check of what is typed.
+    EXPECT_EQ(editor->lineEdit()->findChildren<QValidator*>().size(), 1) << row;
   }
 
   // Receivers may share a channel: the channels in use, then every other value.

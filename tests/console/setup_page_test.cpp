@@ -1036,6 +1036,8 @@ TEST_F(SetupPageTest, UpdateAndRebootAreInTheActivityRecord) {
 // (and shows it), not at the address it was scanned at.
 TEST_F(SetupPageTest, RebootOntoANewStaticAddressPollsTheNewAddress) {
   const Ipv4 moved{127, 0, 1, 250};  // no device answers there
+  // The polls at the new address go unanswered: each is given up on after a short wait.
+  const ScopedReplyTiming shortWait(ShortReplyTiming());
   for (const bool tx : {true, false}) {
     SCOPED_TRACE(tx ? "Tx" : "Rx");
     const DeviceInfo entry = Entry(tx, 2);
@@ -1229,6 +1231,14 @@ TEST_F(SetupPageTest, SetupWindowsOpenSideBySideWhileTheSheetStaysUsable) {
     EXPECT_TRUE(TakesTypedText(Edit(opened[2], Rx::kIdGroupId)));
     EXPECT_TRUE(TakesTypedText(Edit(&Page(), CLumetraDlg::kIdScanTime)));
     EXPECT_TRUE(TakesTypedText(Edit(opened[1], Rx::kIdGroupId)));
+    // Escape on the sheet closes nothing (only its close box does), so it asks nothing.
+    const int asked = script.Opened();
+    sheet.activateWindow();
+    PressKey(sheet, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(script.Opened(), asked) << "a question for an Escape that closes nothing";
+    EXPECT_TRUE(sheet.isVisible());
+    for (const auto& page : opened) EXPECT_TRUE(page->isVisible());
     // The sheet's close asks about the edits; No keeps everything open.
     sheet.close();
     EXPECT_TRUE(sheet.isVisible());

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "console/scan_page.h"
 #include "console/setup_ip_dialog.h"
@@ -85,7 +87,12 @@ TEST(SubnetFile, ItsPlaceAndTextAreReadBackAndBadLinesRefused) {
   EXPECT_TRUE(ReadSubnetFile(file, &error)->ranges.empty()) << "no file: no range";
   ASSERT_TRUE(WriteSubnetFile(file, s, &error)) << error;
   EXPECT_EQ(ReadSubnetFile(file, &error)->ranges, s.ranges);
-  EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
+  // The temporary file the write went through is gone.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(file.parent_path())) {
+    left.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"subnets.conf"});
 }
 
 class SubnetsDialogTest : public ::testing::Test {
@@ -166,6 +173,31 @@ TEST_F(SubnetsDialogTest, ABadLineIsNamedAndTheDialogStaysOpen) {
     EXPECT_TRUE(ActiveSubnetSettings().ranges.empty()) << "nothing put in force";
     EXPECT_FALSE(std::filesystem::exists(file_)) << "nothing written";
   }
+}
+
+// A file that cannot be written (its folder is a plain file) is said; the ranges still hold for
+// this run and the dialog closes.
+TEST_F(SubnetsDialogTest, AFileThatCannotBeWrittenIsSaidAndTheRangesStillHold) {
+  const std::filesystem::path blocker = folder_.path() + "/lumetra";
+  std::ofstream(blocker) << "not a folder\n";
+  SubnetsDialog dialog;
+  dialog.setFile(file_);
+  DialogScript script;
+  QString warning;
+  script
+      .Then([&](QDialog& d) {
+        item<QPlainTextEdit>(&d, SubnetsDialog::kIdRanges)->setPlainText("10.78.0.0/20");
+        ClickButton(d, ui::kIdOk);  // the warning opens inside this click
+      })
+      .Then([&](QDialog& box) {
+        warning = static_cast<QMessageBox&>(box).text();
+        ui::ClickMessageBoxButton(box, QMessageBox::Ok);
+      });
+  EXPECT_EQ(dialog.DoModal(), ui::kIdOk);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(warning.contains(QStringLiteral("could not be kept"))) << warning.toStdString();
+  EXPECT_TRUE(warning.contains(QString::fromStdString(blocker.string()))) << warning.toStdString();
+  EXPECT_EQ(FormatSubnetList(ActiveSubnetSettings().ranges), "10.78.0.0/20");
 }
 
 TEST_F(SubnetsDialogTest, TheScanPageOpensItBesideStartScan) {

@@ -332,6 +332,19 @@ TEST_F(ReportListTest, SortAndFilterChangeTheViewOnlyAndMarksFollowTheirRows) {
   rows.ClearMarks();
   EXPECT_EQ(rows.MarkedRowCount(), 0);
   EXPECT_FALSE(rows.Marked(0, 1));
+
+  // A row's first mark puts the dot in its mark column, and the views are told so.
+  rows.SetRowMarkColumn(1);
+  EXPECT_TRUE(rows.index(0, 1).data(Qt::DecorationRole).isNull());
+  QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+  rows.SetMarked(0, 2, true);
+  EXPECT_FALSE(rows.index(0, 1).data(Qt::DecorationRole).isNull());
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_TRUE(changed.at(0).at(2).value<QList<int>>().contains(Qt::DecorationRole));
+  rows.ClearMarks();
+  ASSERT_EQ(changed.count(), 2);
+  EXPECT_TRUE(changed.at(1).at(2).value<QList<int>>().contains(Qt::DecorationRole));
+  EXPECT_TRUE(rows.index(0, 1).data(Qt::DecorationRole).isNull());
 }
 
 TEST(AppIconTest, DrawsTheArtworkAtEverySizeUsed) {

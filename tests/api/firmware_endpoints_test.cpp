@@ -266,12 +266,7 @@ TEST_F(FirmwareEndpointsTest, FailingDevicesEndTheJobWithTheirResult) {
        "refused or bad answer to the hardware address request",
        0},
       // A silent device is found silent before anything is sent to it.
-      {"silent",
-       {.silent = true},
-       kNoStatus,
-       "",
-       "no answer to the hardware address request",
-       0},
+      {"silent", {.silent = true}, kNoStatus, "", "no answer to the hardware address request", 0},
       {"upgrade fails",
        {.upgradeFails = true},
        3,

@@ -359,7 +359,9 @@ ApiReply SiteRuns::Import(const json& body) {
                                                 file = std::move(*wanted)]() -> ApiReply {
       // Against the lists of the last scan: the registry holds them, no scan runs now.
       operations::FoundSite found = operations::ListedSite();
-      const site::SiteComparison comparison = site::CompareSites(found.site, file);
+      const std::vector<ScannedDevice> scan = ScannedDevices();
+      const operations::ImportPlan plan = operations::PlanImport(found, file, scan, run->force);
+      const site::SiteComparison& comparison = plan.comparison;
       if (!shared->Start(*run, comparison.matched.size())) return ApiReply{};
       const auto refuse = [&](ApiReply reply) {
         {
@@ -369,16 +371,14 @@ ApiReply SiteRuns::Import(const json& body) {
         shared->Finish(*run, Run::State::kRefused);
         return ApiReply{};
       };
-      const std::vector<std::string> contradictions = operations::Contradictions(file, comparison);
-      if (!contradictions.empty()) {
+      if (!plan.contradictions.empty()) {
         ApiReply reply = ErrorReply(kHttpConflict, "site_contradicts",
                                     "the file does not fit the listed devices; nothing was sent");
-        reply.body["problems"] = contradictions;
+        reply.body["problems"] = plan.contradictions;
         return refuse(std::move(reply));
       }
       // Every new address is checked before anything is sent.
-      const std::vector<ScannedDevice> scan = ScannedDevices();
-      if (const auto refused = operations::CheckNewAddresses(found, comparison, scan, run->force)) {
+      if (const auto& refused = plan.refused) {
         ApiReply reply =
             AddressRefusalReply(refused->refusal, kHttpConflict, "address_refused", kNothingSent);
         reply.body["mac"] = FormatMac(refused->mac);

@@ -114,19 +114,18 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
   return WithLink(options, [&] {
     const InterruptFlag interrupt;
     operations::FoundSite found = operations::ScanSite(args.seconds);
-    // List fields only so far; each device's other settings are read when its turn comes.
-    const site::SiteComparison comparison = site::CompareSites(found.site, *wanted);
-    const std::vector<std::string> contradictions = operations::Contradictions(*wanted, comparison);
-    if (!contradictions.empty()) {
-      for (const std::string& c : contradictions)
+    // List fields only so far; each device's other settings are read when its turn comes. A
+    // new address is checked before anything is sent: by its record's rules and against the
+    // other devices of the scan.
+    const std::vector<ScannedDevice> scan = ScannedDevices();
+    const operations::ImportPlan plan = operations::PlanImport(found, *wanted, scan, args.force);
+    if (!plan.contradictions.empty()) {
+      for (const std::string& c : plan.contradictions)
         Complain(args.file + ": " + c, error_code::kInput);
       Complain("the file does not fit the devices found; nothing was sent", error_code::kInput);
       return kExitUsage;
     }
-    // A new address is checked before anything is sent: by its record's rules and against the
-    // other devices of the scan. Its settings now are read later, device by device.
-    const std::vector<ScannedDevice> scan = ScannedDevices();
-    if (const auto refused = operations::CheckNewAddresses(found, comparison, scan, args.force)) {
+    if (const auto& refused = plan.refused) {
       Complain(args.file + ": " + FormatMac(refused->mac) + ": " + RefusalText(refused->refusal),
                error_code::kAddressRefused);
       return kExitUsage;
@@ -136,6 +135,7 @@ int RunImport(const GlobalOptions& options, const ImportArgs& args) {
       return kExitDevice;
     }
 
+    const site::SiteComparison& comparison = plan.comparison;
     const size_t total = comparison.matched.size();
     ProgressLine progress(stderr, StandardErrorIsTerminal(), "import", total, "devices");
     const auto emit = [&](const std::string& out) {

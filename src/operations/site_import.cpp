@@ -194,9 +194,9 @@ const char* DeviceImport::Result() const {
   return lines.empty() ? "unchanged" : "changed";
 }
 
-// What the file says that the devices found contradict, each with the member's path: a kind
-// other than the device's, a name that is not the device's and cannot be sent whole. Nothing
-// is sent when there is any.
+namespace {
+
+// What the file says that the devices found contradict, each with the member's path.
 std::vector<std::string> Contradictions(const site::Site& wanted,
                                         const site::SiteComparison& comparison) {
   std::vector<std::string> out;
@@ -218,6 +218,8 @@ std::vector<std::string> Contradictions(const site::Site& wanted,
   return out;
 }
 
+}  // namespace
+
 std::optional<AddressRefusal> CheckFileAddresses(const site::Site& wanted) {
   std::vector<PlannedAddress> planned;
   for (const site::SiteDevice& d : wanted.devices) {
@@ -226,6 +228,9 @@ std::optional<AddressRefusal> CheckFileAddresses(const site::Site& wanted) {
   return CheckDistinctAddresses(planned);
 }
 
+namespace {
+
+// The first new fixed address of the file refused (see ImportPlan::refused).
 std::optional<NewAddressRefusal> CheckNewAddresses(const FoundSite& found,
                                                    const site::SiteComparison& comparison,
                                                    std::span<const ScannedDevice> scan,
@@ -242,6 +247,19 @@ std::optional<NewAddressRefusal> CheckNewAddresses(const FoundSite& found,
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+ImportPlan PlanImport(const FoundSite& found, const site::Site& wanted,
+                      std::span<const ScannedDevice> scan, bool force) {
+  ImportPlan plan;
+  plan.comparison = site::CompareSites(found.site, wanted);
+  plan.contradictions = Contradictions(wanted, plan.comparison);
+  if (plan.contradictions.empty()) {
+    plan.refused = CheckNewAddresses(found, plan.comparison, scan, force);
+  }
+  return plan;
 }
 
 ImportCounts ImportDevices(FoundSite& found, const site::SiteComparison& comparison,

@@ -42,12 +42,6 @@ struct DeviceImport {
   const char* Result() const;  // "failed", "unchanged", "changed"
 };
 
-// What the file says that the devices found contradict, each with the member's path: a kind
-// other than the device's, a name that is not the device's and cannot be sent whole. Nothing
-// is to be sent when there is any.
-std::vector<std::string> Contradictions(const site::Site& wanted,
-                                        const site::SiteComparison& comparison);
-
 // The file's own address check, before any scan: no two devices that use their fixed record
 // (DHCP off) are given one address.
 std::optional<AddressRefusal> CheckFileAddresses(const site::Site& wanted);
@@ -57,11 +51,20 @@ struct NewAddressRefusal {
   AddressRefusal refusal;
 };
 
-// The new fixed addresses of the file by their record's rules and against the other devices of
-// the scan; the first one refused. A device that keeps the address it answers from passes.
-std::optional<NewAddressRefusal> CheckNewAddresses(const FoundSite& found,
-                                                   const site::SiteComparison& comparison,
-                                                   std::span<const ScannedDevice> scan, bool force);
+// The checks of an import before anything is sent, in their order. Nothing is to be sent when
+// either found something.
+struct ImportPlan {
+  site::SiteComparison comparison;
+  // What the file says that the devices found contradict, each with the member's path: a kind
+  // other than the device's, a name that is not the device's and cannot be sent whole.
+  std::vector<std::string> contradictions;
+  // When the file fits the devices: the first new fixed address refused by its record's rules
+  // or against the other devices of `scan`. A device that keeps the address it answers from
+  // passes.
+  std::optional<NewAddressRefusal> refused;
+};
+ImportPlan PlanImport(const FoundSite& found, const site::Site& wanted,
+                      std::span<const ScannedDevice> scan, bool force);
 
 struct ImportRun {
   bool dryRun = false;

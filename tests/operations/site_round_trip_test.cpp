@@ -44,11 +44,12 @@ class SiteRoundTripTest : public testing::SmallNetworkTest {
   // The import of `wanted` against a fresh scan, as lumetractl runs it.
   Imported Import(const site::Site& wanted, const std::function<bool()>& stop = {}) {
     FoundSite found = operations::ScanSite(0);
-    const site::SiteComparison comparison = site::CompareSites(found.site, wanted);
-    EXPECT_TRUE(comparison.missing.empty());
-    EXPECT_TRUE(operations::Contradictions(wanted, comparison).empty());
     const std::vector<ScannedDevice> scan = ScannedDevices();
-    EXPECT_FALSE(operations::CheckNewAddresses(found, comparison, scan, false).has_value());
+    const operations::ImportPlan plan = operations::PlanImport(found, wanted, scan, false);
+    const site::SiteComparison& comparison = plan.comparison;
+    EXPECT_TRUE(comparison.missing.empty());
+    EXPECT_TRUE(plan.contradictions.empty());
+    EXPECT_FALSE(plan.refused.has_value());
     Sim().ClearRequests();
     Imported out;
     operations::ImportRun run;

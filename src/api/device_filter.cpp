@@ -1,8 +1,8 @@
 #include "api/device_filter.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "api/ascii_lower.h"
 #include "api/echo_text.h"
 #include "link/ipv4.h"
 #include "modes/device_row.h"
@@ -13,14 +13,8 @@ namespace {
 // Longer than any name, address or IP: a longer text matches nothing anyway.
 constexpr size_t kMaxFilterText = 64;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool Holds(std::string_view where, const std::string& lowerText) {
-  return Lower(where).find(lowerText) != std::string::npos;
+  return AsciiLower(where).find(lowerText) != std::string::npos;
 }
 
 // "0211AABBCCDD" as "02:11:AA:BB:CC:DD", as the consoles show it.
@@ -61,7 +55,7 @@ std::optional<DeviceFilter> DeviceFilterOf(const std::optional<std::string>& kin
                          "\"text\" has at most " + std::to_string(kMaxFilterText) + " bytes");
       return std::nullopt;
     }
-    filter.text = Lower(*text);
+    filter.text = AsciiLower(*text);
   }
   return filter;
 }

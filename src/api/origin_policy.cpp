@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "api/ascii_lower.h"
+
 namespace lumetra::api {
 namespace {
 
 constexpr size_t kMaxHostBytes = 253;
 constexpr int kHttpPort = 80;
 constexpr int kHttpsPort = 443;
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool AllDigits(std::string_view text) {
   return !text.empty() && text.size() <= 5 &&
@@ -43,7 +39,7 @@ std::optional<std::string> SplitHost(std::string_view text, std::string_view* po
       if (rest.front() != ':' || !AllDigits(rest.substr(1))) return std::nullopt;
       *port = rest.substr(1);
     }
-    return "[" + Lower(inside) + "]";
+    return "[" + AsciiLower(inside) + "]";
   }
   if (const size_t colon = text.find(':'); colon != std::string_view::npos) {
     host = text.substr(0, colon);
@@ -55,7 +51,7 @@ std::optional<std::string> SplitHost(std::string_view text, std::string_view* po
       !std::all_of(host.begin(), host.end(), NameChar)) {
     return std::nullopt;
   }
-  return Lower(host);
+  return AsciiLower(host);
 }
 
 }  // namespace
@@ -66,7 +62,7 @@ std::optional<std::string> HostName(std::string_view hostHeader) {
 }
 
 std::optional<std::string> NormalOrigin(std::string_view text) {
-  const std::string lower = Lower(text);
+  const std::string lower = AsciiLower(text);
   std::string_view rest = lower;
   int defaultPort = 0;
   std::string_view scheme;

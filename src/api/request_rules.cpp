@@ -5,6 +5,7 @@
 
 #include "api/access_policy.h"
 #include "api/api_reply.h"
+#include "api/ascii_lower.h"
 #include "api/echo_text.h"
 
 namespace lumetra::api {
@@ -32,14 +33,9 @@ std::string Trimmed(std::string_view text) {
   return std::string(text);
 }
 
-std::string LowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // "application/json; charset=utf-8" -> "application/json".
 std::string MediaType(const std::string& contentType) {
-  return LowerCase(Trimmed(std::string_view(contentType).substr(0, contentType.find(';'))));
+  return AsciiLower(Trimmed(std::string_view(contentType).substr(0, contentType.find(';'))));
 }
 
 EarlyAnswer Refuse(int status, std::string code, std::string message,
@@ -158,7 +154,7 @@ std::optional<EarlyAnswer> RequestRules::CheckFraming(const httplib::Request& re
                   "more than one Content-Length or Transfer-Encoding header");
   }
   const bool chunked = encodings == 1;
-  if (chunked && LowerCase(Trimmed(req.get_header_value("Transfer-Encoding"))) != "chunked") {
+  if (chunked && AsciiLower(Trimmed(req.get_header_value("Transfer-Encoding"))) != "chunked") {
     return Refuse(kHttpBadRequest, "bad_framing", "only the chunked Transfer-Encoding is taken");
   }
   if (chunked && lengths == 1) {
@@ -181,7 +177,7 @@ std::optional<EarlyAnswer> RequestRules::CheckFraming(const httplib::Request& re
     }
   }
   if (req.has_header("Content-Encoding") &&
-      LowerCase(Trimmed(req.get_header_value("Content-Encoding"))) != "identity") {
+      AsciiLower(Trimmed(req.get_header_value("Content-Encoding"))) != "identity") {
     return Refuse(kHttpUnsupportedMediaType, "unsupported_encoding",
                   "bodies are taken as they are, without a Content-Encoding");
   }

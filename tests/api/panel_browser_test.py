@@ -228,6 +228,20 @@ return [...document.querySelectorAll('.dev-row.editing input, .dev-row.editing b
   .map((e) => e.id || e.textContent);"""
 
 
+# A function that lists the device rows, buttons and lists cut short at the list's side, or
+# scrolling sideways.
+ROWS_CUT = """() => {
+const out = [];
+for (const list of document.querySelectorAll('.dev-list')) {
+  if (!list.offsetParent) continue;
+  if (list.scrollWidth > list.clientWidth + 1) out.push('list scrolls sideways: ' + list.scrollWidth);
+  const side = list.getBoundingClientRect().right;
+  for (const b of list.querySelectorAll('.dev-row button, .dev-row a'))
+    if (b.getBoundingClientRect().right > side + 0.5) out.push(b.closest('.dev-row').dataset.mac);
+}
+return out; }"""
+
+
 def case_devices(rig):
     rig.simulator(3, 5)
     # One more receiver, stopped once listed.
@@ -243,6 +257,11 @@ def case_devices(rig):
         listed = devices_of(rig)
         d = rig.browser(size)
         open_page(d, rig, "devices", ".dev-row")
+        # Every row whole inside its list: on a desk, and between a phone and a desk (a tablet
+        # upright, a small laptop) the window is made as wide.
+        for width in [size] + ([(768, 1024), (960, 800), size] if label == "desktop" else []):
+            d.resize(width)
+            d.wait_script("the rows at %dx%d" % width, "return !(" + ROWS_CUT + ")().length;")
         narrow = label == "phone"
 
         def show(kind):

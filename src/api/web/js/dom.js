@@ -87,6 +87,9 @@ export function searcher(fields) {
 // The screen width below which the pages take their narrow layout (the style sheets'
 // "max-width: 699px" rules).
 export const NARROW = "(max-width: 699px)";
+// The Devices page's tables need about 900 px (the receivers' columns); below this width it
+// shows cards, one list at a time (devices.css, "max-width: 959px").
+export const DEVICE_CARDS = "(max-width: 959px)";
 
 // Calls fn once per animation frame at most, however often it is asked for.
 export function frameThrottle(fn) {

@@ -1,7 +1,7 @@
 // Devices: the transmitters and the receivers of the last scan, searchable and sortable by
 // any column, with the name, channel and device id changed in place (PATCH, per-field
 // results shown), and a scan with its progress. A device's name opens its own page.
-import { el, name, isolate, macText, frameThrottle, remoteMark, searcher, NARROW } from "../dom.js";
+import { el, name, isolate, macText, frameThrottle, remoteMark, searcher, DEVICE_CARDS } from "../dom.js";
 import { VList, own } from "../vlist.js";
 import { Scanner } from "./scanner.js";
 
@@ -46,7 +46,7 @@ function fieldSummary(fields) {
 
 export function mount(root, ctx) {
   const { api, store, notify } = ctx;
-  const narrow = matchMedia(NARROW);
+  const narrow = matchMedia(DEVICE_CARDS);
   const offs = [];
   let query = "";
   const results = new Map();  // mac -> {text, ok}: the last change's outcome, shown in its row
